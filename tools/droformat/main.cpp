@@ -1,0 +1,102 @@
+// droformat: formats an FO document and writes its area tree.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+enum ExitCode { kExitClean = 0, kExitErrors = 1, kExitCannotRun = 2 };
+
+struct Options {
+    std::string input;
+    std::string output;
+    std::string settings;
+    bool twoPass = false;
+    bool quiet = false;
+};
+
+void printUsage(FILE* to)
+{
+    std::fputs(
+        "usage: droformat INPUT.fo [-o OUT.xml] [-s SETTINGS.xml] [--two-pass] [--quiet]\n"
+        "\n"
+        "Formats an XSL-FO document and writes its area tree.\n"
+        "\n"
+        "  -o OUT.xml        write the area tree to OUT.xml ('-' for standard output)\n"
+        "  -s SETTINGS.xml   load an option setting file before formatting\n"
+        "  --two-pass        format twice, so that forward references resolve\n"
+        "  --quiet           print no progress\n"
+        "  --help            show this text\n"
+        "  --version         show the version\n"
+        "\n"
+        "Exit status: 0 clean, 1 errors were reported, 2 the job could not run.\n",
+        to);
+}
+
+// Returns kExitClean when the options are complete, otherwise the exit code to stop with.
+int parseArguments(int argc, char** argv, Options& opts, bool& stop)
+{
+    stop = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        auto needValue = [&](const char* flag) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "droformat: %s needs a value\n", flag);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
+            printUsage(stdout);
+            stop = true;
+            return kExitClean;
+        }
+        if (!std::strcmp(arg, "--version")) {
+            std::printf("droformat %s\n", DROENGINE_VERSION);
+            stop = true;
+            return kExitClean;
+        }
+        if (!std::strcmp(arg, "-o")) {
+            const char* v = needValue(arg);
+            if (!v) return kExitCannotRun;
+            opts.output = v;
+        } else if (!std::strcmp(arg, "-s")) {
+            const char* v = needValue(arg);
+            if (!v) return kExitCannotRun;
+            opts.settings = v;
+        } else if (!std::strcmp(arg, "--two-pass")) {
+            opts.twoPass = true;
+        } else if (!std::strcmp(arg, "--quiet")) {
+            opts.quiet = true;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "droformat: unknown option '%s'\n", arg);
+            return kExitCannotRun;
+        } else if (opts.input.empty()) {
+            opts.input = arg;
+        } else {
+            std::fprintf(stderr, "droformat: more than one input document given\n");
+            return kExitCannotRun;
+        }
+    }
+    if (opts.input.empty()) {
+        std::fprintf(stderr, "droformat: no input document given\n");
+        printUsage(stderr);
+        return kExitCannotRun;
+    }
+    return kExitClean;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options opts;
+    bool stop = false;
+    int rc = parseArguments(argc, argv, opts, stop);
+    if (rc != kExitClean || stop)
+        return rc;
+
+    std::fprintf(stderr, "droformat: formatting is not available in this build yet: %s\n",
+                 opts.input.c_str());
+    return kExitCannotRun;
+}
