@@ -1,0 +1,263 @@
+#include "common/KvName.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <unicode/ustring.h>
+
+#include "common/KvLimits.h"
+#include "common/KvNameEnum.h"
+#include "common/KvNameTable.h"
+
+namespace {
+
+struct KvStaticNameEntry {
+    const char16_t* text;
+    int32_t length;
+};
+
+#include "common/KvNameTable.inc"
+
+static_assert(kStaticNameCount == KN__COUNT, "name table and enumeration disagree");
+
+// Read-only aliases of the generated literals, built on first use so that static
+// initialisers of other units may already use names.
+const UnicodeString* staticStrings()
+{
+    static const UnicodeString* strings = [] {
+        auto* s = new UnicodeString[kStaticNameCount];
+        for (int32_t i = 1; i < kStaticNameCount; ++i)
+            s[i].setTo(true, kStaticNames[i].text, kStaticNames[i].length);
+        return s;
+    }();
+    return strings;
+}
+
+const UnicodeString& emptyString()
+{
+    static const UnicodeString* empty = new UnicodeString();
+    return *empty;
+}
+
+// Binary search in code point order, the order the generator sorted the table in.
+int32_t findStatic(const char16_t* text, int32_t length)
+{
+    int32_t lo = 1;
+    int32_t hi = kStaticNameCount - 1;
+    while (lo <= hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const KvStaticNameEntry& e = kStaticNames[mid];
+        const int32_t c = u_strCompare(text, length, e.text, e.length, true);
+        if (c == 0)
+            return mid;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return 0;
+}
+
+uint32_t hashText(const char16_t* text, int32_t length)
+{
+    uint32_t h = 2166136261u;
+    for (int32_t i = 0; i < length; ++i) {
+        h ^= static_cast<uint32_t>(text[i]);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// Names met at run time. Readers never lock: entries live in chunks that are never moved or
+// freed, and the open-addressing index is replaced, never changed in place, when it grows
+// (old indexes stay alive, so a reader still walking one sees a consistent, older set and
+// falls back to the locked path on a miss). Writers serialise on one mutex.
+class DynamicNames {
+public:
+    static DynamicNames& instance()
+    {
+        static DynamicNames* names = new DynamicNames();
+        return *names;
+    }
+
+    int32_t find(const char16_t* text, int32_t length, uint32_t hash) const
+    {
+        return findIn(m_index.load(std::memory_order_acquire), text, length, hash);
+    }
+
+    int32_t intern(const char16_t* text, int32_t length, uint32_t hash)
+    {
+        std::lock_guard<std::mutex> hold(m_writeLock);
+        Index* index = m_index.load(std::memory_order_relaxed);
+        if (int32_t code = findIn(index, text, length, hash))
+            return code;
+        const int32_t n = m_count.load(std::memory_order_relaxed);
+        if (n >= kMaxInternedNames)
+            return 0;
+        Entry* chunk = m_chunks[n >> kChunkBits].load(std::memory_order_relaxed);
+        if (!chunk) {
+            chunk = new Entry[kChunkSize];
+            m_chunks[n >> kChunkBits].store(chunk, std::memory_order_release);
+        }
+        Entry& e = chunk[n & (kChunkSize - 1)];
+        e.text.setTo(text, length);
+        e.hash = hash;
+        m_count.store(n + 1, std::memory_order_release);
+        if (static_cast<uint32_t>(n + 1) * 2 > index->mask + 1) {
+            index = grow(index, n + 1);
+        }
+        else {
+            place(index, n, hash);
+        }
+        return kStaticNameCount + n;
+    }
+
+    const UnicodeString* text(int32_t index) const
+    {
+        if (index < 0 || index >= m_count.load(std::memory_order_acquire))
+            return nullptr;
+        return &entry(index).text;
+    }
+
+    int32_t count() const noexcept { return m_count.load(std::memory_order_acquire); }
+
+private:
+    static constexpr int32_t kChunkBits = 10;
+    static constexpr int32_t kChunkSize = 1 << kChunkBits;
+    static constexpr int32_t kChunkCount = (kMaxInternedNames + kChunkSize - 1) / kChunkSize;
+
+    struct Entry {
+        UnicodeString text;
+        uint32_t hash = 0;
+    };
+    struct Index {
+        explicit Index(uint32_t size) : mask(size - 1), slots(new std::atomic<int32_t>[size]())
+        {
+        }
+        uint32_t mask;
+        std::unique_ptr<std::atomic<int32_t>[]> slots; // entry number + 1, 0 when free
+    };
+
+    DynamicNames()
+    {
+        m_indexes.push_back(std::make_unique<Index>(1024));
+        m_index.store(m_indexes.back().get(), std::memory_order_release);
+    }
+
+    const Entry& entry(int32_t index) const
+    {
+        return m_chunks[index >> kChunkBits].load(std::memory_order_acquire)[index & (kChunkSize - 1)];
+    }
+
+    int32_t findIn(const Index* index, const char16_t* text, int32_t length, uint32_t hash) const
+    {
+        for (uint32_t i = hash & index->mask;; i = (i + 1) & index->mask) {
+            const int32_t slot = index->slots[i].load(std::memory_order_acquire);
+            if (slot == 0)
+                return 0;
+            const Entry& e = entry(slot - 1);
+            if (e.hash == hash && e.text.length() == length &&
+                std::memcmp(e.text.getBuffer(), text, sizeof(char16_t) * length) == 0)
+                return kStaticNameCount + slot - 1;
+        }
+    }
+
+    static void place(Index* index, int32_t number, uint32_t hash)
+    {
+        uint32_t i = hash & index->mask;
+        while (index->slots[i].load(std::memory_order_relaxed) != 0)
+            i = (i + 1) & index->mask;
+        index->slots[i].store(number + 1, std::memory_order_release);
+    }
+
+    Index* grow(const Index* old, int32_t count)
+    {
+        auto bigger = std::make_unique<Index>((old->mask + 1) * 2);
+        for (int32_t n = 0; n < count; ++n)
+            place(bigger.get(), n, entry(n).hash);
+        Index* result = bigger.get();
+        m_indexes.push_back(std::move(bigger));
+        m_index.store(result, std::memory_order_release);
+        return result;
+    }
+
+    std::mutex m_writeLock;
+    std::atomic<Index*> m_index{nullptr};
+    std::vector<std::unique_ptr<Index>> m_indexes; // every index ever published, kept alive
+    std::atomic<Entry*> m_chunks[kChunkCount] = {};
+    std::atomic<int32_t> m_count{0};
+};
+
+int32_t lookup(const UnicodeString& text, bool intern)
+{
+    if (text.isBogus() || text.isEmpty())
+        return 0;
+    const char16_t* buffer = text.getBuffer();
+    const int32_t length = text.length();
+    if (int32_t code = findStatic(buffer, length))
+        return code;
+    const uint32_t hash = hashText(buffer, length);
+    DynamicNames& names = DynamicNames::instance();
+    if (int32_t code = names.find(buffer, length, hash))
+        return code;
+    return intern ? names.intern(buffer, length, hash) : 0;
+}
+
+} // namespace
+
+KvName::KvName(const UnicodeString& text) : m_code(lookup(text, true)) {}
+
+KvName::KvName(const char* utf8) : m_code(utf8 ? lookup(UnicodeString::fromUTF8(utf8), true) : 0) {}
+
+KvName KvName::find(const UnicodeString& text)
+{
+    return fromCode(lookup(text, false));
+}
+
+bool KvName::isStatic() const noexcept
+{
+    return m_code > 0 && m_code < kStaticNameCount;
+}
+
+const UnicodeString& KvName::toString() const
+{
+    return KvNameTable::getSharedNameString(m_code);
+}
+
+UnicodeString KvName::generateID(const UnicodeString& prefix)
+{
+    static std::atomic<uint64_t> serial{0};
+    // '@' never occurs in an XML name, so a generated id cannot clash with one a document gives.
+    UnicodeString id(prefix);
+    id.append(u'@');
+    const uint64_t n = serial.fetch_add(1, std::memory_order_relaxed) + 1;
+    char digits[24];
+    const int len = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(n));
+    id.append(UnicodeString(digits, len, US_INV));
+    return id;
+}
+
+const UnicodeString& KvNameTable::getSharedNameString(int32_t code)
+{
+    if (code > 0 && code < kStaticNameCount)
+        return staticStrings()[code];
+    if (code >= kStaticNameCount) {
+        if (const UnicodeString* s = DynamicNames::instance().text(code - kStaticNameCount))
+            return *s;
+    }
+    return emptyString();
+}
+
+int32_t KvNameTable::getStaticCount() noexcept
+{
+    return kStaticNameCount;
+}
+
+int32_t KvNameTable::getCount() noexcept
+{
+    return kStaticNameCount + DynamicNames::instance().count();
+}
