@@ -1,0 +1,18 @@
+// Message templates: {0}..{4} stand for the arguments, and a doubled apostrophe for one
+// apostrophe. Nothing else in the template is special; the arguments are inserted as given.
+#pragma once
+
+#include "common/KvObject.h"
+
+class KvMessage {
+public:
+    explicit KvMessage(const UnicodeString& pattern, const UnicodeString& a0 = UnicodeString(),
+                       const UnicodeString& a1 = UnicodeString(), const UnicodeString& a2 = UnicodeString(),
+                       const UnicodeString& a3 = UnicodeString(), const UnicodeString& a4 = UnicodeString());
+
+    const UnicodeString& toString() const noexcept { return m_text; }
+    operator const UnicodeString&() const noexcept { return m_text; }
+
+private:
+    UnicodeString m_text;
+};

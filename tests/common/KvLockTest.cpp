@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "common/KvLock.h"
+#include "common/KvUUID.h"
+
+namespace {
+
+TEST(KvLock, TakenTwiceByOneThread)
+{
+    KvLock lock;
+    KvMutex outer(lock);
+    {
+        KvMutex inner(lock); // would deadlock on a plain mutex
+        EXPECT_TRUE(lock.tryLock());
+        lock.unlock();
+    }
+    // Still held by this thread: another thread cannot take it.
+    bool taken = true;
+    std::thread([&] { taken = lock.tryLock(); }).join();
+    EXPECT_FALSE(taken);
+}
+
+TEST(KvLock, ReleasedAtScopeEndAndSerialises)
+{
+    KvLock lock;
+    { KvMutex hold(lock); }
+    bool taken = false;
+    std::thread([&] {
+        taken = lock.tryLock();
+        if (taken)
+            lock.unlock();
+    }).join();
+    EXPECT_TRUE(taken);
+
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i) {
+                KvMutex hold(&lock);
+                ++counter;
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(counter, 40000);
+
+    KvMutex none(static_cast<const KvLock*>(nullptr)); // holds nothing
+    KvMutex early(lock);
+    early.unlock();
+    early.unlock(); // once only
+}
+
+TEST(KvUUID, GeneratedTextForm)
+{
+    const KvUUID a = KvUUID::generate();
+    const KvUUID b = KvUUID::generate();
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(a.isNull());
+    EXPECT_TRUE(KvUUID().isNull());
+
+    const UnicodeString text = a.toString();
+    ASSERT_EQ(text.length(), 36);
+    EXPECT_EQ(text.charAt(14), u'4'); // version 4
+    KvUUID back;
+    ASSERT_TRUE(KvUUID::fromString(text, back));
+    EXPECT_EQ(back, a);
+
+    KvUUID fixed;
+    ASSERT_TRUE(KvUUID::fromString(u"123E4567-E89B-12D3-A456-426614174000", fixed));
+    EXPECT_EQ(fixed.toString(), UnicodeString(u"123e4567-e89b-12d3-a456-426614174000"));
+    for (const char16_t* bad : {u"", u"123e4567e89b12d3a456426614174000", u"123e4567-e89b-12d3-a456-42661417400g",
+                                u"123e4567-e89b-12d3-a456_426614174000"})
+        EXPECT_FALSE(KvUUID::fromString(bad, fixed));
+}
+
+} // namespace
