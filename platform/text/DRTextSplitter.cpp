@@ -1,0 +1,281 @@
+#include "text/DRTextSplitter.h"
+
+#include <cstring>
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+namespace DroText {
+
+namespace {
+
+// What decides where a run ends, for one character. A field of 0 (kAny for the script) fits
+// any run: the character joins the run around it.
+struct Key {
+    int16_t script;      // script as runs compare it (Han and kana share one unless separated)
+    int16_t realScript;  // the character's own script
+    uint8_t lower;       // 1 lower-case letter, 2 other letter, 0 any
+    uint8_t alpha;       // 1 letter or digit, 2 other, 0 any
+    bool alone;          // a run of its own
+};
+
+constexpr int16_t kAny = -1;
+
+bool isKana(UScriptCode s)
+{
+    return s == USCRIPT_HIRAGANA || s == USCRIPT_KATAKANA || s == USCRIPT_KATAKANA_OR_HIRAGANA;
+}
+
+bool isOpening(UChar32 c, int8_t type)
+{
+    return type == U_START_PUNCTUATION || c == 0x2018 || c == 0x201C;
+}
+
+bool isClosing(UChar32 c, int8_t type)
+{
+    if (type == U_END_PUNCTUATION || c == 0x2019 || c == 0x201D)
+        return true;
+    return c == 0x3001 || c == 0x3002 || c == 0xFF0C || c == 0xFF0E || c == 0xFF61 || c == 0xFF64;
+}
+
+bool isPunctuation(int8_t type)
+{
+    switch (type) {
+    case U_DASH_PUNCTUATION:
+    case U_START_PUNCTUATION:
+    case U_END_PUNCTUATION:
+    case U_CONNECTOR_PUNCTUATION:
+    case U_OTHER_PUNCTUATION:
+    case U_INITIAL_PUNCTUATION:
+    case U_FINAL_PUNCTUATION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFullWidth(UChar32 c)
+{
+    const auto width = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+    return width == U_EA_FULLWIDTH || width == U_EA_WIDE;
+}
+
+// Characters that are a run of their own whatever the switches: layout handles tabs and
+// forced line ends by themselves.
+bool isAlwaysAlone(UChar32 c)
+{
+    return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x2028 || c == 0x2029;
+}
+
+bool isSeparatedBySwitch(UChar32 c, uint32_t switches, uint32_t wordspace, uint32_t fixedWidth,
+    uint32_t midDot, uint32_t hankaku, uint32_t zenkaku, uint32_t hangingStart, uint32_t hangingLast)
+{
+    if ((switches & wordspace) && (c == 0x20 || c == 0xA0))
+        return true;
+    if ((switches & fixedWidth) && ((c >= 0x2000 && c <= 0x200A) || c == 0x205F))
+        return true;
+    if ((switches & midDot) && (c == 0xB7 || c == 0x30FB || c == 0xFF65))
+        return true;
+    if ((switches & (hankaku | zenkaku | hangingStart | hangingLast)) == 0)
+        return false;
+    const int8_t type = u_charType(c);
+    if ((switches & hangingStart) && isOpening(c, type))
+        return true;
+    if ((switches & hangingLast) && isClosing(c, type))
+        return true;
+    if ((switches & (hankaku | zenkaku)) && isPunctuation(type)) {
+        const bool full = isFullWidth(c);
+        return (full && (switches & zenkaku)) || (!full && (switches & hankaku));
+    }
+    return false;
+}
+
+bool langIs(const icu::Locale& lang, const char* two, const char* three)
+{
+    const char* code = lang.getLanguage();
+    return std::strcmp(code, two) == 0 || std::strcmp(code, three) == 0;
+}
+
+bool isCJKLang(const icu::Locale& lang)
+{
+    return langIs(lang, "ja", "jpn") || langIs(lang, "ko", "kor") || langIs(lang, "zh", "zho")
+        || langIs(lang, "zh", "chi");
+}
+
+}  // namespace
+
+DRTextSplitter::DRTextSplitter(const icu::Locale& cjkLang)
+    : m_runLang(""), m_cjkLang(getDefaultCJKLang(cjkLang)), m_lang("")
+{
+}
+
+void DRTextSplitter::setString(const UnicodeString& text)
+{
+    m_text = text;
+    m_run.remove();
+    m_runStart = 0;
+    m_next = 0;
+}
+
+void DRTextSplitter::setScriptLang(UScriptCode script, const icu::Locale& defaultLang, const icu::Locale& lang)
+{
+    m_textScript = (script == USCRIPT_COMMON || script == USCRIPT_INHERITED) ? USCRIPT_INVALID_CODE : script;
+    m_lang = *lang.getLanguage() != '\0' ? lang : defaultLang;
+}
+
+bool DRTextSplitter::splitText()
+{
+    const int32_t length = m_text.length();
+    m_runStart = m_next;
+    if (m_next >= length) {
+        m_run.remove();
+        return false;
+    }
+    const uint32_t switches = m_switches;
+    const bool separateCJK = (switches & (kHani | kKana)) != 0;
+    auto keyOf = [&](UChar32 c) {
+        Key k{kAny, kAny, 0, 0, false};
+        if (isAlwaysAlone(c)
+            || isSeparatedBySwitch(c, switches, kWordspace, kFixedWidthSpace, kZenkakuMidDot, kHankakuPunct,
+                kZenkakuPunct, kHangingStart, kHangingLast)) {
+            k.alone = true;
+            return k;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(c, &status);
+        if (script == USCRIPT_INHERITED)
+            return k;  // marks and joiners stay with what they follow
+        if (script != USCRIPT_COMMON && U_SUCCESS(status)) {
+            k.realScript = static_cast<int16_t>(script);
+            k.script = k.realScript;
+            if (isKana(script))
+                k.script = separateCJK ? USCRIPT_KATAKANA : USCRIPT_HAN;
+        }
+        if (switches & kLowerCase) {
+            if (u_isULowercase(c))
+                k.lower = 1;
+            else if (u_isUAlphabetic(c))
+                k.lower = 2;
+        }
+        if (switches & kAlphabetic)
+            k.alpha = u_isalnum(c) ? 1 : 2;
+        return k;
+    };
+
+    const char16_t* units = m_text.getBuffer();
+    int32_t i = m_next;
+    UChar32 c;
+    U16_NEXT(units, i, length, c);
+    Key run = keyOf(c);
+    if (!run.alone) {
+        while (i < length) {
+            int32_t j = i;
+            U16_NEXT(units, j, length, c);
+            const Key k = keyOf(c);
+            if (k.alone)
+                break;
+            if (k.script != kAny) {
+                if (run.script == kAny) {
+                    run.script = k.script;
+                    run.realScript = k.realScript;
+                } else if (run.script != k.script) {
+                    break;
+                }
+            }
+            if (k.lower != 0) {
+                if (run.lower == 0)
+                    run.lower = k.lower;
+                else if (run.lower != k.lower)
+                    break;
+            }
+            if (k.alpha != 0) {
+                if (run.alpha == 0)
+                    run.alpha = k.alpha;
+                else if (run.alpha != k.alpha)
+                    break;
+            }
+            i = j;
+        }
+    }
+
+    if (run.realScript != kAny) {
+        m_runScript = static_cast<UScriptCode>(run.realScript);
+        // Unassigned and private-use characters say nothing about the text that follows.
+        if (m_runScript != USCRIPT_UNKNOWN)
+            m_script = m_runScript;
+    } else {
+        m_runScript = m_textScript != USCRIPT_INVALID_CODE ? m_textScript : m_script;
+    }
+    m_runLang = langFor(m_runScript);
+    m_run.setTo(m_text, m_runStart, i - m_runStart);
+    m_next = i;
+    return true;
+}
+
+void DRTextSplitter::splitBack(int32_t length)
+{
+    const int32_t runLength = m_run.length();
+    if (length < 1 || length >= runLength)
+        return;
+    // Never between the two halves of a surrogate pair.
+    if (U16_IS_TRAIL(m_run.charAt(length)) && U16_IS_LEAD(m_run.charAt(length - 1)) && ++length >= runLength)
+        return;
+    m_run.truncate(length);
+    m_next = m_runStart + length;
+}
+
+bool DRTextSplitter::isAround(int32_t edge, char16_t c) const
+{
+    if (m_run.isEmpty())
+        return false;
+    return (edge > 0 && m_text.charAt(edge - 1) == c) || (edge < m_text.length() && m_text.charAt(edge) == c);
+}
+
+void DRTextSplitter::resetSplitter()
+{
+    m_script = USCRIPT_LATIN;
+}
+
+UScriptCode DRTextSplitter::setScript(UScriptCode script)
+{
+    const UScriptCode previous = m_script;
+    m_script = script;
+    return previous;
+}
+
+// The language a run of the script is set in: kana are Japanese and Hangul Korean whatever
+// the text's language says; Han takes the text's language when it is a CJK one, else the
+// splitter's CJK language.
+icu::Locale DRTextSplitter::langFor(UScriptCode script) const
+{
+    switch (script) {
+    case USCRIPT_HIRAGANA:
+    case USCRIPT_KATAKANA:
+    case USCRIPT_KATAKANA_OR_HIRAGANA:
+        return langIs(m_lang, "ja", "jpn") ? m_lang : icu::Locale("ja");
+    case USCRIPT_HANGUL:
+        return langIs(m_lang, "ko", "kor") ? m_lang : icu::Locale("ko");
+    case USCRIPT_BOPOMOFO:
+        return langIs(m_lang, "zh", "zho") || langIs(m_lang, "zh", "chi") ? m_lang : icu::Locale("zh", "TW");
+    case USCRIPT_HAN:
+        return isCJKLang(m_lang) ? m_lang : m_cjkLang;
+    default:
+        return m_lang;
+    }
+}
+
+icu::Locale DRTextSplitter::getDefaultCJKLang(const icu::Locale& lang)
+{
+    if (langIs(lang, "ko", "kor"))
+        return icu::Locale("ko");
+    if (!langIs(lang, "zh", "zho") && !langIs(lang, "zh", "chi"))
+        return icu::Locale("ja");
+    const char* country = lang.getCountry();
+    for (const char* region : {"CN", "TW", "HK", "MO", "SG"}) {
+        if (std::strcmp(country, region) == 0)
+            return icu::Locale("zh", region);
+    }
+    return icu::Locale("zh", std::strcmp(lang.getScript(), "Hant") == 0 ? "TW" : "CN");
+}
+
+}  // namespace DroText
