@@ -7,3 +7,29 @@
 // Distinct names interned at run time (element, attribute and keyword names of documents);
 // names are never freed, so a document inventing names without end must not exhaust memory.
 inline constexpr int32_t kMaxInternedNames = 1 << 22;
+
+// Shaped texts kept per font and cache generation; the cache holds at most two generations,
+// so word measurement stays fast without the cache growing with the document.
+inline constexpr int32_t kMaxShapeCacheEntries = 4096;
+// Texts longer than this are shaped without being cached: a cache is for words, and long
+// texts would fill it with entries that are rarely measured again.
+inline constexpr int32_t kMaxShapeCacheTextLength = 512;
+// Font files registered by documents or settings; each one is opened and kept.
+inline constexpr int32_t kMaxRegisteredFonts = 4096;
+// Fonts tried when looking for one that has a character none of the chosen families has.
+inline constexpr int32_t kMaxFallbackCandidates = 64;
+
+// Pixels along one side of an image; far beyond any page at any resolution, so a larger value
+// is a broken or hostile header.
+inline constexpr int32_t kMaxImageDimension = 1 << 20;
+// Pixels of one image (width times height), what a renderer would have to decode.
+inline constexpr int64_t kMaxImagePixels = int64_t(1) << 30;
+// Bytes of an image held in memory at once (data: URIs, base64 data, streams, SVG text).
+inline constexpr int64_t kMaxImageSourceBytes = int64_t(256) << 20;
+// Bytes the PNG reader may allocate for one ancillary chunk; only the size and resolution
+// chunks are kept, so anything larger is not worth inflating.
+inline constexpr int32_t kMaxImageChunkBytes = 1 << 20;
+// Pages counted in a multi-page image; the count walks a chain of directories in the file.
+inline constexpr int32_t kMaxImagePages = 1 << 16;
+// Images the graphic loader keeps for reuse; each holds only sizes, never pixels.
+inline constexpr int32_t kMaxCachedImages = 256;

@@ -1,0 +1,527 @@
+#include "font/DRFont.h"
+
+#include <algorithm>
+#include <string>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include <hb-ot.h>
+#include <hb.h>
+#include <unicode/uchar.h>
+
+#include "common/KvLimits.h"
+#include "font/DRStringWithGlyphInfo.h"
+
+namespace DroFont {
+
+namespace {
+
+// FreeType is used only while a face is opened; its library object is not thread-safe.
+std::mutex& freeTypeLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+FT_Library freeTypeLibrary()
+{
+    static FT_Library library = [] {
+        FT_Library lib = nullptr;
+        if (FT_Init_FreeType(&lib) != 0)
+            lib = nullptr;
+        return lib;
+    }();
+    return library;
+}
+
+std::string toUtf8(const UnicodeString& s)
+{
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+// One shaping buffer per thread, reused for every text the thread shapes.
+struct ThreadBuffer {
+    hb_buffer_t* buffer = hb_buffer_create();
+    ~ThreadBuffer() { hb_buffer_destroy(buffer); }
+};
+
+hb_buffer_t* threadBuffer()
+{
+    thread_local ThreadBuffer tb;
+    hb_buffer_clear_contents(tb.buffer);
+    return tb.buffer;
+}
+
+hb_script_t toHbScript(UScriptCode script)
+{
+    if (script <= USCRIPT_INHERITED || script >= USCRIPT_CODE_LIMIT)
+        return HB_SCRIPT_INVALID;
+    const char* tag = uscript_getShortName(script);
+    return tag ? hb_script_from_string(tag, -1) : HB_SCRIPT_INVALID;
+}
+
+bool isControl(UChar32 c)
+{
+    return u_charType(c) == U_CONTROL_CHAR;
+}
+
+void addFeature(std::vector<hb_feature_t>& features, hb_tag_t tag, uint32_t value)
+{
+    features.push_back(hb_feature_t{tag, value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+}
+
+std::vector<hb_feature_t> featuresFor(const DRShapeParams& p, bool kerning, bool vertical)
+{
+    std::vector<hb_feature_t> f;
+    addFeature(f, HB_TAG('k', 'e', 'r', 'n'), kerning ? 1 : 0);
+    const uint32_t liga = (p.options & kShapeLigatures) ? 1 : 0;
+    addFeature(f, HB_TAG('l', 'i', 'g', 'a'), liga);
+    addFeature(f, HB_TAG('c', 'l', 'i', 'g'), liga);
+    if (p.options & kShapeDiscretionaryLigatures)
+        addFeature(f, HB_TAG('d', 'l', 'i', 'g'), 1);
+    switch (p.eastAsianVariant & kEAVariantFormMask) {
+    case kEAVariantJP78: addFeature(f, HB_TAG('j', 'p', '7', '8'), 1); break;
+    case kEAVariantJP83: addFeature(f, HB_TAG('j', 'p', '8', '3'), 1); break;
+    case kEAVariantJP90: addFeature(f, HB_TAG('j', 'p', '9', '0'), 1); break;
+    case kEAVariantJP04: addFeature(f, HB_TAG('j', 'p', '0', '4'), 1); break;
+    case kEAVariantSimplified: addFeature(f, HB_TAG('s', 'm', 'p', 'l'), 1); break;
+    case kEAVariantTraditional: addFeature(f, HB_TAG('t', 'r', 'a', 'd'), 1); break;
+    default: break;
+    }
+    if (p.eastAsianVariant & kEAVariantFullWidth)
+        addFeature(f, HB_TAG('f', 'w', 'i', 'd'), 1);
+    if (p.eastAsianVariant & kEAVariantProportionalWidth)
+        addFeature(f, HB_TAG('p', 'w', 'i', 'd'), 1);
+    if (p.eastAsianVariant & kEAVariantHalfWidth)
+        addFeature(f, HB_TAG('h', 'w', 'i', 'd'), 1);
+    if (p.eastAsianVariant & kEAVariantRuby)
+        addFeature(f, HB_TAG('r', 'u', 'b', 'y'), 1);
+    if (vertical)
+        addFeature(f, HB_TAG('v', 'e', 'r', 't'), 1);
+    if (p.featureTag != 0)
+        addFeature(f, p.featureTag, p.featureValue);
+    return f;
+}
+
+// Shapes into glyphs in logical order; clusters are indices into text.
+void runHarfBuzz(hb_font_t* font, const UChar* text, int32_t length, const DRShapeParams& p,
+                 const std::vector<hb_feature_t>& features, std::vector<DRShapedGlyph>& out)
+{
+    hb_buffer_t* buf = threadBuffer();
+    UChar context[2] = {p.contextBefore, p.contextAfter};
+    // The joiners around the run are handed to HarfBuzz as context, not as text.
+    if (p.contextBefore)
+        hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(context), 1, 1, 0);
+    hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text), length, 0, length);
+    if (p.contextAfter) {
+        hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(context + 1), 1, 0, 0);
+    }
+    hb_buffer_set_direction(buf, p.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    const hb_script_t script = toHbScript(p.script);
+    if (script != HB_SCRIPT_INVALID)
+        hb_buffer_set_script(buf, script);
+    hb_buffer_guess_segment_properties(buf);
+    unsigned flags = HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES;
+    if (!p.contextBefore)
+        flags |= HB_BUFFER_FLAG_BOT;
+    if (!p.contextAfter)
+        flags |= HB_BUFFER_FLAG_EOT;
+    hb_buffer_set_flags(buf, static_cast<hb_buffer_flags_t>(flags));
+    hb_shape(font, buf, features.data(), static_cast<unsigned>(features.size()));
+
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+    out.resize(count);
+    for (unsigned i = 0; i < count; ++i) {
+        // Right-to-left output comes in visual order; keep glyphs in text order.
+        const unsigned src = p.rtl ? count - 1 - i : i;
+        DRShapedGlyph& g = out[i];
+        g.glyph = info[src].codepoint;
+        g.cluster = info[src].cluster;
+        g.advance = pos[src].x_advance;
+        g.xOffset = pos[src].x_offset;
+        g.yOffset = pos[src].y_offset;
+        g.kerning = 0;
+    }
+}
+
+} // namespace
+
+size_t DRFont::CacheKeyHash::operator()(const CacheKey& k) const noexcept
+{
+    size_t h = std::hash<std::u16string>()(k.text);
+    const DRShapeParams& p = k.params;
+    const uint64_t mix = (static_cast<uint64_t>(p.options) << 40) ^ (static_cast<uint64_t>(p.eastAsianVariant) << 24) ^
+                         (static_cast<uint64_t>(static_cast<uint32_t>(p.script)) << 8) ^ (p.rtl ? 1u : 0u) ^
+                         (p.layoutFeatures ? 2u : 0u) ^ (static_cast<uint64_t>(p.featureTag) * 31u + p.featureValue) ^
+                         (static_cast<uint64_t>(p.contextBefore) << 48) ^ (static_cast<uint64_t>(p.contextAfter) << 56);
+    return h ^ (std::hash<uint64_t>()(mix) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+}
+
+KvPtr<DRFont> DRFont::open(const FaceInfo& face, float stretchScale, bool vertical, float smallCapsScale,
+                           UnicodeString* error)
+{
+    auto fail = [&](const char* why) {
+        if (error)
+            *error = UnicodeString(why);
+        return KvPtr<DRFont>();
+    };
+    const std::string path = toUtf8(face.path);
+    KvPtr<DRFont> font(new DRFont());
+    DRFont& f = *font;
+    f.m_face = face;
+    f.m_vertical = vertical;
+    f.m_smallCapsScale = (smallCapsScale > 0.0f && smallCapsScale <= 1.0f) ? smallCapsScale : 1.0f;
+    f.m_stretchScale = (stretchScale > 0.0f && stretchScale < 100.0f) ? stretchScale : 1.0f;
+    std::fill(std::begin(f.m_latin1), std::end(f.m_latin1), kNoGlyph);
+    bool haveXHeight = false;
+    bool haveAvgWidth = false;
+    {
+        std::lock_guard<std::mutex> hold(freeTypeLock());
+        FT_Library lib = freeTypeLibrary();
+        if (!lib)
+            return fail("FreeType cannot be initialised");
+        FT_Face ft = nullptr;
+        if (FT_New_Face(lib, path.c_str(), face.index, &ft) != 0 || !ft)
+            return fail("not a readable font file");
+        struct FaceCloser {
+            FT_Face f;
+            ~FaceCloser() { FT_Done_Face(f); }
+        } closer{ft};
+        if (!FT_IS_SCALABLE(ft) || ft->units_per_EM == 0)
+            return fail("not a scalable font");
+        FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
+        f.m_upem = ft->units_per_EM;
+        f.m_ascender = ft->ascender;
+        f.m_descender = -ft->descender;
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+        if (os2 && os2->version != 0xFFFF) {
+            if (os2->sTypoAscender != 0 || os2->sTypoDescender != 0) {
+                f.m_ascender = os2->sTypoAscender;
+                f.m_descender = -os2->sTypoDescender;
+            }
+            if (os2->xAvgCharWidth > 0) {
+                f.m_avgWidth = os2->xAvgCharWidth;
+                haveAvgWidth = true;
+            }
+            if (os2->version >= 2 && os2->sxHeight > 0) {
+                f.m_xHeight = os2->sxHeight;
+                haveXHeight = true;
+            }
+            if (os2->version >= 2 && os2->sCapHeight > 0)
+                f.m_capHeight = os2->sCapHeight;
+        }
+        if (f.m_ascender == 0 && f.m_descender == 0) {
+            f.m_ascender = f.m_upem * 4 / 5;
+            f.m_descender = f.m_upem / 5;
+        }
+        FT_UInt gid = 0;
+        FT_ULong c = FT_Get_First_Char(ft, &gid);
+        while (gid != 0) {
+            if (gid < kNoGlyph && c <= 0x10FFFF) {
+                if (c < 256)
+                    f.m_latin1[c] = static_cast<uint16_t>(gid);
+                else
+                    f.m_cmap.emplace_back(static_cast<UChar32>(c), static_cast<uint16_t>(gid));
+            }
+            c = FT_Get_Next_Char(ft, c, &gid);
+        }
+        std::sort(f.m_cmap.begin(), f.m_cmap.end());
+        if (face.weight <= 0) {
+            f.m_face.weight = (os2 && os2->version != 0xFFFF && os2->usWeightClass >= 1 && os2->usWeightClass <= 1000)
+                                  ? os2->usWeightClass
+                                  : ((ft->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400);
+            f.m_face.style = (ft->style_flags & FT_STYLE_FLAG_ITALIC) ? DRFontStyle::Italic : DRFontStyle::Normal;
+        }
+        if (face.stretch <= 0.0f) {
+            static constexpr float kWidths[] = {0.5f, 0.625f, 0.75f, 0.875f, 1.0f, 1.125f, 1.25f, 1.5f, 2.0f};
+            const int w = (os2 && os2->version != 0xFFFF) ? os2->usWidthClass : 5;
+            f.m_face.stretch = (w >= 1 && w <= 9) ? kWidths[w - 1] : 1.0f;
+        }
+        if (face.family.isEmpty() && ft->family_name)
+            f.m_face.family = UnicodeString::fromUTF8(ft->family_name);
+        if (face.faceName.isEmpty() && ft->style_name)
+            f.m_face.faceName = UnicodeString::fromUTF8(ft->style_name);
+    }
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
+    if (!blob)
+        return fail("not a readable font file");
+    hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(face.index));
+    hb_blob_destroy(blob);
+    f.m_hbFont = hb_font_create(hbFace);
+    hb_face_destroy(hbFace);
+    hb_font_set_scale(f.m_hbFont, f.m_upem, f.m_upem);
+    hb_font_make_immutable(f.m_hbFont);
+
+    // Fonts without an OS/2 x-height (version 2 and later) measure their own 'x'.
+    if (!haveXHeight) {
+        hb_glyph_extents_t ext;
+        const uint16_t x = f.getGlyphIDCacheInfo('x');
+        if (x != kNoGlyph && hb_font_get_glyph_extents(f.m_hbFont, x, &ext) && ext.y_bearing > 0)
+            f.m_xHeight = ext.y_bearing;
+        else
+            f.m_xHeight = f.m_upem / 2;
+    }
+    if (!haveAvgWidth)
+        f.m_avgWidth = f.m_upem / 2;
+    if (f.m_face.fullName.isEmpty()) {
+        f.m_face.fullName = f.m_face.family;
+        if (!f.m_face.faceName.isEmpty() && f.m_face.faceName != UNICODE_STRING_SIMPLE("Regular") &&
+            f.m_face.faceName != UNICODE_STRING_SIMPLE("Book"))
+            f.m_face.fullName.append(UChar(' ')).append(f.m_face.faceName);
+    }
+    f.m_name = vertical ? UnicodeString(UChar('@')) + f.m_face.fullName : f.m_face.fullName;
+    return font;
+}
+
+DRFont::~DRFont()
+{
+    if (m_hbFont)
+        hb_font_destroy(m_hbFont);
+}
+
+uint16_t DRFont::getGlyphIDCacheInfo(UChar32 c) const
+{
+    if (c >= 0 && c < 256)
+        return m_latin1[c];
+    auto it = std::lower_bound(m_cmap.begin(), m_cmap.end(), std::make_pair(c, uint16_t(0)));
+    if (it == m_cmap.end() || it->first != c)
+        return kNoGlyph;
+    return it->second;
+}
+
+int32_t DRFont::getGlyphAdvance(uint32_t glyph) const
+{
+    return hb_font_get_glyph_h_advance(m_hbFont, glyph);
+}
+
+float DRFont::getCharWidth(UChar32 c, float size) const
+{
+    const uint16_t g = getGlyphIDCacheInfo(c);
+    return g == kNoGlyph ? 0.0f : toPoints(getGlyphAdvance(g), size);
+}
+
+float DRFont::getBaselineOffset(DRBaseline baseline, float size) const
+{
+    hb_position_t pos = 0;
+    auto fromBase = [&](hb_ot_layout_baseline_tag_t tag, int32_t fallback) {
+        if (hb_ot_layout_get_baseline(m_hbFont, tag, HB_DIRECTION_LTR, HB_OT_TAG_DEFAULT_SCRIPT,
+                                      HB_OT_TAG_DEFAULT_LANGUAGE, &pos))
+            return static_cast<int32_t>(pos);
+        return fallback;
+    };
+    int32_t units = 0;
+    switch (baseline) {
+    case DRBaseline::Alphabetic: units = 0; break;
+    case DRBaseline::Ideographic: units = fromBase(HB_OT_LAYOUT_BASELINE_TAG_IDEO_EMBOX_BOTTOM_OR_LEFT, -m_descender); break;
+    case DRBaseline::Hanging: units = fromBase(HB_OT_LAYOUT_BASELINE_TAG_HANGING, m_ascender * 4 / 5); break;
+    case DRBaseline::Mathematical: units = fromBase(HB_OT_LAYOUT_BASELINE_TAG_MATH, m_xHeight / 2); break;
+    case DRBaseline::Central: units = (m_ascender - m_descender) / 2; break;
+    case DRBaseline::Middle: units = m_xHeight / 2; break;
+    case DRBaseline::TextBeforeEdge: units = m_ascender; break;
+    case DRBaseline::TextAfterEdge: units = -m_descender; break;
+    }
+    return size * static_cast<float>(units) / static_cast<float>(m_upem);
+}
+
+UnicodeString DRFont::getAvailableString(const UnicodeString& text, bool replaceMissing, bool spacesAvailable) const
+{
+    UnicodeString out;
+    for (int32_t i = 0; i < text.length();) {
+        const UChar32 c = text.char32At(i);
+        const int32_t n = U16_LENGTH(c);
+        if (hasGlyph(c) || (spacesAvailable && u_isUWhiteSpace(c)))
+            out.append(text, i, n);
+        else if (replaceMissing)
+            out.append(UChar(0xFFFD));
+        i += n;
+    }
+    return out;
+}
+
+std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int32_t length,
+                                                         const DRShapeParams& p) const
+{
+    auto run = std::make_shared<DRShapedRun>();
+    if (length <= 0)
+        return run;
+    if (!p.layoutFeatures) {
+        // Plain character map and nominal advances, one glyph per character.
+        for (int32_t i = 0; i < length;) {
+            UChar32 c;
+            const int32_t at = i;
+            U16_NEXT(text, i, length, c);
+            DRShapedGlyph g;
+            g.cluster = static_cast<uint32_t>(at);
+            const uint16_t gid = getGlyphIDCacheInfo(c);
+            g.glyph = gid == kNoGlyph ? 0 : gid;
+            g.advance = gid == kNoGlyph ? 0 : getGlyphAdvance(gid);
+            run->glyphs.push_back(g);
+        }
+    } else {
+        const bool kerning = (p.options & kShapeKerning) != 0;
+        runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, false, m_vertical), run->glyphs);
+        if (kerning) {
+            // Kerning is kept apart from the advances so that it can be applied (or not)
+            // later, and left out at the end of a measured range.
+            std::vector<DRShapedGlyph> kerned;
+            runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, true, m_vertical), kerned);
+            bool same = kerned.size() == run->glyphs.size();
+            for (size_t i = 0; same && i < kerned.size(); ++i)
+                same = kerned[i].glyph == run->glyphs[i].glyph && kerned[i].cluster == run->glyphs[i].cluster;
+            if (same) {
+                for (size_t i = 0; i < kerned.size(); ++i) {
+                    run->glyphs[i].kerning = kerned[i].advance - run->glyphs[i].advance;
+                    run->glyphs[i].xOffset = kerned[i].xOffset;
+                    run->glyphs[i].yOffset = kerned[i].yOffset;
+                }
+            } else {
+                run->glyphs = std::move(kerned);
+            }
+        }
+    }
+    const uint16_t space = getGlyphIDCacheInfo(0x20);
+    for (DRShapedGlyph& g : run->glyphs) {
+        if (g.glyph != 0)
+            continue;
+        UChar32 c;
+        U16_GET(text, 0, static_cast<int32_t>(g.cluster), length, c);
+        if (isControl(c)) {
+            // Controls (tab, line feed) take no room here: layout gives them their widths.
+            g.glyph = space == kNoGlyph ? 0 : space;
+            g.advance = 0;
+            g.kerning = 0;
+        } else if (run->firstMissing < 0 || static_cast<int32_t>(g.cluster) < run->firstMissing) {
+            run->firstMissing = static_cast<int32_t>(g.cluster);
+        }
+    }
+    for (const DRShapedGlyph& g : run->glyphs)
+        run->width += g.advance + g.kerning;
+    return run;
+}
+
+std::shared_ptr<const DRShapedRun> DRFont::shape(const UChar* text, int32_t length, const DRShapeParams& params) const
+{
+    if (length > kMaxShapeCacheTextLength || length <= 0)
+        return shapeUncached(text, length, params);
+    CacheKey key{std::u16string(text, text + length), params};
+    {
+        std::lock_guard<std::mutex> hold(m_cacheLock);
+        if (m_cacheEnabled) {
+            auto it = m_cacheCurrent.find(key);
+            if (it != m_cacheCurrent.end())
+                return it->second;
+            auto old = m_cachePrevious.find(key);
+            if (old != m_cachePrevious.end()) {
+                auto run = old->second;
+                m_cacheCurrent.emplace(std::move(key), run);
+                return run;
+            }
+        }
+    }
+    auto run = shapeUncached(text, length, params);
+    std::lock_guard<std::mutex> hold(m_cacheLock);
+    if (!m_cacheEnabled)
+        return run;
+    if (static_cast<int32_t>(m_cacheCurrent.size()) >= kMaxShapeCacheEntries) {
+        m_cachePrevious = std::move(m_cacheCurrent);
+        m_cacheCurrent = CacheMap();
+    }
+    m_cacheCurrent.emplace(std::move(key), run);
+    return run;
+}
+
+void DRFont::setShapeCacheEnabled(bool on) const
+{
+    std::lock_guard<std::mutex> hold(m_cacheLock);
+    m_cacheEnabled = on;
+    if (!on) {
+        m_cacheCurrent.clear();
+        m_cachePrevious.clear();
+    }
+}
+
+size_t DRFont::getShapeCacheSize() const
+{
+    std::lock_guard<std::mutex> hold(m_cacheLock);
+    return m_cacheCurrent.size() + m_cachePrevious.size();
+}
+
+void DRFont::clearShapeCache() const
+{
+    std::lock_guard<std::mutex> hold(m_cacheLock);
+    m_cacheCurrent.clear();
+    m_cachePrevious.clear();
+}
+
+float DRFont::getTextWidth(float size, const UnicodeString& text, uint32_t options, int32_t* missing) const
+{
+    DRShapeParams p;
+    p.options = options;
+    auto run = shape(text.getBuffer(), text.length(), p);
+    if (missing)
+        *missing = run->firstMissing;
+    return toPoints(run->width, size);
+}
+
+float DRFont::getTextWidth2(float size, const DRStringWithGlyphInfo& string, int32_t start, int32_t length,
+                            int32_t* missing, uint32_t options) const
+{
+    if (missing)
+        *missing = -1;
+    const UnicodeString& text = string.getText();
+    const int32_t total = text.length();
+    start = std::clamp(start, 0, total);
+    if (length < 0 || length > total - start)
+        length = total - start;
+    if (length <= 0)
+        return 0.0f;
+    const int32_t end = start + length;
+    const bool kerning = (options & kShapeKerning) != 0 || string.isPairKerningApplied();
+
+    if (string.hasGlyphIDInfo()) {
+        const auto& records = string.getGlyphIDInfo();
+        int64_t units = 0;
+        int32_t p = 0;          // first character of the current cluster
+        int32_t clusterEnd = 0;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const GlyphIDPosition& r = records[i];
+            if (r.isEmpty())
+                continue;
+            if (r.length > 0) {
+                p = clusterEnd;
+                clusterEnd = p + r.length;
+            }
+            if (p >= end)
+                break;
+            if (p < start)
+                continue;
+            if (r.glyph == 0 && missing && *missing < 0 && !isControl(text.char32At(p)))
+                *missing = p;
+            const int32_t k = string.getKerning(i);
+            int32_t advance = string.isPairKerningApplied() ? r.advance - k : r.advance;
+            // Kerning towards a glyph outside the range does not count.
+            const bool nextInCluster = i + 1 < records.size() && !records[i + 1].isEmpty() && records[i + 1].length == 0;
+            if (kerning && (clusterEnd < end || nextInCluster))
+                advance += k;
+            units += advance;
+        }
+        return toPoints(units, size);
+    }
+
+    DRShapeParams params;
+    const uint32_t flags = string.getFlags();
+    params.options = options;
+    params.rtl = (flags & DRStringWithGlyphInfo::kRightToLeft) != 0;
+    params.layoutFeatures = (flags & DRStringWithGlyphInfo::kLayoutFeatures) != 0;
+    auto run = shape(text.getBuffer() + start, length, params);
+    if (missing && run->firstMissing >= 0)
+        *missing = start + run->firstMissing;
+    return toPoints(run->width, size);
+}
+
+} // namespace DroFont

@@ -1,0 +1,203 @@
+// One font face at no particular size: metrics, glyph coverage, shaping and text widths.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include <unicode/uscript.h>
+
+#include "common/KvObject.h"
+#include "font/KvFontService.h"
+
+struct hb_font_t;
+
+namespace DroFont {
+
+class DRStringWithGlyphInfo;
+
+enum class DRFontStyle : uint8_t { Normal, Italic, Oblique, Backslant };
+
+// Baselines a font can place, measured from the alphabetic baseline, positive upward.
+enum class DRBaseline : uint8_t {
+    Alphabetic, Ideographic, Hanging, Mathematical, Central, Middle, TextBeforeEdge, TextAfterEdge
+};
+
+// Bits of the substitution options word that glyph substitution and width measurement take.
+enum DRShapeOption : uint32_t {
+    kShapeKerning = 2,                // pair kerning
+    kShapeLigatures = 4,              // standard and contextual ligatures
+    kShapeDiscretionaryLigatures = 8,
+};
+
+// East Asian glyph variants for glyph substitution: one form (low byte) plus width and style bits.
+enum DREastAsianVariant : uint32_t {
+    kEAVariantNone = 0,
+    kEAVariantJP78 = 1,
+    kEAVariantJP83 = 2,
+    kEAVariantJP90 = 3,
+    kEAVariantJP04 = 4,
+    kEAVariantSimplified = 5,
+    kEAVariantTraditional = 6,
+    kEAVariantFormMask = 0xFF,
+    kEAVariantFullWidth = 0x100,
+    kEAVariantProportionalWidth = 0x200,
+    kEAVariantHalfWidth = 0x400,
+    kEAVariantRuby = 0x800,
+};
+
+// What to shape a text with, beyond the font.
+struct DRShapeParams {
+    UScriptCode script = USCRIPT_INVALID_CODE; // USCRIPT_INVALID_CODE: guess from the text
+    bool rtl = false;
+    bool layoutFeatures = true;       // false: cmap glyphs and nominal advances only
+    uint32_t options = 0;             // DRShapeOption bits
+    uint32_t eastAsianVariant = 0;    // DREastAsianVariant bits
+    uint32_t featureTag = 0;          // one extra OpenType feature (hb tag), 0 for none
+    uint32_t featureValue = 0;
+    UChar contextBefore = 0;          // a joiner standing before the text (ZWJ or ZWNJ), 0 for none
+    UChar contextAfter = 0;
+
+    friend bool operator==(const DRShapeParams&, const DRShapeParams&) = default;
+};
+
+struct DRShapedGlyph {
+    uint32_t glyph = 0;
+    uint32_t cluster = 0;   // index of the first UTF-16 unit of the glyph's cluster
+    int32_t advance = 0;    // font units, without kerning
+    int32_t kerning = 0;    // pair kerning added to the advance when kerning is asked for
+    int32_t xOffset = 0;
+    int32_t yOffset = 0;
+};
+
+// A shaped text, kept in the font's cache and shared by every reader.
+struct DRShapedRun {
+    std::vector<DRShapedGlyph> glyphs;   // in logical (text) order
+    int64_t width = 0;                   // font units, kerning included when it was asked for
+    int32_t firstMissing = -1;           // first character (UTF-16 index) without a glyph
+};
+
+class DRFont : public KvRCObject {
+    KV_DECLARE_TYPE(DRFont, KvRCObject, 0x5d0f7a31u)
+
+public:
+    static constexpr uint16_t kNoGlyph = 0xFFFF;
+
+    struct FaceInfo {
+        UnicodeString path;
+        int32_t index = 0;
+        UnicodeString family;
+        UnicodeString faceName;      // style name of the face, "Regular", "Bold", ...
+        UnicodeString fullName;
+        int32_t weight = 0;          // CSS weight; 0: read from the file
+        DRFontStyle style = DRFontStyle::Normal;
+        float stretch = 0.0f;        // width of the face as a ratio of normal; 0: read from the file
+    };
+
+    // Opens the face; returns null (and sets *error to a message) when the file cannot be
+    // read as a font. stretchScale condenses or expands the glyphs horizontally.
+    // smallCapsScale is the size ratio small capitals are emulated with (1: none).
+    static KvPtr<DRFont> open(const FaceInfo& face, float stretchScale, bool vertical,
+                              float smallCapsScale, UnicodeString* error);
+    ~DRFont() override;
+    DRFont(const DRFont&) = delete;
+    DRFont& operator=(const DRFont&) = delete;
+
+    // Names. getFontName is the name used in messages; a vertical font's starts with '@'.
+    const UnicodeString& getFamilyName() const { return m_face.family; }
+    const UnicodeString& getFaceName() const { return m_face.faceName; }
+    const UnicodeString& getFontName() const { return m_name; }
+    const FaceInfo& getFaceInfo() const { return m_face; }
+    int32_t getWeight() const { return m_face.weight; }
+    DRFontStyle getStyle() const { return m_face.style; }
+    // The width this font sets: the face's own width times its synthetic scale.
+    float getStretch() const { return m_face.stretch * m_stretchScale; }
+    bool isVertical() const { return m_vertical; }
+    float getSmallCapsScale() const { return m_smallCapsScale; }
+
+    // Metrics. Ascender and descender come from the OS/2 typographic values (hhea only when
+    // a font has no OS/2 table or leaves them zero), so that one face keeps one line box.
+    int32_t getUnitsPerEm() const { return m_upem; }
+    float getAltitude(float size) const { return size * m_ascender / m_upem; }
+    float getDepth(float size) const { return size * m_descender / m_upem; }
+    float getXHeight(float size) const { return size * m_xHeight / m_upem; }
+    float getAverageCharWidth(float size) const { return size * m_avgWidth * getEmWidthFactor() / m_upem; }
+    // Width of one em as a fraction of the font size.
+    float getEmWidthFactor() const { return m_stretchScale * m_hScale; }
+    float getStretchScale() const { return m_stretchScale; }
+    float getHorizontalScale() const { return m_hScale; }
+    float getBaselineOffset(DRBaseline baseline, float size) const;
+
+    // Glyph presence from the character map: the glyph index, or kNoGlyph.
+    uint16_t getGlyphIDCacheInfo(UChar32 c) const;
+    bool hasGlyph(UChar32 c) const { return getGlyphIDCacheInfo(c) != kNoGlyph; }
+    int32_t getGlyphAdvance(uint32_t glyph) const;  // font units
+    float getCharWidth(UChar32 c, float size) const;
+    // The characters of text that this font can show: missing ones are dropped, or replaced
+    // by U+FFFD with replaceMissing; with spacesAvailable white space always counts as shown.
+    UnicodeString getAvailableString(const UnicodeString& text, bool replaceMissing,
+                                     bool spacesAvailable) const;
+
+    // Width in points of [start, start + length) of the string (length < 0: to the end),
+    // from its glyph records when it has them, else by shaping (cached). *missing, when
+    // given, receives -1 or the index of the first character without a glyph.
+    float getTextWidth2(float size, const DRStringWithGlyphInfo& string, int32_t start,
+                        int32_t length, int32_t* missing, uint32_t options) const;
+    float getTextWidth(float size, const UnicodeString& text, uint32_t options,
+                       int32_t* missing = nullptr) const;
+
+    // Shapes text (cached by text and parameters; size plays no part, shaping is unhinted
+    // in font units). Never null.
+    std::shared_ptr<const DRShapedRun> shape(const UChar* text, int32_t length,
+                                             const DRShapeParams& params) const;
+    // Font units to points at a size, horizontal scales applied.
+    float toPoints(int64_t units, float size) const { return static_cast<float>(units) * size * getEmWidthFactor() / m_upem; }
+
+    // The shaping cache of this font, for tests and benchmarks.
+    void setShapeCacheEnabled(bool on) const;
+    size_t getShapeCacheSize() const;
+    void clearShapeCache() const;
+
+private:
+    DRFont() = default;
+    std::shared_ptr<const DRShapedRun> shapeUncached(const UChar* text, int32_t length,
+                                                     const DRShapeParams& params) const;
+
+    FaceInfo m_face;
+    UnicodeString m_name;
+    bool m_vertical = false;
+    float m_stretchScale = 1.0f;
+    float m_hScale = 1.0f;
+    float m_smallCapsScale = 1.0f;
+    int32_t m_upem = 1000;
+    int32_t m_ascender = 800;
+    int32_t m_descender = 200;       // positive below the baseline
+    int32_t m_xHeight = 500;
+    int32_t m_avgWidth = 500;
+    int32_t m_capHeight = 700;
+    hb_font_t* m_hbFont = nullptr;
+
+    // Character map, read once: a direct table for Latin-1 and sorted pairs for the rest.
+    uint16_t m_latin1[256] = {};
+    std::vector<std::pair<UChar32, uint16_t>> m_cmap;
+
+    struct CacheKey {
+        std::u16string text;
+        DRShapeParams params;
+        friend bool operator==(const CacheKey&, const CacheKey&) = default;
+    };
+    struct CacheKeyHash {
+        size_t operator()(const CacheKey& k) const noexcept;
+    };
+    using CacheMap = std::unordered_map<CacheKey, std::shared_ptr<const DRShapedRun>, CacheKeyHash>;
+    // Two generations: a full current generation becomes the previous one, so the cache stays
+    // bounded while recently used entries survive.
+    mutable std::mutex m_cacheLock;
+    mutable CacheMap m_cacheCurrent;
+    mutable CacheMap m_cachePrevious;
+    mutable bool m_cacheEnabled = true;
+};
+
+} // namespace DroFont
