@@ -4,6 +4,8 @@
 
 #include <unicode/uchar.h>
 
+#include "common/KvWritingMode.h"
+
 namespace DroText {
 
 namespace {
@@ -110,8 +112,7 @@ void DRBidiManager::popCurrentStatusPos(int32_t position)
 
 int32_t DRBidiManager::pushResetEmbedLevel(int32_t directionCode)
 {
-    // Bit 0 of the two-bit writing-mode code is right-to-left (bottom-to-top when vertical).
-    const bool rtl = (directionCode & 1) != 0;
+    const bool rtl = KvWritingMode(static_cast<uint32_t>(directionCode)).isRtlOrBtt();
     m_resets.push_back({m_stack.size(), statusPosition, overrideLevel, overrideDirection});
     m_stack.push_back({rtl ? 1 : 0, U_OTHER_NEUTRAL});
     statusPosition = static_cast<int32_t>(m_stack.size()) - 1;

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/utf16.h>
+
+using DroCommon::DRLang;
 
 namespace DroText {
 
@@ -24,18 +27,6 @@ constexpr int16_t kAny = -1;
 bool isKana(UScriptCode s)
 {
     return s == USCRIPT_HIRAGANA || s == USCRIPT_KATAKANA || s == USCRIPT_KATAKANA_OR_HIRAGANA;
-}
-
-bool isOpening(UChar32 c, int8_t type)
-{
-    return type == U_START_PUNCTUATION || c == 0x2018 || c == 0x201C;
-}
-
-bool isClosing(UChar32 c, int8_t type)
-{
-    if (type == U_END_PUNCTUATION || c == 0x2019 || c == 0x201D)
-        return true;
-    return c == 0x3001 || c == 0x3002 || c == 0xFF0C || c == 0xFF0E || c == 0xFF61 || c == 0xFF64;
 }
 
 bool isPunctuation(int8_t type)
@@ -67,47 +58,20 @@ bool isAlwaysAlone(UChar32 c)
     return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x2028 || c == 0x2029;
 }
 
-bool isSeparatedBySwitch(UChar32 c, uint32_t switches, uint32_t wordspace, uint32_t fixedWidth,
-    uint32_t midDot, uint32_t hankaku, uint32_t zenkaku, uint32_t hangingStart, uint32_t hangingLast)
+// KvLang keeps languages in their two-letter form.
+bool langIs(const DRLang& lang, const char* code)
 {
-    if ((switches & wordspace) && (c == 0x20 || c == 0xA0))
-        return true;
-    if ((switches & fixedWidth) && ((c >= 0x2000 && c <= 0x200A) || c == 0x205F))
-        return true;
-    if ((switches & midDot) && (c == 0xB7 || c == 0x30FB || c == 0xFF65))
-        return true;
-    if ((switches & (hankaku | zenkaku | hangingStart | hangingLast)) == 0)
-        return false;
-    const int8_t type = u_charType(c);
-    if ((switches & hangingStart) && isOpening(c, type))
-        return true;
-    if ((switches & hangingLast) && isClosing(c, type))
-        return true;
-    if ((switches & (hankaku | zenkaku)) && isPunctuation(type)) {
-        const bool full = isFullWidth(c);
-        return (full && (switches & zenkaku)) || (!full && (switches & hankaku));
-    }
-    return false;
+    return std::strcmp(lang.getLanguage(), code) == 0;
 }
 
-bool langIs(const icu::Locale& lang, const char* two, const char* three)
+bool isCJKLang(const DRLang& lang)
 {
-    const char* code = lang.getLanguage();
-    return std::strcmp(code, two) == 0 || std::strcmp(code, three) == 0;
-}
-
-bool isCJKLang(const icu::Locale& lang)
-{
-    return langIs(lang, "ja", "jpn") || langIs(lang, "ko", "kor") || langIs(lang, "zh", "zho")
-        || langIs(lang, "zh", "chi");
+    return langIs(lang, "ja") || langIs(lang, "ko") || langIs(lang, "zh");
 }
 
 }  // namespace
 
-DRTextSplitter::DRTextSplitter(const icu::Locale& cjkLang)
-    : m_runLang(""), m_cjkLang(getDefaultCJKLang(cjkLang)), m_lang("")
-{
-}
+DRTextSplitter::DRTextSplitter(const DRLang& cjkLang) : m_cjkLang(getDefaultCJKLang(cjkLang)) {}
 
 void DRTextSplitter::setString(const UnicodeString& text)
 {
@@ -117,10 +81,11 @@ void DRTextSplitter::setString(const UnicodeString& text)
     m_next = 0;
 }
 
-void DRTextSplitter::setScriptLang(UScriptCode script, const icu::Locale& defaultLang, const icu::Locale& lang)
+void DRTextSplitter::setScriptLang(KvScript script, const DRLang& defaultLang, const DRLang& lang)
 {
-    m_textScript = (script == USCRIPT_COMMON || script == USCRIPT_INHERITED) ? USCRIPT_INVALID_CODE : script;
-    m_lang = *lang.getLanguage() != '\0' ? lang : defaultLang;
+    const bool own = script.getCode() == USCRIPT_COMMON || script.getCode() == USCRIPT_INHERITED;
+    m_textScript = own ? KvScript() : script;
+    m_lang = lang.isEmpty() ? defaultLang : lang;
 }
 
 bool DRTextSplitter::splitText()
@@ -133,11 +98,29 @@ bool DRTextSplitter::splitText()
     }
     const uint32_t switches = m_switches;
     const bool separateCJK = (switches & (kHani | kKana)) != 0;
+    const bool byCategory = (switches & (kHankakuPunct | kZenkakuPunct)) != 0;
+    auto isAlone = [&](UChar32 c) {
+        if (isAlwaysAlone(c))
+            return true;
+        if ((switches & kWordspace) && (c == 0x20 || c == 0xA0))
+            return true;
+        if ((switches & kFixedWidthSpace) && ((c >= 0x2000 && c <= 0x200A) || c == 0x205F))
+            return true;
+        if ((switches & kZenkakuMidDot) && (c == 0xB7 || c == 0x30FB || c == 0xFF65))
+            return true;
+        if ((switches & kHangingStart) && m_lang.isHangingStartChar(c))
+            return true;
+        if ((switches & kHangingLast) && m_lang.isHangingLastChar(c))
+            return true;
+        if (byCategory && isPunctuation(u_charType(c)))
+            return (switches & (isFullWidth(c) ? kZenkakuPunct : kHankakuPunct)) != 0;
+        return false;
+    };
+    bool hasKana = false;
+    bool hasHan = false;
     auto keyOf = [&](UChar32 c) {
         Key k{kAny, kAny, 0, 0, false};
-        if (isAlwaysAlone(c)
-            || isSeparatedBySwitch(c, switches, kWordspace, kFixedWidthSpace, kZenkakuMidDot, kHankakuPunct,
-                kZenkakuPunct, kHangingStart, kHangingLast)) {
+        if (isAlone(c)) {
             k.alone = true;
             return k;
         }
@@ -167,6 +150,11 @@ bool DRTextSplitter::splitText()
     UChar32 c;
     U16_NEXT(units, i, length, c);
     Key run = keyOf(c);
+    auto note = [&](const Key& k) {
+        hasKana = hasKana || (k.realScript != kAny && isKana(static_cast<UScriptCode>(k.realScript)));
+        hasHan = hasHan || k.realScript == USCRIPT_HAN;
+    };
+    note(run);
     if (!run.alone) {
         while (i < length) {
             int32_t j = i;
@@ -194,19 +182,25 @@ bool DRTextSplitter::splitText()
                 else if (run.alpha != k.alpha)
                     break;
             }
+            note(k);
             i = j;
         }
     }
 
-    if (run.realScript != kAny) {
-        m_runScript = static_cast<UScriptCode>(run.realScript);
-        // Unassigned and private-use characters say nothing about the text that follows.
-        if (m_runScript != USCRIPT_UNKNOWN)
-            m_script = m_runScript;
+    if (run.realScript == kAny) {
+        m_runScript = m_textScript.isKnown() ? m_textScript : m_script;
+        m_runLang = langFor(m_runScript);
+    } else if (run.script == USCRIPT_HAN && hasHan && (hasKana || langIs(m_lang, "ja"))) {
+        // Japanese text: Han with kana, or Han in text whose own language is Japanese.
+        m_runScript = KvScript(USCRIPT_JAPANESE);
+        m_runLang = langIs(m_lang, "ja") ? m_lang : DRLang("ja");
     } else {
-        m_runScript = m_textScript != USCRIPT_INVALID_CODE ? m_textScript : m_script;
+        m_runScript = KvScript(run.realScript);
+        m_runLang = langFor(m_runScript);
     }
-    m_runLang = langFor(m_runScript);
+    // Unassigned and private-use characters say nothing about the text that follows.
+    if (run.realScript != kAny && run.realScript != USCRIPT_UNKNOWN)
+        m_script = m_runScript;
     m_run.setTo(m_text, m_runStart, i - m_runStart);
     m_next = i;
     return true;
@@ -233,12 +227,12 @@ bool DRTextSplitter::isAround(int32_t edge, char16_t c) const
 
 void DRTextSplitter::resetSplitter()
 {
-    m_script = USCRIPT_LATIN;
+    m_script = KvScript(KvScript::kDefault);
 }
 
-UScriptCode DRTextSplitter::setScript(UScriptCode script)
+KvScript DRTextSplitter::setScript(KvScript script)
 {
-    const UScriptCode previous = m_script;
+    const KvScript previous = m_script;
     m_script = script;
     return previous;
 }
@@ -246,17 +240,19 @@ UScriptCode DRTextSplitter::setScript(UScriptCode script)
 // The language a run of the script is set in: kana are Japanese and Hangul Korean whatever
 // the text's language says; Han takes the text's language when it is a CJK one, else the
 // splitter's CJK language.
-icu::Locale DRTextSplitter::langFor(UScriptCode script) const
+DRLang DRTextSplitter::langFor(KvScript script) const
 {
-    switch (script) {
+    switch (script.getCode()) {
     case USCRIPT_HIRAGANA:
     case USCRIPT_KATAKANA:
     case USCRIPT_KATAKANA_OR_HIRAGANA:
-        return langIs(m_lang, "ja", "jpn") ? m_lang : icu::Locale("ja");
+    case USCRIPT_JAPANESE:
+        return langIs(m_lang, "ja") ? m_lang : DRLang("ja");
     case USCRIPT_HANGUL:
-        return langIs(m_lang, "ko", "kor") ? m_lang : icu::Locale("ko");
+    case USCRIPT_KOREAN:
+        return langIs(m_lang, "ko") ? m_lang : DRLang("ko");
     case USCRIPT_BOPOMOFO:
-        return langIs(m_lang, "zh", "zho") || langIs(m_lang, "zh", "chi") ? m_lang : icu::Locale("zh", "TW");
+        return langIs(m_lang, "zh") ? m_lang : DRLang("zh-TW");
     case USCRIPT_HAN:
         return isCJKLang(m_lang) ? m_lang : m_cjkLang;
     default:
@@ -264,18 +260,18 @@ icu::Locale DRTextSplitter::langFor(UScriptCode script) const
     }
 }
 
-icu::Locale DRTextSplitter::getDefaultCJKLang(const icu::Locale& lang)
+DRLang DRTextSplitter::getDefaultCJKLang(const DRLang& lang)
 {
-    if (langIs(lang, "ko", "kor"))
-        return icu::Locale("ko");
-    if (!langIs(lang, "zh", "zho") && !langIs(lang, "zh", "chi"))
-        return icu::Locale("ja");
+    if (langIs(lang, "ko"))
+        return DRLang("ko");
+    if (!langIs(lang, "zh"))
+        return DRLang("ja");
     const char* country = lang.getCountry();
-    for (const char* region : {"CN", "TW", "HK", "MO", "SG"}) {
+    for (const char* region : {"TW", "HK", "MO", "SG"}) {
         if (std::strcmp(country, region) == 0)
-            return icu::Locale("zh", region);
+            return lang;
     }
-    return icu::Locale("zh", std::strcmp(lang.getScript(), "Hant") == 0 ? "TW" : "CN");
+    return DRLang("zh-CN");
 }
 
 }  // namespace DroText

@@ -5,10 +5,9 @@
 
 #include <cstdint>
 
-#include <unicode/locid.h>
-#include <unicode/uscript.h>
-
 #include "common/KvObject.h"
+#include "common/KvScript.h"
+#include "types/DRLang.h"
 
 namespace DroText {
 
@@ -16,15 +15,16 @@ class DRTextSplitter : public KvRCObject {
     KV_DECLARE_TYPE(DRTextSplitter, KvRCObject, 0x6b1d3e61u)
 
 public:
-    // cjkLang: the language given to Han runs whose own language is not a CJK language.
-    explicit DRTextSplitter(const icu::Locale& cjkLang = icu::Locale::getJapanese());
+    // cjkLang: the language given to Han runs whose own language is not a CJK language
+    // (through getDefaultCJKLang).
+    explicit DRTextSplitter(const DroCommon::DRLang& cjkLang = DroCommon::DRLang("ja"));
 
     // The text to split; splitting starts again at its beginning.
     void setString(const UnicodeString& text);
-    // The script and language of the text: script (USCRIPT_INVALID_CODE for auto) stands for
-    // the characters that have no script of their own; lang is the text's language, and
+    // The script and language of the text: a known script (the unknown one means auto) stands
+    // for the characters that have no script of their own; lang is the text's language, and
     // defaultLang takes its place when lang names none.
-    void setScriptLang(UScriptCode script, const icu::Locale& defaultLang, const icu::Locale& lang);
+    void setScriptLang(KvScript script, const DroCommon::DRLang& defaultLang, const DroCommon::DRLang& lang);
 
     // Separation switches: each puts the characters it names apart from their neighbours.
     // Lower-case letters apart from other letters (small-capital emulation).
@@ -45,9 +45,9 @@ public:
     void setKanaSeparation(bool on) { setSwitch(kKana, on); }
     // Each middle dot (U+00B7, U+30FB, U+FF65) a run of its own.
     void setZenkakuMidDotSeparation(bool on) { setSwitch(kZenkakuMidDot, on); }
-    // Each opening bracket or quote a run of its own (hanging at the line start).
+    // Each character that may hang at a line start (DRLang::isHangingStartChar) a run of its own.
     void setHangingStartSeparation(bool on) { setSwitch(kHangingStart, on); }
-    // Each closing bracket or quote, comma and full stop a run of its own (hanging at the end).
+    // Each character that may hang at the end (DRLang::isHangingLastChar) a run of its own.
     void setHangingLastSeparation(bool on) { setSwitch(kHangingLast, on); }
     // Whether runs end at word spaces.
     bool isWordSplitting() const { return (m_switches & kWordspace) != 0; }
@@ -58,9 +58,10 @@ public:
     // splitText starts after them. A length outside 1 .. run length - 1 changes nothing.
     void splitBack(int32_t length);
 
-    // The current run: its script, its language, its text and its start in the text.
-    UScriptCode getScript() const { return m_runScript; }
-    const icu::Locale& getLang() const { return m_runLang; }
+    // The current run: its script, its language, its text and its start in the text. Han
+    // joined with kana, and Han in Japanese text, is labelled Jpan.
+    KvScript getScript() const { return m_runScript; }
+    const DroCommon::DRLang& getLang() const { return m_runLang; }
     const UnicodeString& getSplitString() const { return m_run; }
     int32_t getSplitPoint() const { return m_runStart; }
 
@@ -74,12 +75,12 @@ public:
     // Forgets the script carried over from the texts before (a new block starts).
     void resetSplitter();
     // Sets the script that runs without a script of their own take; returns the one before.
-    UScriptCode setScript(UScriptCode script);
+    KvScript setScript(KvScript script);
 
-    // The CJK language that stands for a language: Japanese, Korean and Chinese stand for
-    // themselves (Chinese as simplified zh-CN unless a traditional region or script is
-    // named); every other language gives Japanese.
-    static icu::Locale getDefaultCJKLang(const icu::Locale& lang);
+    // The CJK language that stands for a language: Japanese and Korean stand for themselves,
+    // Chinese for Chinese of its country (zh-CN when it names none of CN, TW, HK, MO, SG);
+    // every other language gives Japanese.
+    static DroCommon::DRLang getDefaultCJKLang(const DroCommon::DRLang& lang);
 
 private:
     enum Switch : uint32_t {
@@ -98,19 +99,19 @@ private:
     void setSwitch(uint32_t bit, bool on) { m_switches = on ? (m_switches | bit) : (m_switches & ~bit); }
     // Whether the code unit at edge - 1 or at edge (around a run edge) is c.
     bool isAround(int32_t edge, char16_t c) const;
-    icu::Locale langFor(UScriptCode script) const;
+    DroCommon::DRLang langFor(KvScript script) const;
 
     UnicodeString m_text;
     UnicodeString m_run;
     int32_t m_runStart = 0;
     int32_t m_next = 0;
-    UScriptCode m_runScript = USCRIPT_LATIN;
-    icu::Locale m_runLang;
+    KvScript m_runScript{KvScript::kDefault};
+    DroCommon::DRLang m_runLang;
 
-    UScriptCode m_script = USCRIPT_LATIN;       // carried from run to run
-    UScriptCode m_textScript = USCRIPT_INVALID_CODE;
-    icu::Locale m_cjkLang;
-    icu::Locale m_lang;
+    KvScript m_script{KvScript::kDefault};  // carried from run to run
+    KvScript m_textScript;                  // given for the text; unknown for auto
+    DroCommon::DRLang m_cjkLang;
+    DroCommon::DRLang m_lang;
 
     uint32_t m_switches = 0;
 };

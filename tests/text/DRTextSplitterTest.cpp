@@ -5,6 +5,8 @@
 
 #include "text/DRTextSplitter.h"
 
+using DroCommon::DRLang;
+
 using namespace DroText;
 
 namespace {
@@ -21,8 +23,8 @@ std::vector<SplitRun> splitAll(DRTextSplitter& splitter, const std::u16string& t
     std::vector<SplitRun> runs;
     while (splitter.splitText()) {
         const UnicodeString& s = splitter.getSplitString();
-        runs.push_back({std::u16string(s.getBuffer(), static_cast<size_t>(s.length())), splitter.getScript(),
-            splitter.getSplitPoint()});
+        runs.push_back({std::u16string(s.getBuffer(), static_cast<size_t>(s.length())),
+            static_cast<UScriptCode>(splitter.getScript().getCode()), splitter.getSplitPoint()});
         if (runs.size() > 100)
             break;
     }
@@ -82,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(DRTextSplitter, SplitTest,
         SplitCase{"TabAlone", u"a\tb", kNone, {{u"a", USCRIPT_LATIN}, {u"\t", USCRIPT_LATIN}, {u"b", USCRIPT_LATIN}}},
         SplitCase{"LineFeedAlone", u"a\n\nb", kNone,
             {{u"a", USCRIPT_LATIN}, {u"\n", USCRIPT_LATIN}, {u"\n", USCRIPT_LATIN}, {u"b", USCRIPT_LATIN}}},
-        SplitCase{"JapaneseIsOneRun", u"日本語です。", kNone, {{u"日本語です。", USCRIPT_HAN}}},
+        SplitCase{"JapaneseIsOneRun", u"日本語です。", kNone, {{u"日本語です。", USCRIPT_JAPANESE}}},
         SplitCase{"HaniApartFromKana", u"日本語です", kHani, {{u"日本語", USCRIPT_HAN}, {u"です", USCRIPT_HIRAGANA}}},
         SplitCase{"CommonJoinsAround", u"(abc) 日本", kNone, {{u"(abc) ", USCRIPT_LATIN}, {u"日本", USCRIPT_HAN}}},
         SplitCase{"LeadingCommonJoinsNext", u"123日本", kNone, {{u"123日本", USCRIPT_HAN}}},
@@ -146,28 +148,28 @@ TEST(DRTextSplitter, ScriptCarriesOverUntilReset)
     ASSERT_TRUE(splitter.splitText());
     splitter.setString(u"123");
     ASSERT_TRUE(splitter.splitText());
-    EXPECT_EQ(splitter.getScript(), USCRIPT_HAN);
+    EXPECT_EQ(splitter.getScript().getCode(), USCRIPT_HAN);
 
-    EXPECT_EQ(splitter.setScript(USCRIPT_LATIN), USCRIPT_HAN);
+    EXPECT_EQ(splitter.setScript(KvScript(USCRIPT_LATIN)).getCode(), USCRIPT_HAN);
     splitter.setString(u"...");
     ASSERT_TRUE(splitter.splitText());
-    EXPECT_EQ(splitter.getScript(), USCRIPT_LATIN);
+    EXPECT_EQ(splitter.getScript().getCode(), USCRIPT_LATIN);
 
     splitter.setString(u"日本");
     ASSERT_TRUE(splitter.splitText());
     splitter.resetSplitter();
     splitter.setString(u"123");
     ASSERT_TRUE(splitter.splitText());
-    EXPECT_EQ(splitter.getScript(), USCRIPT_LATIN);
+    EXPECT_EQ(splitter.getScript().getCode(), USCRIPT_LATIN);
 
     // A script given for the text stands for characters without a script of their own.
-    splitter.setScriptLang(USCRIPT_ARABIC, icu::Locale("en"), icu::Locale(""));
+    splitter.setScriptLang(KvScript(USCRIPT_ARABIC), DRLang("en"), DRLang(""));
     splitter.setString(u"123 abc");
     ASSERT_TRUE(splitter.splitText());
-    EXPECT_EQ(splitter.getScript(), USCRIPT_LATIN);
+    EXPECT_EQ(splitter.getScript().getCode(), USCRIPT_LATIN);
     splitter.setString(u"123");
     ASSERT_TRUE(splitter.splitText());
-    EXPECT_EQ(splitter.getScript(), USCRIPT_ARABIC);
+    EXPECT_EQ(splitter.getScript().getCode(), USCRIPT_ARABIC);
 }
 
 TEST(DRTextSplitter, RunLanguages)
@@ -177,33 +179,37 @@ TEST(DRTextSplitter, RunLanguages)
         const char* lang;
         std::u16string text;
         const char* expected;
+        UScriptCode script;
     };
     const Case cases[] = {
-        {"ja", "en", u"abc", "en"},
-        {"ja", "", u"abc", "fr"},  // no language: the default one
-        {"ja", "en", u"日本", "ja"},
-        {"zh_TW", "en", u"日本", "zh_TW"},
-        {"ja", "zh_CN", u"日本", "zh_CN"},
-        {"zh_CN", "en", u"です", "ja"},
-        {"ja", "en", u"한국", "ko"},
+        {"ja", "en", u"abc", "en", USCRIPT_LATIN},
+        {"ja", "", u"abc", "fr", USCRIPT_LATIN},  // no language: the default one
+        {"ja", "en", u"日本", "ja", USCRIPT_HAN},
+        {"ja", "ja-JP", u"日本", "ja-JP", USCRIPT_JAPANESE},
+        {"zh-TW", "en", u"日本", "zh-TW", USCRIPT_HAN},
+        {"ja", "zh-CN", u"日本", "zh-CN", USCRIPT_HAN},
+        {"zh-CN", "en", u"です", "ja", USCRIPT_HIRAGANA},
+        {"zh-CN", "en", u"日本です", "ja", USCRIPT_JAPANESE},
+        {"ja", "en", u"한국", "ko", USCRIPT_HANGUL},
     };
     for (const Case& c : cases) {
-        DRTextSplitter splitter{icu::Locale(c.cjk)};
-        splitter.setScriptLang(USCRIPT_INVALID_CODE, icu::Locale("fr"), icu::Locale(c.lang));
+        DRTextSplitter splitter{DRLang(c.cjk)};
+        splitter.setScriptLang(KvScript(), DRLang("fr"), DRLang(c.lang));
         splitter.setString(UnicodeString(c.text.data(), static_cast<int32_t>(c.text.size())));
         ASSERT_TRUE(splitter.splitText());
-        EXPECT_STREQ(splitter.getLang().getName(), c.expected) << c.cjk << " " << c.lang;
+        EXPECT_EQ(splitter.getLang().toString(), UnicodeString(c.expected)) << c.cjk << " " << c.lang;
+        EXPECT_EQ(splitter.getScript().getCode(), c.script) << c.cjk << " " << c.lang;
     }
 }
 
 TEST(DRTextSplitter, DefaultCJKLang)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"en", "ja"}, {"", "ja"}, {"ja_JP", "ja"}, {"jpn", "ja"}, {"ko_KR", "ko"}, {"zh", "zh_CN"},
-        {"zh_TW", "zh_TW"}, {"zh_Hant", "zh_TW"}, {"zh_HK", "zh_HK"}, {"zh_Hans_SG", "zh_SG"},
+        {"en", "ja"}, {"", "ja"}, {"ja-JP", "ja"}, {"jpn", "ja"}, {"ko-KR", "ko"}, {"zh", "zh-CN"},
+        {"zh-TW", "zh-TW"}, {"zh-Hant-TW", "zh-TW"}, {"zh-HK", "zh-HK"}, {"zh-Hans-SG", "zh-SG"}, {"zh-US", "zh-CN"},
     };
     for (const auto& [from, to] : cases)
-        EXPECT_STREQ(DRTextSplitter::getDefaultCJKLang(icu::Locale(from)).getName(), to) << from;
+        EXPECT_EQ(DRTextSplitter::getDefaultCJKLang(DRLang(from)).toString(), UnicodeString(to)) << from;
 }
 
 TEST(DRTextSplitter, JoinerQueries)
