@@ -131,18 +131,22 @@ void canonicalLanguage(char code[4])
         std::memcpy(code, p->two, 3);
 }
 
-// A country subtag in canonical (upper-case, two-letter where possible) form; false when the
-// subtag is no country code.
+// Reads a country subtag (two letters, or three letters that ISO 3166 has) as its two
+// upper-case letters; false for anything else, out unchanged.
 bool readCountry(std::u16string_view subtag, char out[4])
 {
-    if (!readCode(subtag, out))
+    char code[4];
+    if (!readCode(subtag, code))
         return false;
-    if (out[2] != '\0') {
-        if (const CodePair* p = findPair(countryTable(), pack(out)))
-            std::memcpy(out, p->two, 3);
+    if (code[2] != '\0') {
+        // Three letters are a country only when ISO 3166 has them (not an extended language).
+        const CodePair* p = findPair(countryTable(), pack(code));
+        if (p == nullptr)
+            return false;
+        std::memcpy(code, p->two, 3);
     }
-    for (int i = 0; out[i] != '\0'; ++i)
-        out[i] = static_cast<char>(out[i] & ~0x20);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>(code[i] & ~0x20);
     return true;
 }
 
@@ -181,9 +185,9 @@ void KvLang::assign(const UnicodeString& tag, const UnicodeString* country)
     std::u16string_view s = trimmed(tag);
     if (s.empty() || isNoneKeyword(s))
         return;
-    std::u16string_view subtags[3];
+    std::u16string_view subtags[4];
     int count = 0;
-    while (count < 3) {
+    while (count < 4) {
         const size_t cut = s.find_first_of(u"-_");
         subtags[count++] = s.substr(0, cut);
         if (cut == std::u16string_view::npos)
@@ -202,10 +206,8 @@ void KvLang::assign(const UnicodeString& tag, const UnicodeString* country)
     if (m_country[0] == '\0') {
         // A script subtag (four letters) may stand between language and country.
         for (int i = 1; i < count; ++i) {
-            if (subtags[i].size() == 4)
-                continue;
-            readCountry(subtags[i], m_country);
-            break;
+            if (readCountry(subtags[i], m_country))
+                break;
         }
     }
     m_locale = icu::Locale(m_language, m_country[0] != '\0' ? m_country : nullptr);

@@ -59,6 +59,9 @@ TEST(KvLangTest, LanguageAndCountry)
     EXPECT_STREQ(KvLang(UnicodeString(u"en"), UnicodeString(u"none")).getCountry(), "");
     EXPECT_EQ(KvLang("en").toISO3String(), UnicodeString(u"eng"));
     EXPECT_EQ(KvLang(icu::Locale::getJapan()), ja);
+    // Three letters that are no ISO 3166 code are not taken for a country.
+    EXPECT_STREQ(KvLang("en-XQZ").getCountry(), "");
+    EXPECT_STREQ(KvLang("sr-Latn-RS").getCountry(), "RS");
 }
 
 TEST(KvLangTest, OrderingKeysAMap)
