@@ -23,7 +23,7 @@ bool isComplexScript(int32_t script)
     case USCRIPT_ORIYA: case USCRIPT_TAMIL: case USCRIPT_TELUGU: case USCRIPT_KANNADA:
     case USCRIPT_MALAYALAM: case USCRIPT_SINHALA: case USCRIPT_TIBETAN: case USCRIPT_MYANMAR:
     case USCRIPT_KHMER: case USCRIPT_LAO: case USCRIPT_THAI: case USCRIPT_BALINESE:
-    case USCRIPT_JAVANESE: case USCRIPT_SUNDANESE: case USCRIPT_TAI_THAM: case USCRIPT_CHAKMA:
+    case USCRIPT_JAVANESE: case USCRIPT_SUNDANESE: case USCRIPT_LANNA: case USCRIPT_CHAKMA:
         return true;
     default:
         return false;

@@ -1,0 +1,255 @@
+// Font selection, fallback, registration and the manager's errors, over the installed
+// DejaVu, Liberation, IPA and Noto fonts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "common/KvNameEnum.h"
+#include "font/DRFontManager.h"
+
+using namespace DroFont;
+using DroCommon::DRLang;
+
+namespace {
+
+constexpr UChar32 kNoChar = 0xFFFF;
+const KvScript kLatin(KvScript::kLatin);
+const KvScript kHan(USCRIPT_HAN);
+
+class DRFontManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_manager = new DRFontManager();
+        m_manager->setGenericFontFamilyDefaults();
+    }
+    DRFont* select(const char* family, int32_t weight = 400, KvName style = KvName(KN_normal), float stretch = 1.0f)
+    {
+        return m_manager->selectFont(UnicodeString::fromUTF8(family), 0, kLatin, DRLang("en"), weight, style,
+                                     KvName(KN_normal), stretch);
+    }
+    KvPtr<DRFontManager> m_manager;
+};
+
+UnicodeString familyOf(const DRFont* f)
+{
+    return f ? f->getFamilyName() : UnicodeString("(none)");
+}
+
+std::string utf8(const UnicodeString& s)
+{
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+TEST_F(DRFontManagerTest, FamilyListsGenericFamiliesAndUnknownNames)
+{
+    struct Case {
+        const char* list;
+        const char* family;
+    };
+    const Case cases[] = {
+        {"DejaVu Sans Mono", "DejaVu Sans Mono"},
+        {"dejavu sans mono", "DejaVu Sans Mono"},                  // names compare without case
+        {"'Liberation Serif', serif", "Liberation Serif"},
+        {"No Such Font, \"Liberation Mono\"", "Liberation Mono"},  // unknown names are passed over
+        {"monospace", "DejaVu Sans Mono"},
+        {"sans-serif", "DejaVu Sans"},
+        {"serif", "DejaVu Serif"},
+        {"'serif'", "DejaVu Serif"},                                // a quoted generic is no family: default
+        {"No Such Font", "DejaVu Serif"},                           // nothing known: the default family
+        {"", "DejaVu Serif"},
+        {" , ,", "DejaVu Serif"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8(familyOf(select(c.list))), c.family) << c.list;
+}
+
+TEST_F(DRFontManagerTest, WeightStyleAndStretchPickTheFace)
+{
+    EXPECT_EQ(select("DejaVu Sans", 700)->getWeight(), 700);
+    EXPECT_EQ(select("DejaVu Sans", 900)->getWeight(), 700);      // nearest heavier face
+    EXPECT_EQ(select("DejaVu Sans", 400)->getWeight(), 400);
+    EXPECT_EQ(select("DejaVu Sans", 0)->getWeight(), 400);        // 0 reads as 400
+    EXPECT_EQ(select("DejaVu Sans", 400, KvName(KN_italic))->getStyle(), DRFontStyle::Oblique);
+    EXPECT_NEAR(select("DejaVu Sans", 400, KvName(KN_normal), 0.875f)->getStretch(), 0.87f, 0.01f);
+    EXPECT_NEAR(select("DejaVu Sans", 400, KvName(KN_normal), 1.25f)->getStretch(), 1.0f, 0.01f);
+    // The same selection gives the same font object.
+    EXPECT_EQ(select("DejaVu Sans", 700), select("DejaVu Sans", 700));
+}
+
+TEST_F(DRFontManagerTest, CharacterFallback)
+{
+    const UChar32 nichi = 0x65E5;
+    // Normal selection: the first family of the list that has the character...
+    DRFont* f = m_manager->selectFontEx(UnicodeString("DejaVu Sans, IPAGothic"), 0, kHan, DRLang("ja"), nichi,
+                                        kSelectNormal);
+    EXPECT_EQ(utf8(familyOf(f)), "IPAGothic");
+    // ...or the first family when none has it.
+    f = m_manager->selectFontEx(UnicodeString("DejaVu Sans"), 0, kHan, DRLang("ja"), nichi, kSelectNormal);
+    EXPECT_EQ(utf8(familyOf(f)), "DejaVu Sans");
+    // Fallback selection goes on to an installed face that has it.
+    f = m_manager->selectFontEx(UnicodeString("DejaVu Sans"), 0, kHan, DRLang("ja"), nichi, kSelectFallback);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->hasGlyph(nichi));
+    EXPECT_TRUE(familyOf(f).startsWith(UnicodeString("IPA"))) << utf8(familyOf(f));
+    // Without a character, the script chooses among the families.
+    f = m_manager->selectFont(UnicodeString("DejaVu Serif, IPAMincho"), 0, kHan, DRLang("ja"));
+    EXPECT_EQ(utf8(familyOf(f)), "IPAMincho");
+    // Generic families per script.
+    f = m_manager->selectFontEx(UnicodeString("serif"), 0, KvScript(USCRIPT_HIRAGANA), DRLang("ja"), 0x3042,
+                                kSelectNormal);
+    EXPECT_EQ(utf8(familyOf(f)), "IPAMincho");
+    // A character no installed font has: some font still comes back, without the glyph.
+    f = m_manager->selectFontEx(UnicodeString("DejaVu Sans"), 0, kLatin, DRLang("en"), 0xE000, kSelectFallback);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->getGlyphIDCacheInfo(0xE000), DRFont::kNoGlyph);
+}
+
+TEST_F(DRFontManagerTest, VerticalFontsCarryTheVerticalMark)
+{
+    DRFont* v = m_manager->selectFont(UnicodeString("IPAMincho"), 2, kHan, DRLang("ja"));
+    DRFont* h = m_manager->selectFont(UnicodeString("IPAMincho"), 0, kHan, DRLang("ja"));
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(v, h);
+    EXPECT_TRUE(v->isVertical());
+    EXPECT_TRUE(v->getFontName().startsWith(UnicodeString("@")));
+    EXPECT_FALSE(h->getFontName().startsWith(UnicodeString("@")));
+}
+
+TEST_F(DRFontManagerTest, CreateFontChangesTheWidth)
+{
+    DRFont* base = select("DejaVu Sans");
+    DRFont* half = m_manager->createFont(base, 0.5f);
+    ASSERT_NE(half, nullptr);
+    EXPECT_NEAR(half->getStretch(), 0.5f, 1e-3f);
+    EXPECT_EQ(half->getFamilyName(), base->getFamilyName());
+    EXPECT_NEAR(half->getTextWidth(10.0f, UnicodeString("m"), 0), 0.5f * base->getTextWidth(10.0f, UnicodeString("m"), 0),
+                0.3f);   // the condensed face is drawn narrower than a plain scaling
+    EXPECT_EQ(m_manager->createFont(base, 1.0f), base);
+    EXPECT_EQ(m_manager->createFont(nullptr, 0.5f), nullptr);
+    EXPECT_EQ(m_manager->createFont(base, -1.0f), nullptr);
+    EXPECT_EQ(m_manager->createFont(base, 0.6f, true), nullptr);   // no face of exactly that width
+}
+
+TEST_F(DRFontManagerTest, StretchRatios)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        float ratio;
+    };
+    const Case cases[] = {
+        {"normal", true, 1.0f},          {"ultra-condensed", true, 0.5f}, {"semi-condensed", true, 0.875f},
+        {"ultra-expanded", true, 2.0f},  {"75%", true, 0.75f},           {" 0.5 ", true, 0.5f},
+        {"wider", true, 1.125f},         {"bogus", false, 1.0f},         {"", false, 1.0f},
+        {"-50%", false, 1.0f},           {"12pt", false, 1.0f},          {"1e9", false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        float r = -1.0f;
+        EXPECT_EQ(DRFontManager::getFontStretchRatio(UnicodeString(c.text), r), c.ok) << c.text;
+        EXPECT_FLOAT_EQ(r, c.ratio) << c.text;
+    }
+}
+
+TEST_F(DRFontManagerTest, AppendFontRegistersFilesAndReportsBadOnes)
+{
+    // A missing file and a file that is no font give -1 and an error each, oldest first.
+    EXPECT_EQ(m_manager->appendFont(UnicodeString("/nonexistent/x.ttf"), FS_FONT_TRUETYPE, UnicodeString("X")), -1);
+    const std::string junk = ::testing::TempDir() + "junk-font.ttf";
+    std::ofstream(junk) << "not a font";
+    EXPECT_EQ(m_manager->appendFont(UnicodeString::fromUTF8(junk), FS_FONT_AUTO, UnicodeString("X")), -1);
+    EXPECT_EQ(m_manager->appendFont(UnicodeString(), FS_FONT_AUTO, UnicodeString("X")), -1);
+    ASSERT_TRUE(m_manager->hasError());
+    EXPECT_EQ(m_manager->getError().getCode(), kFontErrorFileNotFound);
+    EXPECT_EQ(m_manager->popError().getCode(), kFontErrorFileNotFound);
+    EXPECT_EQ(m_manager->popError().getCode(), kFontErrorInvalidFile);
+    EXPECT_EQ(m_manager->popError().getCode(), kFontErrorFileNotFound);
+    EXPECT_FALSE(m_manager->hasError());
+    EXPECT_FALSE(m_manager->popError().isError());
+    std::remove(junk.c_str());
+
+    // A good file answers to its own family and to the name it was registered under.
+    const int32_t n = m_manager->appendFont(UnicodeString("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"),
+                                            FS_FONT_TRUETYPE, UnicodeString("Document Mono"));
+    EXPECT_GE(n, 0);
+    EXPECT_EQ(utf8(familyOf(select("Document Mono"))), "DejaVu Sans Mono");
+    EXPECT_GE(m_manager->appendFont(UnicodeString("Liberation Serif"), FS_FONT_LOCAL, UnicodeString("Body Face"), 0,
+                                    kAppendFontPermanent),
+              0);
+    EXPECT_EQ(utf8(familyOf(select("Body Face"))), "Liberation Serif");
+    EXPECT_EQ(m_manager->appendFont(UnicodeString("No Such Installed Font"), FS_FONT_LOCAL, UnicodeString()), -1);
+    EXPECT_EQ(m_manager->popError().getCode(), kFontErrorLocalFont);
+
+    // The document's fonts go with deleteExtraFontManager; the settings' stay.
+    m_manager->deleteExtraFontManager();
+    EXPECT_EQ(utf8(familyOf(select("Document Mono"))), "DejaVu Serif");
+    EXPECT_EQ(utf8(familyOf(select("Body Face"))), "Liberation Serif");
+}
+
+TEST_F(DRFontManagerTest, FontFileTypes)
+{
+    EXPECT_EQ(DRFontManager::getFontFileType(UnicodeString("TrueType")), FS_FONT_TRUETYPE);
+    EXPECT_EQ(DRFontManager::getFontFileType(UnicodeString("opentype")), FS_FONT_OPENTYPE);
+    EXPECT_EQ(DRFontManager::getFontFileType(UnicodeString("woff2")), FS_FONT_WOFF);
+    EXPECT_EQ(DRFontManager::getFontFileType(UnicodeString("embedded-opentype")), -1);
+}
+
+TEST_F(DRFontManagerTest, MissingGlyphRecordsAndErrorQueue)
+{
+    DRFont* f = select("DejaVu Sans");
+    EXPECT_TRUE(m_manager->setMissingGlyph(f, 0xE000));
+    EXPECT_FALSE(m_manager->setMissingGlyph(f, 0xE000));
+    EXPECT_TRUE(m_manager->setMissingGlyph(select("DejaVu Serif"), 0xE000));   // per font
+    m_manager->addError(KvError(1, UnicodeString("x")));
+    m_manager->clearError(false);
+    EXPECT_FALSE(m_manager->hasError());
+    EXPECT_FALSE(m_manager->setMissingGlyph(f, 0xE000));
+    m_manager->clearError(true);
+    EXPECT_TRUE(m_manager->setMissingGlyph(f, 0xE000));
+    m_manager->collectFontServiceError();
+    EXPECT_FALSE(m_manager->hasError());   // fonts are installed
+}
+
+TEST_F(DRFontManagerTest, OptionsAndDerivedManagers)
+{
+    EXPECT_FALSE(m_manager->isWindowsFontAPI());
+    m_manager->setWindowsFontAPI(true);
+    EXPECT_FALSE(m_manager->isWindowsFontAPI());
+    EXPECT_TRUE(m_manager->isFontFallback());
+    EXPECT_EQ(m_manager->getMissingGlyphReportLevel(), 1);
+    EXPECT_EQ(m_manager->getFallbackGlyphReportLevel(), 0);
+    EXPECT_FALSE(m_manager->isReportEveryOccurrence());
+    m_manager->setFontFallback(false);
+    m_manager->setMissingGlyphReportLevel(2);
+    m_manager->setReportEveryOccurrence(true);
+    m_manager->setDefaultFontFamily(UnicodeString("Liberation Sans"));
+    EXPECT_TRUE(m_manager->setGenericFontFamily(KvName(KN_monospace), UnicodeString("Liberation Mono")));
+    EXPECT_FALSE(m_manager->setGenericFontFamily(KvName(KN_normal), UnicodeString("Liberation Mono")));
+    EXPECT_TRUE(m_manager->setGenericFontFamilyEx(KvName(KN_serif), KvName("IPAPMincho"), KvScript(USCRIPT_KATAKANA)));
+    EXPECT_EQ(m_manager->getGenericFontFamily(KvName(KN_serif), kHan), UnicodeString("IPAPMincho"));
+    EXPECT_EQ(utf8(familyOf(select("monospace"))), "Liberation Mono");
+    EXPECT_EQ(utf8(familyOf(select("No Such Font"))), "Liberation Sans");
+    m_manager->appendFont(UnicodeString("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"), FS_FONT_TRUETYPE,
+                          UnicodeString("Carried"));
+
+    KvPtr<DRFontManager> derived(new DRFontManager(m_manager.get()));
+    EXPECT_FALSE(derived->isFontFallback());
+    EXPECT_EQ(derived->getMissingGlyphReportLevel(), 2);
+    EXPECT_TRUE(derived->isReportEveryOccurrence());
+    EXPECT_EQ(derived->getDefaultFontFamily(), UnicodeString("Liberation Sans"));
+    EXPECT_EQ(utf8(familyOf(derived->selectFont(UnicodeString("Carried"), 0, kLatin, DRLang("en")))), "DejaVu Sans Mono");
+    // Fonts are shared: both managers hand out the same object.
+    EXPECT_EQ(derived->selectFont(UnicodeString("DejaVu Sans"), 0, kLatin, DRLang("en")), select("DejaVu Sans"));
+    // Fonts handed out stay valid when the manager that made them is gone.
+    DRFont* kept = derived->selectFont(UnicodeString("DejaVu Serif"), 0, kLatin, DRLang("en"));
+    derived = nullptr;
+    EXPECT_GT(kept->getTextWidth(10.0f, UnicodeString("still here"), 0), 0.0f);
+    EXPECT_FALSE(derived);
+}
+
+} // namespace

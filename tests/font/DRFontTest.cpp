@@ -1,0 +1,186 @@
+// Metrics, glyph coverage and text widths of single fonts, against the font files' own values.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "font/DRFont.h"
+#include "font/DRFontManager.h"
+#include "font/DRStringWithGlyphInfo.h"
+
+using namespace DroFont;
+
+namespace {
+
+constexpr float kTolerance = 1e-4f;
+
+class DRFontTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_manager = new DRFontManager();
+        s_manager->addRef();
+        s_manager->setGenericFontFamilyDefaults();
+    }
+    static void TearDownTestSuite()
+    {
+        s_manager->release();
+        s_manager = nullptr;
+    }
+    static DRFont* font(const char* family, int32_t weight = 400)
+    {
+        DRFont* f = s_manager->selectFont(UnicodeString(family), 0, KvScript(KvScript::kLatin), DroCommon::DRLang("en"),
+                                          weight);
+        EXPECT_NE(f, nullptr) << family;
+        return f;
+    }
+    static DRFontManager* s_manager;
+};
+
+DRFontManager* DRFontTest::s_manager = nullptr;
+
+TEST_F(DRFontTest, MonospaceAsciiAdvancesAreTheFontsOwn)
+{
+    DRFont* mono = font("DejaVu Sans Mono");
+    ASSERT_NE(mono, nullptr);
+    EXPECT_EQ(mono->getFamilyName(), UnicodeString("DejaVu Sans Mono"));
+    EXPECT_EQ(mono->getUnitsPerEm(), 2048);
+    const float advance = 1233.0f * 10.0f / 2048.0f;   // 6.0205078pt
+    for (UChar32 c = 0x21; c < 0x7F; ++c) {
+        UnicodeString s(c);
+        EXPECT_NEAR(mono->getTextWidth(10.0f, s, 0), advance, kTolerance) << "U+" << std::hex << c;
+        EXPECT_NEAR(mono->getCharWidth(c, 10.0f), advance, kTolerance);
+    }
+    EXPECT_NEAR(mono->getTextWidth(10.0f, UnicodeString("abc"), 0), 18.0615234f, kTolerance);
+    DRStringWithGlyphInfo abc(UnicodeString("abc"));
+    int32_t missing = 7;
+    EXPECT_NEAR(mono->getTextWidth2(10.0f, abc, 0, -1, &missing, kShapeKerning), 18.0615234f, kTolerance);
+    EXPECT_EQ(missing, -1);
+    // Sub-ranges, and ranges running past the end.
+    EXPECT_NEAR(mono->getTextWidth2(10.0f, abc, 1, 1, nullptr, 0), advance, kTolerance);
+    EXPECT_NEAR(mono->getTextWidth2(10.0f, abc, 1, 99, nullptr, 0), 2 * advance, kTolerance);
+    EXPECT_EQ(mono->getTextWidth2(10.0f, abc, 3, 5, nullptr, 0), 0.0f);
+    EXPECT_EQ(mono->getTextWidth2(10.0f, abc, 0, 0, nullptr, 0), 0.0f);
+}
+
+TEST_F(DRFontTest, PairKerningNarrowsAV)
+{
+    DRFont* sans = font("DejaVu Sans");
+    ASSERT_NE(sans, nullptr);
+    const UnicodeString av("AV");
+    const float plain = sans->getTextWidth(10.0f, av, 0);
+    const float kerned = sans->getTextWidth(10.0f, av, kShapeKerning);
+    EXPECT_LT(kerned, plain);
+    EXPECT_NEAR(plain - kerned, 131.0f * 10.0f / 2048.0f, kTolerance);
+    // Kerning toward a character outside the measured range does not count.
+    DRStringWithGlyphInfo s(av);
+    EXPECT_NEAR(sans->getTextWidth2(10.0f, s, 0, 1, nullptr, kShapeKerning), sans->getCharWidth('A', 10.0f), kTolerance);
+}
+
+TEST_F(DRFontTest, MetricsComeFromTheTypographicValues)
+{
+    DRFont* sans = font("DejaVu Sans");
+    ASSERT_NE(sans, nullptr);
+    // DejaVu Sans: OS/2 sTypoAscender 1556, sTypoDescender -492, sxHeight 1120, upem 2048.
+    EXPECT_NEAR(sans->getAltitude(10.0f), 1556.0f * 10 / 2048, kTolerance);
+    EXPECT_NEAR(sans->getDepth(10.0f), 492.0f * 10 / 2048, kTolerance);
+    EXPECT_NEAR(sans->getXHeight(10.0f), 1120.0f * 10 / 2048, kTolerance);
+    EXPECT_GT(sans->getAverageCharWidth(10.0f), 0.0f);
+    EXPECT_FLOAT_EQ(sans->getEmWidthFactor(), 1.0f);
+    EXPECT_FLOAT_EQ(sans->getBaselineOffset(DRBaseline::Alphabetic, 10.0f), 0.0f);
+    EXPECT_NEAR(sans->getBaselineOffset(DRBaseline::TextBeforeEdge, 10.0f), sans->getAltitude(10.0f), kTolerance);
+    EXPECT_NEAR(sans->getBaselineOffset(DRBaseline::TextAfterEdge, 10.0f), -sans->getDepth(10.0f), kTolerance);
+    EXPECT_LT(sans->getBaselineOffset(DRBaseline::Ideographic, 10.0f), 0.0f);
+    EXPECT_GT(sans->getBaselineOffset(DRBaseline::Hanging, 10.0f), 0.0f);
+}
+
+TEST_F(DRFontTest, GlyphPresenceAndMissingIndex)
+{
+    DRFont* sans = font("DejaVu Sans");
+    ASSERT_NE(sans, nullptr);
+    EXPECT_NE(sans->getGlyphIDCacheInfo('A'), DRFont::kNoGlyph);
+    EXPECT_NE(sans->getGlyphIDCacheInfo(0x0416), DRFont::kNoGlyph);   // Cyrillic Zhe, beyond Latin-1
+    EXPECT_EQ(sans->getGlyphIDCacheInfo(0xE000), DRFont::kNoGlyph);
+    EXPECT_EQ(sans->getGlyphIDCacheInfo(-1), DRFont::kNoGlyph);
+    EXPECT_EQ(sans->getGlyphIDCacheInfo(0x110000), DRFont::kNoGlyph);
+
+    DRStringWithGlyphInfo pua(UnicodeString(u"ab\uE000c"));
+    int32_t missing = -5;
+    sans->getTextWidth2(10.0f, pua, 0, -1, &missing, 0);
+    EXPECT_EQ(missing, 2);
+    sans->getTextWidth2(10.0f, pua, 3, 1, &missing, 0);
+    EXPECT_EQ(missing, -1);
+    // Controls are not missing glyphs: layout gives tabs and line ends their widths.
+    sans->getTextWidth2(10.0f, DRStringWithGlyphInfo(UnicodeString(u"a\tb\n")), 0, -1, &missing, 0);
+    EXPECT_EQ(missing, -1);
+
+    EXPECT_EQ(sans->getAvailableString(UnicodeString(u"a\uE000b"), false, true), UnicodeString("ab"));
+    EXPECT_EQ(sans->getAvailableString(UnicodeString(u"a\uE000b"), true, true), UnicodeString(u"a\uFFFDb"));
+    EXPECT_EQ(sans->getAvailableString(UnicodeString(u"\u3000"), false, true), UnicodeString(u"\u3000"));
+    EXPECT_TRUE(sans->getAvailableString(UnicodeString(u"\u3000"), false, false).isEmpty());
+    EXPECT_TRUE(sans->getAvailableString(UnicodeString(), false, true).isEmpty());
+}
+
+TEST_F(DRFontTest, ShapingCacheIsBoundedAndGivesTheSameWidths)
+{
+    DRFont* serif = font("DejaVu Serif");
+    ASSERT_NE(serif, nullptr);
+    serif->clearShapeCache();
+    const float first = serif->getTextWidth(12.0f, UnicodeString("formatting"), kShapeKerning);
+    EXPECT_EQ(serif->getShapeCacheSize(), 1u);
+    EXPECT_FLOAT_EQ(serif->getTextWidth(12.0f, UnicodeString("formatting"), kShapeKerning), first);
+    EXPECT_EQ(serif->getShapeCacheSize(), 1u);
+    // Size plays no part in shaping: one entry serves every size.
+    EXPECT_NEAR(serif->getTextWidth(24.0f, UnicodeString("formatting"), kShapeKerning), 2 * first, kTolerance);
+    EXPECT_EQ(serif->getShapeCacheSize(), 1u);
+    for (int i = 0; i < 20000; ++i)
+        serif->getTextWidth(10.0f, UnicodeString("w") + UnicodeString(std::to_string(i).c_str()), 0);
+    EXPECT_LE(serif->getShapeCacheSize(), 2u * 4096u);
+    serif->setShapeCacheEnabled(false);
+    EXPECT_FLOAT_EQ(serif->getTextWidth(12.0f, UnicodeString("formatting"), kShapeKerning), first);
+    EXPECT_EQ(serif->getShapeCacheSize(), 0u);
+    serif->setShapeCacheEnabled(true);
+}
+
+TEST_F(DRFontTest, SharedFontsMeasureTheSameFromManyThreads)
+{
+    DRFont* sans = font("DejaVu Sans");
+    ASSERT_NE(sans, nullptr);
+    const UnicodeString words[] = {UnicodeString("Typesetting"), UnicodeString("AVATAR"), UnicodeString("office"),
+                                   UnicodeString(u"\u65E5\u672C\u8A9E"), UnicodeString("kerning")};
+    std::vector<float> expected;
+    for (const UnicodeString& w : words)
+        expected.push_back(sans->getTextWidth(11.0f, w, kShapeKerning | kShapeLigatures));
+    sans->clearShapeCache();
+    std::vector<std::thread> threads;
+    std::vector<int> failures(8, 0);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const size_t k = static_cast<size_t>(i + t) % 5;
+                if (sans->getTextWidth(11.0f, words[k], kShapeKerning | kShapeLigatures) != expected[k])
+                    ++failures[static_cast<size_t>(t)];
+                DRFont* again = s_manager->selectFont(UnicodeString("DejaVu Sans"), 0, KvScript(KvScript::kLatin),
+                                                      DroCommon::DRLang("en"));
+                if (again != sans)
+                    ++failures[static_cast<size_t>(t)];
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (int f : failures)
+        EXPECT_EQ(f, 0);
+}
+
+TEST_F(DRFontTest, UnreadableFontFileGivesNoFont)
+{
+    DRFont::FaceInfo face;
+    face.path = UnicodeString(DROENGINE_SOURCE_DIR "/CMakeLists.txt");
+    UnicodeString why;
+    EXPECT_FALSE(DRFont::open(face, 1.0f, false, 1.0f, &why));
+    EXPECT_FALSE(why.isEmpty());
+    face.path = UnicodeString("/nonexistent/font.ttf");
+    EXPECT_FALSE(DRFont::open(face, 1.0f, false, 1.0f, nullptr));
+}
+
+} // namespace
