@@ -1,0 +1,190 @@
+// The static property table: rows generated from properties/PropertyTable.tsv, completed once
+// at library load (trait and group names interned, initial values parsed, keyword lists made).
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "common/KvNameEnum.h"
+#include "common/KvNameListInstance.h"
+#include "common/KvParser.h"
+#include "common/KvValue.h"
+#include "properties/FPName.h"
+#include "properties/PropertyDefinition.h"
+
+namespace DroEngine {
+
+namespace {
+
+struct PropertyRowData {
+    KvNameEnum localName;
+    KvNameEnum prefix;
+    const char* initialValue;
+    const char* keywords;
+    uint32_t flags;
+    uint8_t traitMapping; // index into kTraitMappingTexts
+    uint8_t group;        // index into kGroupTexts
+};
+
+#include "properties/PropertyTable.inc"
+
+static_assert(kPropertyRowCount == kPropertyTableSize, "the data file and kPropertyTableSize disagree");
+
+using RowArray = std::array<PropertyDefinition, kPropertyTableSize>;
+
+// Everything but the interned trait and group names is known at compile time.
+consteval RowArray makeRows()
+{
+    RowArray rows{};
+    for (int32_t i = 0; i < kPropertyTableSize; ++i) {
+        const PropertyRowData& d = kPropertyRows[i];
+        rows[i] = PropertyDefinition{d.localName, d.prefix, d.initialValue, d.keywords, d.flags,
+                                     KvNameEnum{}, KvNameEnum{}};
+    }
+    return rows;
+}
+
+struct NameMapEntry {
+    KvNameEnum name;
+    int32_t row;
+};
+using NameMap = std::array<NameMapEntry, kPropertyTableSize>;
+
+// The name map, ordered by name code. Row names are static names, so their codes are
+// constants and the map needs no building at load.
+consteval NameMap makeNameMap()
+{
+    NameMap map{};
+    for (int32_t i = 0; i < kPropertyTableSize; ++i)
+        map[i] = NameMapEntry{kPropertyRows[i].localName, i};
+    std::sort(map.begin(), map.end(), [](const NameMapEntry& a, const NameMapEntry& b) {
+        return static_cast<int32_t>(a.name) < static_cast<int32_t>(b.name);
+    });
+    for (int32_t i = 1; i < kPropertyTableSize; ++i) {
+        if (map[i].name == map[i - 1].name)
+            throw "two rows of the property table share a name";
+    }
+    return map;
+}
+
+constinit RowArray g_rows = makeRows();
+constexpr NameMap kNameMap = makeNameMap();
+
+// Load order: the initial-value slots (null values), then the tables that fill them.
+KvValue g_initialValues[kPropertyTableSize];
+KvNameListInstance* g_keywordLists[kPropertyTableSize] = {};
+
+void freeKeywordLists() noexcept
+{
+    for (KvNameListInstance*& list : g_keywordLists) {
+        delete list;
+        list = nullptr;
+    }
+}
+
+int32_t parseModeFor(uint32_t flags) noexcept
+{
+    if ((flags & PF_NUMERIC_MASK) == 0)
+        return KvParser::MODE_GENERAL;
+    return (flags & PF_COLOR) ? KvParser::MODE_COLOR : KvParser::MODE_NUMERIC;
+}
+
+struct PropertyTableLoader {
+    PropertyTableLoader() { buildPropertyTable(); }
+    ~PropertyTableLoader() { freeKeywordLists(); }
+};
+const PropertyTableLoader g_loader;
+
+} // namespace
+
+void buildPropertyTable()
+{
+    KvName traits[kTraitMappingCount];
+    KvName groups[kGroupCount];
+    for (int32_t i = 1; i < kTraitMappingCount; ++i)
+        traits[i] = KvName(kTraitMappingTexts[i]);
+    for (int32_t i = 1; i < kGroupCount; ++i)
+        groups[i] = KvName(kGroupTexts[i]);
+
+    for (int32_t row = 0; row < kPropertyTableSize; ++row) {
+        const PropertyRowData& d = kPropertyRows[row];
+        PropertyDefinition& def = g_rows[row];
+        def.traitMapping = traits[d.traitMapping];
+        def.group = groups[d.group];
+        if (def.initialValue && *def.initialValue)
+            g_initialValues[row] = KvParser::parse(UnicodeString::fromUTF8(def.initialValue), parseModeFor(def.flags));
+        parseEnumTokenList(row, def.keywords, g_keywordLists);
+    }
+}
+
+void parseEnumTokenList(int32_t row, const char* text, KvNameListInstance** lists)
+{
+    if (!text || !*text || row < 0 || row >= kPropertyTableSize)
+        return;
+    int32_t count = 0;
+    for (const char* p = text; *p;) {
+        while (*p == ' ')
+            ++p;
+        if (!*p)
+            break;
+        ++count;
+        while (*p && *p != ' ')
+            ++p;
+    }
+    if (count == 0)
+        return;
+    delete lists[row];
+    auto* list = new KvNameListInstance(count);
+    int32_t index = 0;
+    for (const char* p = text; *p;) {
+        while (*p == ' ')
+            ++p;
+        const char* start = p;
+        while (*p && *p != ' ')
+            ++p;
+        if (p > start)
+            list->set(index++, KvName(UnicodeString::fromUTF8(icu::StringPiece(start, static_cast<int32_t>(p - start)))));
+    }
+    lists[row] = list;
+}
+
+// The colour-name table replaces this with its own release.
+__attribute__((weak)) void releasePantoneColorTable() {}
+
+void releaseGlobalTables()
+{
+    releasePantoneColorTable();
+    FPName::cleanup();
+}
+
+const PropertyDefinition* getPropertyRows() noexcept
+{
+    return g_rows.data();
+}
+
+int32_t findPropertyRow(KvNameEnum localName) noexcept
+{
+    const auto it = std::lower_bound(kNameMap.begin(), kNameMap.end(), localName,
+                                     [](const NameMapEntry& e, KvNameEnum name) {
+                                         return static_cast<int32_t>(e.name) < static_cast<int32_t>(name);
+                                     });
+    return (it != kNameMap.end() && it->name == localName) ? it->row : 0;
+}
+
+const KvValue& getPropertyInitialValue(int32_t row) noexcept
+{
+    return (row > 0 && row < kPropertyTableSize) ? g_initialValues[row] : KvValue::NULL_VALUE;
+}
+
+const KvNameListInstance* getPropertyKeywords(int32_t row) noexcept
+{
+    return (row > 0 && row < kPropertyTableSize) ? g_keywordLists[row] : nullptr;
+}
+
+void clearPropertyTable() noexcept
+{
+    for (KvValue& v : g_initialValues)
+        v = KvValue();
+    freeKeywordLists();
+}
+
+} // namespace DroEngine
