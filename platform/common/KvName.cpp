@@ -113,9 +113,9 @@ private:
 };
 
 // Names met at run time. Readers never lock: entries live in chunks that are never moved or
-// freed, and the open-addressing index is replaced, never changed in place, when it grows
-// (old indexes stay alive, so a reader still walking one sees a consistent, older set and
-// falls back to the locked path on a miss). Writers serialise on one mutex.
+// freed, an entry is complete before its index slot is published, slots are only ever filled,
+// and a full index is replaced by a bigger one while the old one stays alive (a reader still
+// walking it misses the newest names and takes the locked path). Writers share one mutex.
 class DynamicNames {
 public:
     static DynamicNames& instance()
@@ -137,7 +137,7 @@ public:
             return code;
         const int32_t n = m_count.load(std::memory_order_relaxed);
         if (n >= kMaxInternedNames)
-            return 0;
+            return 0; // past the limit a new text interns as the null name
         Entry* chunk = m_chunks[n >> kChunkBits].load(std::memory_order_relaxed);
         if (!chunk) {
             chunk = new Entry[kChunkSize];

@@ -28,6 +28,7 @@ TEST(KvName, StaticNamesAreSortedAndRoundTrip)
     }
     EXPECT_EQ(KvName("auto"), KN_auto);
     EXPECT_EQ(KvNameTable::getSharedNameString(KN_auto), UnicodeString(u"auto"));
+    EXPECT_EQ(&KvNameTable::getSharedNameString(KvName("auto")), &KvName(KN_auto).toString());
 }
 
 TEST(KvName, NullAndUnknownCodes)
