@@ -46,7 +46,7 @@ def strip_comment(line):
 
 def read_names_file(path):
     names = []
-    with open(path, encoding="utf-8") as f:
+    with open(path, encoding="utf-8-sig") as f:
         for lineno, raw in enumerate(f, 1):
             line = raw.rstrip("\r\n")
             escaped_hash = line.lstrip().startswith("\\#")
@@ -67,7 +67,7 @@ def read_names_file(path):
 
 def read_tsv_file(path):
     names = []
-    with open(path, encoding="utf-8") as f:
+    with open(path, encoding="utf-8-sig") as f:
         lines = f.read().split("\n")
     header = None
     columns = []
@@ -114,7 +114,7 @@ def utf16_length(name):
 
 def write_if_changed(path, text):
     try:
-        with open(path, encoding="utf-8") as f:
+        with open(path, encoding="utf-8-sig") as f:
             if f.read() == text:
                 return
     except OSError:
