@@ -4,6 +4,7 @@
 #include "common/KvNameListInstance.h"
 #include "common/KvTokenizer.h"
 #include "common/KvValue.h"
+#include "common/KvXmlUtil.h"
 
 namespace DroEngine {
 
@@ -44,13 +45,6 @@ const ShorthandGroups& shorthandGroups()
 {
     static const ShorthandGroups groups;
     return groups;
-}
-
-// The text after the first ':', or the whole text.
-UnicodeString localPartOfQName(const UnicodeString& text)
-{
-    const int32_t colon = text.indexOf(u':');
-    return colon < 0 ? text : UnicodeString(text, colon + 1);
 }
 
 // The position of the '.' that splits a compound name, or -1.
@@ -150,7 +144,7 @@ bool FPName::init(KvName name) noexcept
     // are looked up without interning anything.
     try {
         const UnicodeString& text = name.toString();
-        const UnicodeString local = localPartOfQName(text);
+        const UnicodeString local = KvXmlUtil::getLocalPartFromQName(text);
         if (local.length() != text.length()) {
             row = findPropertyRow(KvName::find(local));
             if (row != 0) {
@@ -197,9 +191,7 @@ KvName FPName::getQName() const
 {
     if (m_row->prefix == KvNameEnum{})
         return getLocalName();
-    UnicodeString text = KvName(m_row->prefix).toString();
-    text.append(u':').append(getLocalName().toString());
-    return KvName(text);
+    return KvName(KvXmlUtil::makeQName(getPrefix(), getLocalName()));
 }
 
 KvValue FPName::getInitialValue() const
