@@ -33,3 +33,11 @@ inline constexpr int32_t kMaxImageChunkBytes = 1 << 20;
 inline constexpr int32_t kMaxImagePages = 1 << 16;
 // Images the graphic loader keeps for reuse; each holds only sizes, never pixels.
 inline constexpr int32_t kMaxCachedImages = 256;
+
+// Longest name, number or unit token of property text. Names are interned for the life of
+// the process, so an endless name in a document must not become an endless table entry.
+// Quoted strings are not bounded by this: they may legitimately hold whole data URIs.
+inline constexpr int32_t kMaxPropertyTokenLength = 1024;
+// Deepest nesting of parentheses in a property expression, and of compound values in
+// property text, so that evaluating or parsing hostile text cannot exhaust the stack.
+inline constexpr int32_t kMaxPropertyNestingDepth = 64;

@@ -39,7 +39,7 @@ public:
     // of its character; the null value at the end or on an error.
     KvValue nextTokenValue(bool signedValue = false);
     // The next read returns the current token again.
-    void pushBack() noexcept { m_pushedBack = m_tokenType != TT_END || m_hasToken; }
+    void pushBack() noexcept { m_pushedBack = m_hasToken; }
 
     // The current token.
     int32_t getTokenType() const noexcept { return m_tokenType; }

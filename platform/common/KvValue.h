@@ -207,8 +207,6 @@ public:
     UnicodeString toString(bool quoteStrings = false) const;
 
 private:
-    struct Payload;
-    void setPayload(KvRCObject* p) noexcept;
     KvNamedValueMap* mutableMap();
     std::vector<KvValue>* mutableArray();
 
