@@ -107,6 +107,8 @@ bool isCheckedLengthUnit(KvUnitType unit) noexcept
 
 } // namespace
 
+static_assert(sizeof(FPName) == sizeof(void*), "FPName is one pointer, copied by value");
+
 FPName::FPName() noexcept : m_row(undefinedRow()) {}
 
 FPName::FPName(KvName name) noexcept : m_row(undefinedRow())
