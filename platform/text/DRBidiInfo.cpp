@@ -83,17 +83,9 @@ void DRBidiInfo::appendText(const UnicodeString& text, int32_t level, int32_t st
 
 int32_t DRBidiInfo::getFirstStrongLevel() const
 {
-    return firstStrong(0, false);
-}
-
-// Rule P2 from a position: the first L, R or AL outside isolates. For an FSI (stopAtPDI) the
-// search ends at the PDI that matches it.
-int32_t DRBidiInfo::firstStrong(int32_t from, bool stopAtPDI) const
-{
     int32_t depth = 0;
-    const int32_t count = getCount();
-    for (int32_t i = from; i < count; ++i) {
-        switch (m_chars[i].cls) {
+    for (const Char& c : m_chars) {
+        switch (c.cls) {
         case U_BLOCK_SEPARATOR:
             return -1;
         case U_FIRST_STRONG_ISOLATE:
@@ -104,8 +96,6 @@ int32_t DRBidiInfo::firstStrong(int32_t from, bool stopAtPDI) const
         case U_POP_DIRECTIONAL_ISOLATE:
             if (depth > 0)
                 --depth;
-            else if (stopAtPDI)
-                return -1;
             break;
         case U_LEFT_TO_RIGHT:
             if (depth == 0)

@@ -86,7 +86,6 @@ private:
     };
 
     void addChars(const UnicodeString& text, int32_t start, uint8_t flags);
-    int32_t firstStrong(int32_t from, bool stopAtPDI) const;
 
     UnicodeString m_text;
     std::vector<Char> m_chars;

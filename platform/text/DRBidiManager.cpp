@@ -192,6 +192,44 @@ void DRBidiManager::resolveExplicit(DRBidiInfo& info) const
     };
     resetStack(base, baseOverride);
 
+    // BD9: for each isolate initiator the position of its matching PDI, or the end of its
+    // paragraph (a paragraph separator or the end of the text) when it has none.
+    std::vector<int32_t> isolateEnd(static_cast<size_t>(n), -1);
+    {
+        std::vector<int32_t> open;
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t cls = chars[i].cls;
+            if (chars[i].flags & DRBidiInfo::kTrail)
+                continue;
+            if (isIsolateInitiator(cls)) {
+                open.push_back(i);
+            } else if (cls == PDI && !open.empty()) {
+                isolateEnd[open.back()] = i;
+                open.pop_back();
+            } else if (cls == B) {
+                for (const int32_t o : open)
+                    isolateEnd[o] = i;
+                open.clear();
+            }
+        }
+        for (const int32_t o : open)
+            isolateEnd[o] = n;
+    }
+    // P2 and P3 for the text of an FSI: nested isolates are jumped over, so that every
+    // character is looked at by one FSI at most.
+    auto isolateIsRtl = [&](int32_t fsi) {
+        for (int32_t j = fsi + 1; j < isolateEnd[fsi]; ++j) {
+            const uint8_t cls = chars[j].cls;
+            if (cls == L)
+                return false;
+            if (cls == R || cls == AL)
+                return true;
+            if (isIsolateInitiator(cls))
+                j = isolateEnd[j];
+        }
+        return false;
+    };
+
     size_t segment = 1;
     for (int32_t i = 0; i < n; ++i) {
         for (; segment < info.m_segments.size() && info.m_segments[segment].start <= i; ++segment) {
@@ -225,7 +263,7 @@ void DRBidiManager::resolveExplicit(DRBidiInfo& info) const
         case FSI: {
             c.level = static_cast<int8_t>(top.level);
             applyOverride(c, top);
-            const bool rtl = c.cls == RLI || (c.cls == FSI && info.firstStrong(i + 1, true) == 1);
+            const bool rtl = c.cls == RLI || (c.cls == FSI && isolateIsRtl(i));
             const int32_t level = rtl ? ((top.level + 1) | 1) : ((top.level + 2) & ~1);
             if (level <= kMaxDepth && overflowIsolates == 0 && overflowEmbeddings == 0) {
                 ++validIsolates;
@@ -284,25 +322,12 @@ void DRBidiManager::resolveExplicit(DRBidiInfo& info) const
     }
     const auto keptCount = static_cast<int32_t>(kept.size());
 
-    // BD9: the PDI that matches each isolate initiator, by position in kept; -1 for none.
-    std::vector<int32_t> matchingPDI(kept.size(), -1);
-    std::vector<bool> matchedPDI(kept.size(), false);
-    {
-        std::vector<int32_t> open;
-        for (int32_t k = 0; k < keptCount; ++k) {
-            const uint8_t cls = chars[kept[k]].cls;
-            if (isIsolateInitiator(cls)) {
-                open.push_back(k);
-            } else if (cls == PDI) {
-                if (!open.empty()) {
-                    matchingPDI[open.back()] = k;
-                    matchedPDI[k] = true;
-                    open.pop_back();
-                }
-            } else if (cls == B) {
-                open.clear();
-            }
-        }
+    // The PDIs that match an initiator (they continue its isolating run sequence).
+    std::vector<bool> matchedPDI(static_cast<size_t>(n), false);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t end = isolateEnd[i];
+        if (end >= 0 && end < n && chars[end].cls == PDI)
+            matchedPDI[end] = true;
     }
 
     // Level runs as ranges of kept; a paragraph separator also ends its run.
@@ -311,14 +336,14 @@ void DRBidiManager::resolveExplicit(DRBidiInfo& info) const
         int32_t end;
     };
     std::vector<Run> runs;
-    std::vector<int32_t> runStartingAt(kept.size(), -1);
+    std::vector<int32_t> runStartingAt(static_cast<size_t>(n), -1);
     for (int32_t k = 0; k < keptCount;) {
         const int32_t begin = k;
         const int8_t level = chars[kept[k]].level;
         ++k;
         while (k < keptCount && chars[kept[k]].level == level && chars[kept[k - 1]].cls != B)
             ++k;
-        runStartingAt[begin] = static_cast<int32_t>(runs.size());
+        runStartingAt[kept[begin]] = static_cast<int32_t>(runs.size());
         runs.push_back({begin, k});
     }
 
@@ -326,7 +351,7 @@ void DRBidiManager::resolveExplicit(DRBidiInfo& info) const
     info.m_seqIndex.reserve(kept.size());
     info.m_sequences.clear();
     for (const Run& first : runs) {
-        if (chars[kept[first.begin]].cls == PDI && matchedPDI[first.begin])
+        if (matchedPDI[kept[first.begin]])
             continue;  // continues the sequence of its isolate initiator
         DRBidiInfo::Sequence seq;
         seq.begin = static_cast<int32_t>(info.m_seqIndex.size());
@@ -337,8 +362,9 @@ void DRBidiManager::resolveExplicit(DRBidiInfo& info) const
             for (int32_t k = run->begin; k < run->end; ++k)
                 info.m_seqIndex.push_back(kept[k]);
             lastKept = run->end - 1;
-            const int32_t pdi = isIsolateInitiator(chars[kept[lastKept]].cls) ? matchingPDI[lastKept] : -1;
-            if (pdi < 0 || runStartingAt[pdi] < 0)
+            const int32_t last = kept[lastKept];
+            const int32_t pdi = isIsolateInitiator(chars[last].cls) ? isolateEnd[last] : -1;
+            if (pdi < 0 || pdi >= n || !matchedPDI[pdi] || runStartingAt[pdi] < 0)
                 break;
             run = &runs[runStartingAt[pdi]];
         }

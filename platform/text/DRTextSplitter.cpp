@@ -71,7 +71,7 @@ bool isCJKLang(const DRLang& lang)
 
 }  // namespace
 
-DRTextSplitter::DRTextSplitter(const DRLang& cjkLang) : m_cjkLang(getDefaultCJKLang(cjkLang)) {}
+DRTextSplitter::DRTextSplitter(const DRLang& lang) : m_cjkLang(getDefaultCJKLang(lang)), m_lang(lang) {}
 
 void DRTextSplitter::setString(const UnicodeString& text)
 {

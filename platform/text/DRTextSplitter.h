@@ -15,9 +15,9 @@ class DRTextSplitter : public KvRCObject {
     KV_DECLARE_TYPE(DRTextSplitter, KvRCObject, 0x6b1d3e61u)
 
 public:
-    // cjkLang: the language given to Han runs whose own language is not a CJK language
-    // (through getDefaultCJKLang).
-    explicit DRTextSplitter(const DroCommon::DRLang& cjkLang = DroCommon::DRLang("ja"));
+    // lang: the language of the text until setScriptLang names one; its CJK language
+    // (getDefaultCJKLang) is the one Han runs take when the text's language is not CJK.
+    explicit DRTextSplitter(const DroCommon::DRLang& lang = DroCommon::DRLang());
 
     // The text to split; splitting starts again at its beginning.
     void setString(const UnicodeString& text);

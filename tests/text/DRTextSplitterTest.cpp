@@ -202,6 +202,16 @@ TEST(DRTextSplitter, RunLanguages)
     }
 }
 
+TEST(DRTextSplitter, LanguageOfTheSplitterUntilTheTextNamesOne)
+{
+    DRTextSplitter splitter{DRLang("en")};
+    splitter.setString(u"ab日本");
+    ASSERT_TRUE(splitter.splitText());
+    EXPECT_EQ(splitter.getLang().toString(), UnicodeString("en"));
+    ASSERT_TRUE(splitter.splitText());
+    EXPECT_EQ(splitter.getLang().toString(), UnicodeString("ja"));
+}
+
 TEST(DRTextSplitter, DefaultCJKLang)
 {
     const std::pair<const char*, const char*> cases[] = {
