@@ -8,9 +8,9 @@
 // names are never freed, so a document inventing names without end must not exhaust memory.
 inline constexpr int32_t kMaxInternedNames = 1 << 22;
 
-// Shaped texts kept per font and cache generation; the cache holds at most two generations,
-// so word measurement stays fast without the cache growing with the document.
-inline constexpr int32_t kMaxShapeCacheEntries = 4096;
+// Shaped texts kept per font (slots of its direct-mapped cache), so word measurement stays
+// fast without the cache growing with the document.
+inline constexpr int32_t kMaxShapeCacheEntries = 8192;
 // Texts longer than this are shaped without being cached: a cache is for words, and long
 // texts would fill it with entries that are rarely measured again.
 inline constexpr int32_t kMaxShapeCacheTextLength = 512;
@@ -33,6 +33,19 @@ inline constexpr int32_t kMaxImageChunkBytes = 1 << 20;
 inline constexpr int32_t kMaxImagePages = 1 << 16;
 // Images the graphic loader keeps for reuse; each holds only sizes, never pixels.
 inline constexpr int32_t kMaxCachedImages = 256;
+
+// Element nesting of XML documents: tree code inherits properties and resolves base URIs up
+// the ancestors, and no real document comes near this depth.
+inline constexpr int32_t kMaxXmlNestingDepth = 1024;
+// Entity expansion of XML documents ("billion laughs"): once the expanded output passes the
+// threshold, it may be at most this many times the input.
+inline constexpr float kMaxXmlEntityAmplification = 100.0f;
+inline constexpr unsigned long long kXmlEntityAmplificationThreshold = 8ull << 20;
+// Largest read chunk of the incremental XML loader: a chunk doubles while it yields no event
+// (one huge tag), so a long token is not scanned again from its start for every small chunk.
+inline constexpr int32_t kMaxXmlReadChunkBytes = 64 << 20;
+// Distinct names the XML loader remembers the codes of; beyond it names are looked up each time.
+inline constexpr int32_t kMaxXmlNameCacheEntries = 1 << 16;
 
 // Longest name, number or unit token of property text. Names are interned for the life of
 // the process, so an endless name in a document must not become an endless table entry.

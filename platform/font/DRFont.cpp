@@ -151,15 +151,21 @@ void runHarfBuzz(hb_font_t* font, const UChar* text, int32_t length, const DRSha
 
 } // namespace
 
-size_t DRFont::CacheKeyHash::operator()(const CacheKey& k) const noexcept
+size_t DRFont::hashKey(const UChar* text, int32_t length, const DRShapeParams& p) noexcept
 {
-    size_t h = std::hash<std::u16string>()(k.text);
-    const DRShapeParams& p = k.params;
+    // FNV-1a over the text, then the parameters mixed in.
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t i = 0; i < length; ++i) {
+        h ^= text[i];
+        h *= 1099511628211ull;
+    }
     const uint64_t mix = (static_cast<uint64_t>(p.options) << 40) ^ (static_cast<uint64_t>(p.eastAsianVariant) << 24) ^
                          (static_cast<uint64_t>(static_cast<uint32_t>(p.script)) << 8) ^ (p.rtl ? 1u : 0u) ^
                          (p.layoutFeatures ? 2u : 0u) ^ (static_cast<uint64_t>(p.featureTag) * 31u + p.featureValue) ^
                          (static_cast<uint64_t>(p.contextBefore) << 48) ^ (static_cast<uint64_t>(p.contextAfter) << 56);
-    return h ^ (std::hash<uint64_t>()(mix) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+    h ^= mix + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= h >> 29;
+    return static_cast<size_t>(h);
 }
 
 KvPtr<DRFont> DRFont::open(const FaceInfo& face, float stretchScale, bool vertical, float smallCapsScale,
@@ -252,6 +258,9 @@ KvPtr<DRFont> DRFont::open(const FaceInfo& face, float stretchScale, bool vertic
         return fail("not a readable font file");
     hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(face.index));
     hb_blob_destroy(blob);
+    hb_blob_t* kern = hb_face_reference_table(hbFace, HB_TAG('k', 'e', 'r', 'n'));
+    f.m_hasKerning = hb_ot_layout_has_positioning(hbFace) || hb_blob_get_length(kern) > 0;
+    hb_blob_destroy(kern);
     f.m_hbFont = hb_font_create(hbFace);
     hb_face_destroy(hbFace);
     hb_font_set_scale(f.m_hbFont, f.m_upem, f.m_upem);
@@ -363,7 +372,7 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
             run->glyphs.push_back(g);
         }
     } else {
-        const bool kerning = (p.options & kShapeKerning) != 0;
+        const bool kerning = (p.options & kShapeKerning) != 0 && m_hasKerning;
         runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, false, m_vertical), run->glyphs);
         if (kerning) {
             // Kerning is kept apart from the advances so that it can be applied (or not)
@@ -408,30 +417,32 @@ std::shared_ptr<const DRShapedRun> DRFont::shape(const UChar* text, int32_t leng
 {
     if (length > kMaxShapeCacheTextLength || length <= 0)
         return shapeUncached(text, length, params);
-    CacheKey key{std::u16string(text, text + length), params};
+    const size_t hash = hashKey(text, length, params);
     {
         std::lock_guard<std::mutex> hold(m_cacheLock);
-        if (m_cacheEnabled) {
-            auto it = m_cacheCurrent.find(key);
-            if (it != m_cacheCurrent.end())
-                return it->second;
-            auto old = m_cachePrevious.find(key);
-            if (old != m_cachePrevious.end()) {
-                auto run = old->second;
-                m_cacheCurrent.emplace(std::move(key), run);
-                return run;
-            }
+        if (!m_cacheEnabled)
+            return shapeUncached(text, length, params);
+        if (!m_cache.empty()) {
+            const CacheSlot& slot = m_cache[hash % m_cache.size()];
+            if (slot.run && slot.hash == hash && slot.params == params &&
+                slot.text.size() == static_cast<size_t>(length) &&
+                std::equal(slot.text.begin(), slot.text.end(), text))
+                return slot.run;
         }
     }
     auto run = shapeUncached(text, length, params);
+    std::shared_ptr<const DRShapedRun> old;   // freed outside the lock
     std::lock_guard<std::mutex> hold(m_cacheLock);
     if (!m_cacheEnabled)
         return run;
-    if (static_cast<int32_t>(m_cacheCurrent.size()) >= kMaxShapeCacheEntries) {
-        m_cachePrevious = std::move(m_cacheCurrent);
-        m_cacheCurrent = CacheMap();
-    }
-    m_cacheCurrent.emplace(std::move(key), run);
+    if (m_cache.empty())
+        m_cache.resize(static_cast<size_t>(kMaxShapeCacheEntries));
+    CacheSlot& slot = m_cache[hash % m_cache.size()];
+    old = std::move(slot.run);
+    slot.hash = hash;
+    slot.text.assign(text, text + length);
+    slot.params = params;
+    slot.run = run;
     return run;
 }
 
@@ -439,23 +450,23 @@ void DRFont::setShapeCacheEnabled(bool on) const
 {
     std::lock_guard<std::mutex> hold(m_cacheLock);
     m_cacheEnabled = on;
-    if (!on) {
-        m_cacheCurrent.clear();
-        m_cachePrevious.clear();
-    }
+    if (!on)
+        m_cache.clear();
 }
 
 size_t DRFont::getShapeCacheSize() const
 {
     std::lock_guard<std::mutex> hold(m_cacheLock);
-    return m_cacheCurrent.size() + m_cachePrevious.size();
+    size_t n = 0;
+    for (const CacheSlot& slot : m_cache)
+        n += slot.run ? 1 : 0;
+    return n;
 }
 
 void DRFont::clearShapeCache() const
 {
     std::lock_guard<std::mutex> hold(m_cacheLock);
-    m_cacheCurrent.clear();
-    m_cachePrevious.clear();
+    m_cache.clear();
 }
 
 float DRFont::getTextWidth(float size, const UnicodeString& text, uint32_t options, int32_t* missing) const
@@ -513,15 +524,39 @@ float DRFont::getTextWidth2(float size, const DRStringWithGlyphInfo& string, int
         return toPoints(units, size);
     }
 
-    DRShapeParams params;
+    // No records: the whole string is shaped once (kept on the string) and the range summed,
+    // so that parts are measured in the context of the whole run.
     const uint32_t flags = string.getFlags();
-    params.options = options;
-    params.rtl = (flags & DRStringWithGlyphInfo::kRightToLeft) != 0;
-    params.layoutFeatures = (flags & DRStringWithGlyphInfo::kLayoutFeatures) != 0;
-    auto run = shape(text.getBuffer() + start, length, params);
-    if (missing && run->firstMissing >= 0)
-        *missing = start + run->firstMissing;
-    return toPoints(run->width, size);
+    const uint32_t memoOptions = options | (flags & (DRStringWithGlyphInfo::kRightToLeft | DRStringWithGlyphInfo::kLayoutFeatures)) << 8;
+    std::shared_ptr<const DRShapedRun> run = string.getShapeMemo(this, memoOptions);
+    if (!run) {
+        DRShapeParams params;
+        params.options = options;
+        params.rtl = (flags & DRStringWithGlyphInfo::kRightToLeft) != 0;
+        params.layoutFeatures = (flags & DRStringWithGlyphInfo::kLayoutFeatures) != 0;
+        run = shape(text.getBuffer(), total, params);
+        string.setShapeMemo(this, memoOptions, run);
+    }
+    if (start == 0 && length == total) {
+        if (missing)
+            *missing = run->firstMissing;
+        return toPoints(run->width, size);
+    }
+    const auto& glyphs = run->glyphs;
+    int64_t units = 0;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const int32_t c = static_cast<int32_t>(glyphs[i].cluster);
+        if (c < start || c >= end)
+            continue;
+        if (glyphs[i].glyph == 0 && missing && (*missing < 0 || c < *missing))
+            *missing = c;
+        units += glyphs[i].advance;
+        const bool nextInside = i + 1 < glyphs.size() && static_cast<int32_t>(glyphs[i + 1].cluster) < end &&
+                                static_cast<int32_t>(glyphs[i + 1].cluster) >= start;
+        if (nextInside)
+            units += glyphs[i].kerning;
+    }
+    return toPoints(units, size);
 }
 
 } // namespace DroFont

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include <unicode/uscript.h>
@@ -178,25 +177,23 @@ private:
     int32_t m_avgWidth = 500;
     int32_t m_capHeight = 700;
     hb_font_t* m_hbFont = nullptr;
+    bool m_hasKerning = false;       // GPOS or a kern table: shaping with kerning can differ
 
     // Character map, read once: a direct table for Latin-1 and sorted pairs for the rest.
     uint16_t m_latin1[256] = {};
     std::vector<std::pair<UChar32, uint16_t>> m_cmap;
 
-    struct CacheKey {
+    // Direct-mapped: a text goes to the slot its hash names and replaces what was there, so
+    // the cache is bounded by construction and a lookup is one comparison.
+    struct CacheSlot {
+        size_t hash = 0;
         std::u16string text;
         DRShapeParams params;
-        friend bool operator==(const CacheKey&, const CacheKey&) = default;
+        std::shared_ptr<const DRShapedRun> run;
     };
-    struct CacheKeyHash {
-        size_t operator()(const CacheKey& k) const noexcept;
-    };
-    using CacheMap = std::unordered_map<CacheKey, std::shared_ptr<const DRShapedRun>, CacheKeyHash>;
-    // Two generations: a full current generation becomes the previous one, so the cache stays
-    // bounded while recently used entries survive.
+    static size_t hashKey(const UChar* text, int32_t length, const DRShapeParams& params) noexcept;
     mutable std::mutex m_cacheLock;
-    mutable CacheMap m_cacheCurrent;
-    mutable CacheMap m_cachePrevious;
+    mutable std::vector<CacheSlot> m_cache;   // allocated on first use
     mutable bool m_cacheEnabled = true;
 };
 

@@ -4,6 +4,8 @@
 
 #include <unicode/uchar.h>
 
+#include "font/DRFont.h"
+
 namespace DroFont {
 
 namespace {
@@ -94,6 +96,8 @@ void DRStringWithGlyphInfo::setText(const UnicodeString& text, uint32_t flags)
     m_treated = false;
     m_kerningApplied = false;
     m_finished = false;
+    m_memo.reset();
+    m_memoFont = nullptr;
 }
 
 UnicodeString DRStringWithGlyphInfo::getReplacedText() const
@@ -183,6 +187,8 @@ void DRStringWithGlyphInfo::finishText()
         }
     }
     m_finished = true;
+    if (m_finishedText != m_text)
+        m_memo.reset();
 }
 
 int32_t DRStringWithGlyphInfo::countChar32(int32_t start, int32_t length) const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <unicode/uscript.h>
@@ -13,6 +14,7 @@
 namespace DroFont {
 
 class DRFont;
+struct DRShapedRun;
 
 class DRStringWithGlyphInfo {
 public:
@@ -85,6 +87,19 @@ public:
     // Scripts whose shaping reads ZWJ and ZWNJ keep them in the replaced text.
     static bool includeZWNJZWJinReplacedText(KvScript script, int32_t mode);
 
+    // The whole text shaped by a font with some options, kept so that measuring parts of the
+    // string shapes it once. A string is measured by one thread at a time (its text area's).
+    std::shared_ptr<const DRShapedRun> getShapeMemo(const DRFont* font, uint32_t options) const
+    {
+        return (m_memoFont == font && m_memoOptions == options) ? m_memo : nullptr;
+    }
+    void setShapeMemo(const DRFont* font, uint32_t options, std::shared_ptr<const DRShapedRun> run) const
+    {
+        m_memoFont = font;
+        m_memoOptions = options;
+        m_memo = std::move(run);
+    }
+
     // The characters [start, start + length) with the records of the clusters inside; the
     // records are dropped (and the copy left untreated) when a cluster crosses an edge.
     DRStringWithGlyphInfo substring(int32_t start, int32_t length) const;
@@ -101,6 +116,9 @@ private:
     bool m_kerningApplied = false;
     bool m_finished = false;
     bool m_nbspAsSpace = false;
+    mutable std::shared_ptr<const DRShapedRun> m_memo;
+    mutable const DRFont* m_memoFont = nullptr;
+    mutable uint32_t m_memoOptions = 0;
 };
 
 } // namespace DroFont
