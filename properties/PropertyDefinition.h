@@ -109,12 +109,10 @@ void buildPropertyTable();
 // Splits a keyword text at spaces into a list stored in lists[row]; null or empty text, or a
 // text of spaces only, leaves the slot alone.
 void parseEnumTokenList(int32_t row, const char* text, KvNameListInstance** lists);
-// Frees the PANTONE colour table, then empties the property table (FPName::cleanup). Nothing
+// Frees the PANTONE colour table (releasePantoneColorTable), then empties the property table
+// (FPName::cleanup). Nothing
 // in the engine calls it; a host may, when no other thread uses properties.
 void releaseGlobalTables();
-// Frees the PANTONE colour table. Defined weak here so that the table can stand on its own
-// until the colour-name table supplies the real one.
-void releasePantoneColorTable();
 
 // Raw access for FPName: the rows, the row bound to a local-name code (0 when none), and the
 // parallel per-row structures.

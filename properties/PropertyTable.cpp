@@ -9,6 +9,7 @@
 #include "common/KvParser.h"
 #include "common/KvValue.h"
 #include "properties/FPName.h"
+#include "properties/PantoneColor.h"
 #include "properties/PropertyDefinition.h"
 
 namespace DroEngine {
@@ -146,9 +147,6 @@ void parseEnumTokenList(int32_t row, const char* text, KvNameListInstance** list
     }
     lists[row] = list;
 }
-
-// The colour-name table replaces this with its own release.
-__attribute__((weak)) void releasePantoneColorTable() {}
 
 void releaseGlobalTables()
 {

@@ -15,7 +15,6 @@ TEST(PropertyCleanup, DropsValuesAndKeywordsButNamesStillBind)
     ASSERT_TRUE(FPName(KN_font_size).takesEnumToken(KN_medium));
     ASSERT_FALSE(FPName(KN_font_size).getInitialValue().isNull());
 
-    // The colour-name table is not part of this library yet; releasing it must be harmless.
     releaseGlobalTables();
 
     const PropertyDefinition* rows = getPropertyRows();
