@@ -19,6 +19,7 @@ inline constexpr const char* kXmlNamespaceUri = "http://www.w3.org/XML/1998/name
 
 // One pointer to a row of the static table; cheap to build and copy, never owns anything.
 // An unknown name binds row 0, the undefined property, which answers false to every test.
+// The table is read-only after load, so FPName values may be shared between threads.
 class FPName {
 public:
     FPName() noexcept;
