@@ -13,6 +13,9 @@
 #include "common/KvLimits.h"
 #include "common/KvMessage.h"
 #include "common/KvNameEnum.h"
+#include "common/KvUri.h"
+#include "common/KvXmlParser.h"
+#include "common/KvXmlSerializer.h"
 
 namespace DroFont {
 
@@ -765,6 +768,7 @@ int32_t DRFontManager::appendFont(const UnicodeString& path, FS_FontFileType typ
         for (const DRFont::FaceInfo& f : faces) {
             reg.face = f;
             reg.local = true;
+            reg.localName = path;
             m_options.registrations.push_back(reg);
         }
         invalidateSelections();
@@ -812,6 +816,226 @@ int32_t DRFontManager::getRegisteredFontCount() const
 {
     KvMutex hold(m_lock);
     return static_cast<int32_t>(m_options.registrations.size());
+}
+
+namespace {
+
+struct GenericAttribute {
+    KvNameEnum attribute;
+    KvNameEnum generic;
+};
+const GenericAttribute kGenericAttributes[] = {
+    {KN_generic_serif, KN_serif},         {KN_generic_sans_serif, KN_sans_serif},
+    {KN_generic_monospace, KN_monospace}, {KN_generic_cursive, KN_cursive},
+    {KN_generic_fantasy, KN_fantasy},
+};
+
+bool parseBool(const UnicodeString& text, bool& out)
+{
+    UnicodeString t(text);
+    t.trim();
+    if (t == UNICODE_STRING_SIMPLE("true")) {
+        out = true;
+        return true;
+    }
+    if (t == UNICODE_STRING_SIMPLE("false")) {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+bool parseInt(const UnicodeString& text, int32_t& out)
+{
+    const std::string s = toUtf8(UnicodeString(text).trim());
+    if (s.empty() || s.size() > 9)
+        return false;
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (*end != '\0')
+        return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+UnicodeString boolText(bool b)
+{
+    return b ? UNICODE_STRING_SIMPLE("true") : UNICODE_STRING_SIMPLE("false");
+}
+
+UnicodeString intText(int32_t v)
+{
+    return UnicodeString::fromUTF8(std::to_string(v));
+}
+
+} // namespace
+
+bool DRFontManager::load(KvXmlParser* parser)
+{
+    if (!parser || parser->getEventType() != KvXmlParser::kStartElement)
+        return false;
+    bool valid = true;
+    const UnicodeString source = UNICODE_STRING_SIMPLE("DroFont::DRFontManager::load");
+    auto invalid = [&](KvName name, const UnicodeString& value) {
+        valid = false;
+        addError(KvError(kFontErrorInvalidOption,
+                         KvMessage(UNICODE_STRING_SIMPLE("Invalid font option: {0}=\"{1}\"."), name.toString(), value),
+                         source, parser->getLineNumber(), parser->getColumnNumber(), parser->getDocumentUri()));
+    };
+    const KvName none;
+    for (int32_t i = 0; i < parser->getAttributeCount(); ++i) {
+        if (!parser->getAttributeNamespaceUri(i).isNull())
+            continue;
+        const KvName name = parser->getAttributeLocalName(i);
+        const UnicodeString& value = parser->getAttributeValue(i);
+        bool b = false;
+        int32_t n = 0;
+        switch (static_cast<int32_t>(name.getCode())) {
+        case KN_default_font_family:
+            if (UnicodeString(value).trim().isEmpty())
+                invalid(name, value);
+            else
+                setDefaultFontFamily(UnicodeString(value).trim());
+            break;
+        case KN_font_fallback:
+            if (parseBool(value, b))
+                setFontFallback(b);
+            else
+                invalid(name, value);
+            break;
+        case KN_report_every_glyph:
+            if (parseBool(value, b))
+                setReportEveryOccurrence(b);
+            else
+                invalid(name, value);
+            break;
+        case KN_missing_glyph_report:
+            if (parseInt(value, n) && n >= 0 && n <= 2)
+                setMissingGlyphReportLevel(n);
+            else
+                invalid(name, value);
+            break;
+        case KN_fallback_glyph_report:
+            if (parseInt(value, n) && n >= 0 && n <= 2)
+                setFallbackGlyphReportLevel(n);
+            else
+                invalid(name, value);
+            break;
+        default:
+            for (const GenericAttribute& g : kGenericAttributes)
+                if (name == KvName(g.attribute)) {
+                    if (UnicodeString(value).trim().isEmpty())
+                        invalid(name, value);
+                    else
+                        setGenericFontFamily(KvName(g.generic), UnicodeString(value).trim());
+                }
+            break;
+        }
+    }
+    // Font files named relative to the option file are found beside it.
+    const KvUri base(parser->getDocumentUri());
+    const int32_t depth = parser->getDepth();
+    while (true) {
+        const int32_t event = parser->next();
+        if (event == KvXmlParser::kEndDocument || (event == KvXmlParser::kEndElement && parser->getDepth() == depth))
+            break;
+        if (event != KvXmlParser::kStartElement || parser->getDepth() != depth + 1 || !parser->getNamespaceUri().isNull())
+            continue;
+        const KvName element = parser->getLocalName();
+        if (element == KvName(KN_generic_family)) {
+            const KvName generic = KvName::find(parser->getAttributeValue(none, KvName(KN_name)).trim());
+            const UnicodeString family = parser->getAttributeValue(none, KvName(KN_family)).trim();
+            const KvScript script(parser->getAttributeValue(none, KvName(KN_script)).trim());
+            if (generic.isNull() || !isGenericName(generic.getCode()) || family.isEmpty() || !script.isKnown()) {
+                invalid(element, parser->getAttributeValue(none, KvName(KN_name)));
+                continue;
+            }
+            KvMutex hold(m_lock);
+            m_options.generic[{generic.getCode(), scriptKey(script.getCode())}] = family;
+            invalidateSelections();
+        } else if (element == KvName(KN_font_entry)) {
+            const UnicodeString src = parser->getAttributeValue(none, KvName(KN_src)).trim();
+            const UnicodeString family = parser->getAttributeValue(none, KvName(KN_family)).trim();
+            const UnicodeString typeText = parser->getAttributeValue(none, KvName(KN_type)).trim();
+            int32_t index = 0;
+            const UnicodeString indexText = parser->getAttributeValue(none, KvName(KN_index));
+            if (src.isEmpty() || (!indexText.isEmpty() && (!parseInt(indexText, index) || index < 0))) {
+                invalid(element, src);
+                continue;
+            }
+            int32_t type = FS_FONT_AUTO;
+            if (typeText == UNICODE_STRING_SIMPLE("local"))
+                type = FS_FONT_LOCAL;
+            else if (!typeText.isEmpty())
+                type = getFontFileType(typeText);
+            if (type < 0) {
+                invalid(KvName(KN_type), typeText);
+                continue;
+            }
+            UnicodeString path = src;
+            if (type != FS_FONT_LOCAL && !src.startsWith(UNICODE_STRING_SIMPLE("/")) && !base.isEmpty()) {
+                const UnicodeString resolved = KvUri(base, src, KvUri::kLocalPath).getLocalPath();
+                if (!resolved.isEmpty())
+                    path = resolved;
+            }
+            if (appendFont(path, static_cast<FS_FontFileType>(type), family, index, kAppendFontPermanent) < 0)
+                valid = false;
+        }
+    }
+    return valid;
+}
+
+bool DRFontManager::save(KvXmlSerializer* serializer) const
+{
+    if (!serializer)
+        return false;
+    Options o;
+    {
+        KvMutex hold(m_lock);
+        o = m_options;
+    }
+    const KvName none;
+    serializer->startElement(none, none, KvName(KN_font_settings));
+    serializer->attribute(none, KvName(KN_default_font_family), o.defaultFamily);
+    serializer->attribute(none, KvName(KN_font_fallback), boolText(o.fontFallback));
+    serializer->attribute(none, KvName(KN_missing_glyph_report), intText(o.missingLevel));
+    serializer->attribute(none, KvName(KN_fallback_glyph_report), intText(o.fallbackLevel));
+    serializer->attribute(none, KvName(KN_report_every_glyph), boolText(o.reportEvery));
+    for (const GenericAttribute& g : kGenericAttributes) {
+        auto it = o.generic.find({static_cast<int32_t>(g.generic), USCRIPT_COMMON});
+        if (it != o.generic.end())
+            serializer->attribute(none, KvName(g.attribute), it->second);
+    }
+    for (const auto& [key, families] : o.generic) {
+        if (key.second == USCRIPT_COMMON)
+            continue;
+        serializer->startElement(none, none, KvName(KN_generic_family));
+        serializer->attribute(none, KvName(KN_name), KvName::fromCode(key.first).toString());
+        serializer->attribute(none, KvName(KN_script),
+                              UnicodeString(uscript_getShortName(static_cast<UScriptCode>(key.second))));
+        serializer->attribute(none, KvName(KN_family), families);
+        serializer->endElement();
+    }
+    // Only the settings' own fonts belong in the file; a document's are its own business.
+    std::set<std::pair<std::u16string, int32_t>> written;
+    for (const Registration& r : o.registrations) {
+        if (!(r.flags & kAppendFontPermanent))
+            continue;
+        const UnicodeString& src = r.local ? r.localName : r.face.path;
+        if (!written.emplace(std::u16string(src.getBuffer(), src.getBuffer() + src.length()), r.face.index).second)
+            continue;
+        serializer->startElement(none, none, KvName(KN_font_entry));
+        serializer->attribute(none, KvName(KN_src), src);
+        if (r.local)
+            serializer->attribute(none, KvName(KN_type), UNICODE_STRING_SIMPLE("local"));
+        if (!r.alias.isEmpty())
+            serializer->attribute(none, KvName(KN_family), r.alias);
+        if (!r.local && r.face.index != 0)
+            serializer->attribute(none, KvName(KN_index), intText(r.face.index));
+        serializer->endElement();
+    }
+    serializer->endElement();
+    return !serializer->hasFailed();
 }
 
 } // namespace DroFont

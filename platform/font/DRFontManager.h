@@ -32,7 +32,7 @@ enum DRFontErrorCode : uint16_t {
     kFontErrorNoFonts = 0x5A12,        // "No fonts are available."
     kFontErrorLocalFont = 0x5A13,      // "Installed font not found: {0}."
     kFontErrorTooManyFonts = 0x5A14,   // "Too many fonts registered: {0}."
-    kFontErrorUnknownFamily = 0x5B84,  // "Font family not found: {0}." (a warning: another font is used)
+    kFontErrorInvalidOption = 0x5A15,  // "Invalid font option: {0}=\"{1}\"."
 };
 
 // Selection modes of selectFontEx.
@@ -135,7 +135,12 @@ public:
     bool setMissingGlyph(const DRFont* font, UChar32 ch);
 
     // The font-settings section of the option file: load is called with the parser on the
-    // section's start tag, save with the serializer where the section is to be written.
+    // section's start tag and reads up to its end tag, save with the serializer where the
+    // section is to be written. Options are attributes; script-specific generic families and
+    // font files to register are child elements (generic-family, font-entry). An invalid
+    // value queues kFontErrorInvalidOption and leaves the option as it was; font files are
+    // registered as the settings' (permanent) and resolved against the file's folder.
+    // Malformed XML throws the parser's KvError. load answers whether every value was valid.
     bool load(KvXmlParser* parser);
     bool save(KvXmlSerializer* serializer) const;
 
@@ -145,6 +150,7 @@ public:
         UnicodeString alias;     // further family name, may be empty
         int32_t flags = 0;
         bool local = false;      // an installed font registered under a name
+        UnicodeString localName; // that name
     };
 
 private:

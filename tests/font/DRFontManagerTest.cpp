@@ -4,9 +4,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "common/KvNameEnum.h"
+#include "common/KvXmlParser.h"
+#include "common/KvXmlSerializer.h"
 #include "font/DRFontManager.h"
 
 using namespace DroFont;
@@ -250,6 +253,105 @@ TEST_F(DRFontManagerTest, OptionsAndDerivedManagers)
     derived = nullptr;
     EXPECT_GT(kept->getTextWidth(10.0f, UnicodeString("still here"), 0), 0.0f);
     EXPECT_FALSE(derived);
+}
+
+// Reads the font-settings section of an option file text into manager.
+bool loadSection(DRFontManager& manager, const std::string& xml, const UnicodeString& uri = UnicodeString())
+{
+    std::istringstream in(xml);
+    KvPtr<KvXmlParser> parser(new KvXmlParser());
+    parser->setInput(&in);
+    if (!uri.isEmpty())
+        parser->setDocumentUri(uri);
+    while (parser->next() != KvXmlParser::kEndDocument) {
+        if (parser->getEventType() == KvXmlParser::kStartElement && parser->getDepth() == 2 &&
+            parser->getLocalName() == KvName("font-settings"))
+            return manager.load(parser.get());
+    }
+    return false;
+}
+
+TEST_F(DRFontManagerTest, FontSettingsSectionRoundTrips)
+{
+    m_manager->setFontFallback(false);
+    m_manager->setMissingGlyphReportLevel(2);
+    m_manager->setFallbackGlyphReportLevel(1);
+    m_manager->setReportEveryOccurrence(true);
+    m_manager->setDefaultFontFamily(UnicodeString("Liberation Sans"));
+    m_manager->setGenericFontFamily(KvName(KN_serif), UnicodeString("'Liberation Serif', DejaVu Serif"));
+    m_manager->setGenericFontFamilyEx(KvName(KN_sans_serif), KvName("IPAPGothic"), KvScript(USCRIPT_HAN));
+    ASSERT_GE(m_manager->appendFont(UnicodeString("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"),
+                                    FS_FONT_TRUETYPE, UnicodeString("Settings Mono"), 0, kAppendFontPermanent), 0);
+    ASSERT_GE(m_manager->appendFont(UnicodeString("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"),
+                                    FS_FONT_TRUETYPE, UnicodeString("Document Only")), 0);
+
+    std::ostringstream out;
+    KvPtr<KvXmlSerializer> serializer(new KvXmlSerializer());
+    serializer->setOutput(&out);
+    serializer->startDocument();
+    serializer->startElement(KvName(), KvName(), KvName("option-settings"));
+    ASSERT_TRUE(m_manager->save(serializer.get()));
+    serializer->endElement();
+    ASSERT_TRUE(serializer->endDocument());
+    const std::string xml = out.str();
+    EXPECT_EQ(xml.find("Document Only"), std::string::npos) << xml;
+
+    KvPtr<DRFontManager> loaded(new DRFontManager());
+    loaded->setGenericFontFamilyDefaults();
+    ASSERT_TRUE(loadSection(*loaded, xml)) << xml;
+    EXPECT_FALSE(loaded->hasError());
+    EXPECT_FALSE(loaded->isFontFallback());
+    EXPECT_EQ(loaded->getMissingGlyphReportLevel(), 2);
+    EXPECT_EQ(loaded->getFallbackGlyphReportLevel(), 1);
+    EXPECT_TRUE(loaded->isReportEveryOccurrence());
+    EXPECT_EQ(loaded->getDefaultFontFamily(), UnicodeString("Liberation Sans"));
+    EXPECT_EQ(loaded->getGenericFontFamily(KvName(KN_serif)), UnicodeString("'Liberation Serif', DejaVu Serif"));
+    EXPECT_EQ(loaded->getGenericFontFamily(KvName(KN_sans_serif), KvScript(USCRIPT_HIRAGANA)), UnicodeString("IPAPGothic"));
+    EXPECT_EQ(utf8(familyOf(loaded->selectFont(UnicodeString("Settings Mono"), 0, kLatin, DRLang("en")))),
+              "DejaVu Sans Mono");
+    EXPECT_EQ(loaded->getRegisteredFontCount(), 1);
+
+    // Saving what was loaded gives the same section again.
+    std::ostringstream again;
+    KvPtr<KvXmlSerializer> s2(new KvXmlSerializer());
+    s2->setOutput(&again);
+    s2->startDocument();
+    s2->startElement(KvName(), KvName(), KvName("option-settings"));
+    loaded->save(s2.get());
+    s2->endElement();
+    s2->endDocument();
+    EXPECT_EQ(again.str(), xml);
+}
+
+TEST_F(DRFontManagerTest, FontSettingsSectionRejectsBadValues)
+{
+    const std::string xml =
+        "<option-settings><font-settings font-fallback='maybe' missing-glyph-report='7' "
+        "fallback-glyph-report='1' default-font-family='  ' generic-monospace='Liberation Mono'>"
+        "<generic-family name='bogus' script='Jpan' family='IPAGothic'/>"
+        "<font-entry src='no-such-font.ttf' family='Gone'/>"
+        "<font-entry src='x.ttf' type='embedded-opentype'/>"
+        "<unknown-child/></font-settings><formatter-settings/></option-settings>";
+    EXPECT_FALSE(loadSection(*m_manager, xml, UnicodeString("/tmp/settings/DroSettings.xml")));
+    // The good values are taken, the bad ones leave their options alone.
+    EXPECT_TRUE(m_manager->isFontFallback());
+    EXPECT_EQ(m_manager->getMissingGlyphReportLevel(), 1);
+    EXPECT_EQ(m_manager->getFallbackGlyphReportLevel(), 1);
+    EXPECT_EQ(m_manager->getDefaultFontFamily(), UnicodeString("serif"));
+    EXPECT_EQ(m_manager->getGenericFontFamily(KvName(KN_monospace)), UnicodeString("Liberation Mono"));
+    int32_t invalid = 0;
+    int32_t notFound = 0;
+    while (m_manager->hasError()) {
+        const KvError e = m_manager->popError();
+        invalid += e.getCode() == kFontErrorInvalidOption;
+        notFound += e.getCode() == kFontErrorFileNotFound;
+        if (e.getCode() == kFontErrorFileNotFound) {
+            EXPECT_NE(e.getMessage().indexOf(UnicodeString("/tmp/settings/no-such-font.ttf")), -1);
+        }
+    }
+    EXPECT_EQ(invalid, 5);
+    EXPECT_EQ(notFound, 1);
+    EXPECT_FALSE(m_manager->load(nullptr));
 }
 
 } // namespace
