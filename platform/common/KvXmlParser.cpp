@@ -1,0 +1,682 @@
+#include "common/KvXmlParser.h"
+
+// The system expat is built with DTD support, which carries the entity-expansion limits.
+#ifndef XML_DTD
+#define XML_DTD 1
+#endif
+#include <expat.h>
+
+#include <cstring>
+
+#include "common/KvDocument.h"
+#include "common/KvElement.h"
+#include "common/KvLimits.h"
+#include "common/KvValue.h"
+#include "common/KvXmlUtil.h"
+
+namespace {
+
+// Separates namespace URI, local name and prefix in the names expat reports. U+0001 cannot
+// occur in XML 1.0 names or in namespace names.
+constexpr char kNsSep = '\x01';
+constexpr size_t kBaseChunkBytes = 64 * 1024;
+
+uint32_t bit(int32_t feature) { return 1u << feature; }
+
+bool isXmlSpace(UChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool isAllSpace(const UnicodeString& s)
+{
+    for (int32_t i = 0; i < s.length(); ++i)
+        if (!isXmlSpace(s[i]))
+            return false;
+    return true;
+}
+
+UnicodeString fromUtf8(const char* s)
+{
+    return s ? UnicodeString::fromUTF8(s) : UnicodeString();
+}
+
+} // namespace
+
+KvXmlParser::KvXmlParser(KvUri::ContentInfo* info, const UnicodeString& extension)
+    : m_features(bit(kFeatureNamespaces) | bit(kFeatureCoalesceText)),
+      m_extension(extension),
+      m_chunkSize(kBaseChunkBytes)
+{
+    if (info)
+        m_contentInfo = *info;
+}
+
+KvXmlParser::~KvXmlParser()
+{
+    destroyExpat();
+}
+
+bool KvXmlParser::setFeature(int32_t feature, bool on)
+{
+    if (feature < kFeatureNamespaces || feature > kFeatureCoalesceText)
+        return false;
+    m_features = on ? (m_features | bit(feature)) : (m_features & ~bit(feature));
+    return true;
+}
+
+bool KvXmlParser::getFeature(int32_t feature) const
+{
+    if (feature < kFeatureNamespaces || feature > kFeatureCoalesceText)
+        return false;
+    return (m_features & bit(feature)) != 0;
+}
+
+void KvXmlParser::setInput(const UnicodeString& pathOrUri, const UnicodeString& publicId,
+                           const UnicodeString& systemId)
+{
+    reset();
+    m_inputPath = pathOrUri;
+    m_inputIsStream = false;
+    m_in = nullptr;
+    m_ownedIn.reset();
+    m_documentUri = KvUri(pathOrUri).toString();
+    m_publicId = publicId;
+    m_systemId = systemId;
+}
+
+void KvXmlParser::setInput(std::istream* in, const UnicodeString& publicId, const UnicodeString& systemId)
+{
+    reset();
+    m_inputPath.remove();
+    m_ownedIn.reset();
+    m_in = in;
+    m_inputIsStream = true;
+    m_streamStart = in ? in->tellg() : std::streampos(0);
+    if (m_streamStart == std::streampos(-1))
+        m_streamStart = 0;
+    m_documentUri = systemId;
+    m_publicId = publicId;
+    m_systemId = systemId;
+}
+
+void KvXmlParser::createExpat()
+{
+    destroyExpat();
+    bool ns = (m_features & bit(kFeatureNamespaces)) != 0;
+    m_expat = ns ? XML_ParserCreateNS(nullptr, kNsSep) : XML_ParserCreate(nullptr);
+    if (!m_expat)
+        return;
+    if (ns)
+        XML_SetReturnNSTriplet(m_expat, XML_TRUE);
+    XML_SetUserData(m_expat, this);
+    XML_SetElementHandler(m_expat, onStartElement, onEndElement);
+    XML_SetCharacterDataHandler(m_expat, onCharacters);
+    XML_SetCommentHandler(m_expat, onComment);
+    XML_SetProcessingInstructionHandler(m_expat, onProcessingInstruction);
+    XML_SetStartNamespaceDeclHandler(m_expat, onStartNamespace);
+    // No DTD is loaded and no external entity is read: a reference to one expands to nothing.
+    XML_SetParamEntityParsing(m_expat, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetExternalEntityRefHandler(m_expat, onExternalEntity);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(m_expat, kMaxXmlEntityAmplification);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(m_expat, kXmlEntityAmplificationThreshold);
+}
+
+void KvXmlParser::destroyExpat() noexcept
+{
+    if (m_expat) {
+        XML_ParserFree(m_expat);
+        m_expat = nullptr;
+    }
+}
+
+bool KvXmlParser::openInput()
+{
+    if (m_inputIsStream) {
+        if (!m_in) {
+            fail(KV_XML_ERROR_INPUT, UNICODE_STRING_SIMPLE("No input stream to read the document from."), -1, -1);
+            return false;
+        }
+        return true;
+    }
+    if (m_inputPath.isEmpty()) {
+        fail(KV_XML_ERROR_INPUT, UNICODE_STRING_SIMPLE("No input to read the document from."), -1, -1);
+        return false;
+    }
+    KvUri uri(m_inputPath);
+    m_ownedIn = uri.getIStream(&m_contentInfo);
+    if (!m_ownedIn) {
+        UnicodeString msg(UNICODE_STRING_SIMPLE("Cannot open \""));
+        msg.append(m_inputPath).append(UNICODE_STRING_SIMPLE("\"."));
+        fail(KV_XML_ERROR_INPUT, msg, -1, -1);
+        return false;
+    }
+    m_in = m_ownedIn.get();
+    return true;
+}
+
+void KvXmlParser::reset()
+{
+    bool building = m_mode == Mode::Build;
+    if (building)
+        closeOpenNodes();
+    destroyExpat();
+    m_state = State::Idle;
+    m_mode = Mode::None;
+    m_queue.clear();
+    m_event = Event();
+    m_depth = 0;
+    m_text.clear();
+    m_pendingDecls.clear();
+    m_skipDepth = 0;
+    m_document = nullptr;
+    m_container = nullptr;
+    m_containerRef = nullptr;
+    m_error = KvError();
+    m_chunkSize = kBaseChunkBytes;
+    m_finalFed = false;
+    m_line = m_column = -1;
+    if (m_inputIsStream && m_in) {
+        m_in->clear();
+        m_in->seekg(m_streamStart);
+    } else {
+        m_ownedIn.reset();
+        m_in = nullptr;
+    }
+}
+
+void KvXmlParser::stop()
+{
+    if (m_state == State::Done || m_state == State::Failed) {
+        closeOpenNodes();
+        return;
+    }
+    if (m_expat && m_delivering)
+        XML_StopParser(m_expat, XML_FALSE);
+    m_state = State::Stopped;
+    m_queue.clear();
+    closeOpenNodes();
+}
+
+void KvXmlParser::fail(uint16_t code, const UnicodeString& message, int32_t line, int32_t column)
+{
+    if (m_state == State::Failed)
+        return;
+    m_error = KvError(code, message, UNICODE_STRING_SIMPLE("KvXmlParser"), line, column, m_documentUri);
+    m_state = State::Failed;
+    if (m_expat && m_delivering)
+        XML_StopParser(m_expat, XML_FALSE);
+    m_queue.clear();
+    closeOpenNodes();
+}
+
+void KvXmlParser::failFromExpat()
+{
+    XML_Error code = XML_GetErrorCode(m_expat);
+    int32_t line = static_cast<int32_t>(XML_GetCurrentLineNumber(m_expat));
+    int32_t column = static_cast<int32_t>(XML_GetCurrentColumnNumber(m_expat)) + 1;
+    if (code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH) {
+        fail(KV_XML_ERROR_ENTITY, UNICODE_STRING_SIMPLE("Entity expansion exceeds the limit."), line, column);
+        return;
+    }
+    if (code == XML_ERROR_NO_MEMORY) {
+        fail(KV_XML_ERROR_INPUT, UNICODE_STRING_SIMPLE("Out of memory while reading the document."), line, column);
+        return;
+    }
+    fail(KV_XML_ERROR_SYNTAX, fromUtf8(XML_ErrorString(code)), line, column);
+}
+
+void KvXmlParser::closeOpenNodes() noexcept
+{
+    for (auto& n : m_open)
+        n->setLoadDone();
+    m_open.clear();
+    m_skipDepth = 0;
+    if (m_container)
+        m_container->setLoadDone();
+}
+
+bool KvXmlParser::parseChunk()
+{
+    if (m_state == State::Done || m_state == State::Failed || m_state == State::Stopped)
+        return false;
+    if (m_state == State::Idle) {
+        if (!openInput())
+            return false;
+        createExpat();
+        if (!m_expat) {
+            fail(KV_XML_ERROR_INPUT, UNICODE_STRING_SIMPLE("Out of memory while reading the document."), -1, -1);
+            return false;
+        }
+        m_state = State::Reading;
+    }
+    uint64_t eventsBefore = m_eventCount;
+    XML_Status status;
+    XML_ParsingStatus ps;
+    XML_GetParsingStatus(m_expat, &ps);
+    m_delivering = true;
+    if (ps.parsing == XML_SUSPENDED) {
+        status = XML_ResumeParser(m_expat);
+    } else {
+        void* buffer = XML_GetBuffer(m_expat, static_cast<int>(m_chunkSize));
+        if (!buffer) {
+            m_delivering = false;
+            failFromExpat();
+            return false;
+        }
+        m_in->read(static_cast<char*>(buffer), static_cast<std::streamsize>(m_chunkSize));
+        std::streamsize got = m_in->gcount();
+        if (m_in->bad()) {
+            m_delivering = false;
+            fail(KV_XML_ERROR_INPUT, UNICODE_STRING_SIMPLE("The document cannot be read."), m_line, m_column);
+            return false;
+        }
+        m_finalFed = got < static_cast<std::streamsize>(m_chunkSize);
+        status = XML_ParseBuffer(m_expat, static_cast<int>(got), m_finalFed ? XML_TRUE : XML_FALSE);
+    }
+    m_delivering = false;
+    if (m_state == State::Failed || m_state == State::Stopped)
+        return false;
+    if (status == XML_STATUS_ERROR) {
+        failFromExpat();
+        return false;
+    }
+    if (status == XML_STATUS_SUSPENDED)
+        return true;
+    if (m_finalFed) {
+        m_delivering = true;
+        flushText();
+        m_delivering = false;
+        if (m_mode == Mode::Pull) {
+            Event e;
+            beginEvent(e, kEndDocument);
+            e.depth = 0;
+            m_queue.push_back(std::move(e));
+        }
+        closeOpenNodes();
+        m_state = State::Done;
+        return true;
+    }
+    // A chunk that completed no event lies inside one long token: read more at once next time.
+    if (m_eventCount == eventsBefore) {
+        if (m_chunkSize < static_cast<size_t>(kMaxXmlReadChunkBytes))
+            m_chunkSize *= 2;
+    } else {
+        m_chunkSize = kBaseChunkBytes;
+    }
+    return true;
+}
+
+int32_t KvXmlParser::next()
+{
+    if (m_mode == Mode::Build)
+        throw KvError(KV_XML_ERROR_INPUT, UNICODE_STRING_SIMPLE("The parser is building a document."));
+    m_mode = Mode::Pull;
+    while (m_queue.empty()) {
+        if (m_state == State::Failed)
+            throw m_error;
+        if (isDone()) {
+            m_event = Event();
+            m_event.type = kEndDocument;
+            return kEndDocument;
+        }
+        parseChunk();
+        if (m_state == State::Failed)
+            throw m_error;
+    }
+    m_event = std::move(m_queue.front());
+    m_queue.pop_front();
+    return m_event.type;
+}
+
+UnicodeString KvXmlParser::getAttributeValue(KvName namespaceUri, KvName localName) const
+{
+    for (const Attribute& a : m_event.attributes)
+        if (a.localName == localName && a.namespaceUri == namespaceUri)
+            return a.value;
+    return UnicodeString();
+}
+
+bool KvXmlParser::hasAttribute(KvName namespaceUri, KvName localName) const
+{
+    for (const Attribute& a : m_event.attributes)
+        if (a.localName == localName && a.namespaceUri == namespaceUri)
+            return true;
+    return false;
+}
+
+int32_t KvXmlParser::getLineNumber() const
+{
+    if (m_mode == Mode::Pull && m_event.type != kNone)
+        return m_event.line;
+    if (m_delivering || !m_expat)
+        return m_line;
+    return static_cast<int32_t>(XML_GetCurrentLineNumber(m_expat));
+}
+
+int32_t KvXmlParser::getColumnNumber() const
+{
+    if (m_mode == Mode::Pull && m_event.type != kNone)
+        return m_event.column;
+    if (m_delivering || !m_expat)
+        return m_column;
+    return static_cast<int32_t>(XML_GetCurrentColumnNumber(m_expat)) + 1;
+}
+
+void KvXmlParser::startDocument(KvDocument* document, KvNode* parent)
+{
+    if (m_state != State::Idle || m_mode != Mode::None) {
+        // Loading again from the start of the same input.
+        KvDocument* keep = document;
+        reset();
+        document = keep;
+    }
+    m_mode = Mode::Build;
+    m_document = document;
+    m_container = parent ? parent : document;
+    if (parent)
+        m_containerRef = parent;
+    m_container->setLibraryFlag(KvNode::kFlagLoading, true);
+}
+
+bool KvXmlParser::readChunk()
+{
+    if (m_mode != Mode::Build || m_delivering)
+        return false;
+    return parseChunk();
+}
+
+void KvXmlParser::markPosition()
+{
+    m_line = static_cast<int32_t>(XML_GetCurrentLineNumber(m_expat));
+    m_column = static_cast<int32_t>(XML_GetCurrentColumnNumber(m_expat)) + 1;
+}
+
+const KvXmlParser::QName& KvXmlParser::resolveName(const char* name)
+{
+    auto it = m_names.find(name);
+    if (it != m_names.end())
+        return it->second;
+    QName q;
+    const char* first = std::strchr(name, kNsSep);
+    auto intern = [&q](const char* s, size_t n) {
+        if (n == 0)
+            return KvName();
+        KvName k(UnicodeString::fromUTF8(icu::StringPiece(s, static_cast<int32_t>(n))));
+        if (k.isNull())
+            q.ok = false;
+        return k;
+    };
+    if (!first) {
+        q.localName = intern(name, std::strlen(name));
+    } else {
+        q.namespaceUri = intern(name, static_cast<size_t>(first - name));
+        const char* local = first + 1;
+        const char* second = std::strchr(local, kNsSep);
+        if (!second) {
+            q.localName = intern(local, std::strlen(local));
+        } else {
+            q.localName = intern(local, static_cast<size_t>(second - local));
+            q.prefix = intern(second + 1, std::strlen(second + 1));
+        }
+    }
+    if (m_names.size() >= static_cast<size_t>(kMaxXmlNameCacheEntries)) {
+        m_uncachedName = q;
+        return m_uncachedName;
+    }
+    return m_names.emplace(name, q).first->second;
+}
+
+void KvXmlParser::beginEvent(Event& e, int32_t type)
+{
+    e.type = type;
+    e.line = m_line;
+    e.column = m_column;
+    e.depth = m_depth;
+    ++m_eventCount;
+}
+
+void KvXmlParser::deliverPull(Event&& e)
+{
+    m_queue.push_back(std::move(e));
+    XML_ParsingStatus ps;
+    XML_GetParsingStatus(m_expat, &ps);
+    if (ps.parsing == XML_PARSING)
+        XML_StopParser(m_expat, XML_TRUE);
+}
+
+void KvXmlParser::flushText()
+{
+    if (m_text.empty())
+        return;
+    UnicodeString text = UnicodeString::fromUTF8(m_text);
+    m_text.clear();
+    if ((m_features & bit(kFeatureSkipWhitespace)) && isAllSpace(text))
+        return;
+    int32_t line = m_line;
+    int32_t column = m_column;
+    m_line = m_textLine;
+    m_column = m_textColumn;
+    if (m_mode == Mode::Pull) {
+        Event e;
+        beginEvent(e, kText);
+        e.text = std::move(text);
+        m_queue.push_back(std::move(e));
+    } else if (m_mode == Mode::Build) {
+        ++m_eventCount;
+        buildText(text);
+    }
+    m_line = line;
+    m_column = column;
+}
+
+void KvXmlParser::onStartElement(void* self, const char* name, const char** atts)
+{
+    auto* p = static_cast<KvXmlParser*>(self);
+    if (p->m_state != State::Reading)
+        return;
+    p->markPosition();
+    p->flushText();
+    if (p->m_depth >= kMaxXmlNestingDepth) {
+        UnicodeString msg(UNICODE_STRING_SIMPLE("Elements are nested deeper than "));
+        msg.append(UnicodeString::fromUTF8(std::to_string(kMaxXmlNestingDepth))).append(UNICODE_STRING_SIMPLE(" levels."));
+        p->fail(KV_XML_ERROR_DEPTH, msg, p->m_line, p->m_column);
+        return;
+    }
+    ++p->m_depth;
+    QName q = p->resolveName(name);
+    if (!q.ok) {
+        p->fail(KV_XML_ERROR_NAMES, UNICODE_STRING_SIMPLE("Too many distinct names in the document."), p->m_line, p->m_column);
+        return;
+    }
+    if (p->m_mode == Mode::Build) {
+        ++p->m_eventCount;
+        p->buildStart(q, atts);
+        return;
+    }
+    p->m_pendingDecls.clear();
+    Event e;
+    p->beginEvent(e, kStartElement);
+    e.namespaceUri = q.namespaceUri;
+    e.localName = q.localName;
+    e.prefix = q.prefix;
+    for (const char** a = atts; a && a[0]; a += 2) {
+        QName an = p->resolveName(a[0]);
+        if (!an.ok) {
+            p->fail(KV_XML_ERROR_NAMES, UNICODE_STRING_SIMPLE("Too many distinct names in the document."), p->m_line, p->m_column);
+            return;
+        }
+        e.attributes.push_back({an.namespaceUri, an.localName, an.prefix, fromUtf8(a[1])});
+    }
+    p->deliverPull(std::move(e));
+}
+
+void KvXmlParser::onEndElement(void* self, const char* name)
+{
+    auto* p = static_cast<KvXmlParser*>(self);
+    if (p->m_state != State::Reading)
+        return;
+    p->markPosition();
+    p->flushText();
+    if (p->m_mode == Mode::Build) {
+        ++p->m_eventCount;
+        p->buildEnd();
+        --p->m_depth;
+        return;
+    }
+    QName q = p->resolveName(name);
+    Event e;
+    p->beginEvent(e, kEndElement);
+    e.namespaceUri = q.namespaceUri;
+    e.localName = q.localName;
+    e.prefix = q.prefix;
+    --p->m_depth;
+    p->deliverPull(std::move(e));
+}
+
+void KvXmlParser::onCharacters(void* self, const char* s, int len)
+{
+    auto* p = static_cast<KvXmlParser*>(self);
+    if (p->m_state != State::Reading)
+        return;
+    if (p->m_text.empty()) {
+        p->m_textLine = static_cast<int32_t>(XML_GetCurrentLineNumber(p->m_expat));
+        p->m_textColumn = static_cast<int32_t>(XML_GetCurrentColumnNumber(p->m_expat)) + 1;
+    }
+    p->m_text.append(s, static_cast<size_t>(len));
+    if (!(p->m_features & bit(kFeatureCoalesceText)))
+        p->flushText();
+}
+
+void KvXmlParser::onComment(void* self, const char* data)
+{
+    auto* p = static_cast<KvXmlParser*>(self);
+    if (p->m_state != State::Reading)
+        return;
+    p->markPosition();
+    p->flushText();
+    if (p->m_features & bit(kFeatureSkipComments))
+        return;
+    if (p->m_mode == Mode::Build) {
+        ++p->m_eventCount;
+        p->buildOther(kComment, UnicodeString(), fromUtf8(data));
+        return;
+    }
+    Event e;
+    p->beginEvent(e, kComment);
+    e.text = fromUtf8(data);
+    p->deliverPull(std::move(e));
+}
+
+void KvXmlParser::onProcessingInstruction(void* self, const char* target, const char* data)
+{
+    auto* p = static_cast<KvXmlParser*>(self);
+    if (p->m_state != State::Reading)
+        return;
+    p->markPosition();
+    p->flushText();
+    if (p->m_features & bit(kFeatureSkipPIs))
+        return;
+    if (p->m_mode == Mode::Build) {
+        ++p->m_eventCount;
+        p->buildOther(kProcessingInstruction, fromUtf8(target), fromUtf8(data));
+        return;
+    }
+    Event e;
+    p->beginEvent(e, kProcessingInstruction);
+    e.target = fromUtf8(target);
+    e.text = fromUtf8(data);
+    p->deliverPull(std::move(e));
+}
+
+void KvXmlParser::onStartNamespace(void* self, const char* prefix, const char* uri)
+{
+    auto* p = static_cast<KvXmlParser*>(self);
+    if (p->m_state != State::Reading || p->m_mode != Mode::Build)
+        return;
+    p->m_pendingDecls.push_back({prefix ? KvName(prefix) : KvName(), fromUtf8(uri)});
+}
+
+int KvXmlParser::onExternalEntity(XML_ParserStruct*, const char*, const char*, const char*, const char*)
+{
+    // External entities are never read; the reference expands to nothing.
+    return XML_STATUS_OK;
+}
+
+void KvXmlParser::buildStart(const QName& name, const char** atts)
+{
+    std::vector<NamespaceDecl> decls;
+    decls.swap(m_pendingDecls);
+    if (m_skipDepth > 0) {
+        ++m_skipDepth;
+        return;
+    }
+    KvNode* parent = m_open.empty() ? m_container : m_open.back().get();
+    KvPtr<KvElement> element = m_document->createElementNS(name.namespaceUri, name.prefix, name.localName);
+    if (m_state != State::Reading)
+        return;
+    if (!element) {
+        m_skipDepth = 1;
+        return;
+    }
+    KvNode* node = element.get();
+    node->setSourcePosition(m_line, m_column);
+    node->setLibraryFlag(KvNode::kFlagLoaded | KvNode::kFlagLoading, true);
+    if (!decls.empty()) {
+        const KvName xmlns = KvXmlUtil::getXmlnsNamespace();
+        const KvName xmlnsName = KvXmlUtil::getXmlnsPrefix();
+        for (const NamespaceDecl& d : decls) {
+            if (d.prefix.isNull())
+                element->setAttributeNS(xmlns, KvName(), xmlnsName, KvValue(d.uri));
+            else
+                element->setAttributeNS(xmlns, xmlnsName, d.prefix, KvValue(d.uri));
+        }
+    }
+    for (const char** a = atts; a && a[0]; a += 2) {
+        QName an = resolveName(a[0]);
+        if (!an.ok) {
+            fail(KV_XML_ERROR_NAMES, UNICODE_STRING_SIMPLE("Too many distinct names in the document."), m_line, m_column);
+            return;
+        }
+        element->setAttributeEx(an.namespaceUri, an.prefix, an.localName, fromUtf8(a[1]));
+        if (m_state != State::Reading)
+            return;
+    }
+    KvNode* appended = parent->appendChildEx(element);
+    if (m_state != State::Reading)
+        return;
+    if (!appended) {
+        element->setLoadDone();
+        m_skipDepth = 1;
+        return;
+    }
+    m_open.emplace_back(appended);
+}
+
+void KvXmlParser::buildEnd()
+{
+    if (m_skipDepth > 0) {
+        --m_skipDepth;
+        return;
+    }
+    if (m_open.empty())
+        return;
+    m_open.back()->setLoadDone();
+    m_open.pop_back();
+}
+
+void KvXmlParser::buildText(const UnicodeString& text)
+{
+    if (m_skipDepth > 0 || m_open.empty())
+        return; // text outside the document element can only be white space
+    m_open.back()->appendChildText(text);
+}
+
+void KvXmlParser::buildOther(int32_t type, const UnicodeString& target, const UnicodeString& text)
+{
+    if (m_skipDepth > 0)
+        return;
+    KvNode* parent = m_open.empty() ? m_container : m_open.back().get();
+    KvPtr<KvNode> node = type == kComment ? m_document->createComment(text)
+                                          : m_document->createProcessingInstruction(target, text);
+    node->setSourcePosition(m_line, m_column);
+    node->setLibraryFlag(KvNode::kFlagLoaded, true);
+    parent->appendChildEx(node);
+}

@@ -1,0 +1,435 @@
+#include "common/KvXmlSerializer.h"
+
+#include <string>
+
+#include "common/KvValue.h"
+#include "common/KvXmlUtil.h"
+
+namespace {
+
+constexpr size_t kFlushBytes = 64 * 1024;
+
+std::string utf8(const UnicodeString& s)
+{
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+// XML 1.0 Char production.
+bool isXmlChar(UChar32 c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+} // namespace
+
+KvXmlSerializer::KvXmlSerializer() = default;
+
+KvXmlSerializer::~KvXmlSerializer()
+{
+    if (m_out && m_documentStarted)
+        endDocument();
+}
+
+bool KvXmlSerializer::setOutput(const UnicodeString& path, const UnicodeString& publicId,
+                                const UnicodeString& systemId)
+{
+    m_file = std::make_unique<std::ofstream>(utf8(path), std::ios::binary | std::ios::trunc);
+    if (!*m_file) {
+        m_file.reset();
+        m_out = nullptr;
+        m_failed = true;
+        return false;
+    }
+    m_out = m_file.get();
+    m_publicId = publicId;
+    m_systemId = systemId;
+    m_failed = false;
+    return true;
+}
+
+void KvXmlSerializer::setOutput(std::ostream* out, const UnicodeString& publicId, const UnicodeString& systemId)
+{
+    m_file.reset();
+    m_out = out;
+    m_publicId = publicId;
+    m_systemId = systemId;
+    m_failed = out == nullptr;
+}
+
+bool KvXmlSerializer::hasFailed() const noexcept
+{
+    return m_failed || (m_out && m_out->fail());
+}
+
+void KvXmlSerializer::startDocument()
+{
+    if (m_documentStarted)
+        return;
+    m_documentStarted = true;
+    m_doctypeWritten = false;
+    m_bindings.clear();
+    m_elements.clear();
+    m_generatedPrefixes = 0;
+    m_buffer += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    if (!m_headerComment.isEmpty()) {
+        comment(m_headerComment);
+        m_buffer += '\n';
+    }
+}
+
+bool KvXmlSerializer::endDocument()
+{
+    if (!m_documentStarted)
+        return !hasFailed();
+    while (!m_elements.empty())
+        endElement();
+    m_documentStarted = false;
+    flush();
+    bool ok = !hasFailed();
+    if (m_file) {
+        m_file->close();
+        ok = ok && !m_file->fail();
+        m_file.reset();
+        m_out = nullptr;
+    }
+    return ok;
+}
+
+void KvXmlSerializer::startElement(KvName prefix, KvName namespaceUri, KvName localName)
+{
+    if (!m_documentStarted)
+        startDocument();
+    if (m_startTagOpen)
+        closeStartTag(false);
+    if (!m_doctypeWritten && m_elements.empty() && (!m_publicId.isEmpty() || !m_systemId.isEmpty())) {
+        std::string dt = "<!DOCTYPE ";
+        writeName(dt, prefix, localName);
+        if (!m_publicId.isEmpty())
+            dt += " PUBLIC \"" + utf8(m_publicId) + "\" \"" + utf8(m_systemId) + "\"";
+        else
+            dt += " SYSTEM \"" + utf8(m_systemId) + "\"";
+        dt += ">\n";
+        put(dt);
+    }
+    m_doctypeWritten = true;
+    m_startTagOpen = true;
+    m_pendingPrefix = prefix;
+    m_pendingNamespace = namespaceUri;
+    m_pendingLocal = localName;
+    m_pendingAttributes.clear();
+}
+
+void KvXmlSerializer::attribute(KvName namespaceUri, KvName localName, const UnicodeString& value)
+{
+    attribute(KvName(), namespaceUri, localName, value);
+}
+
+void KvXmlSerializer::attribute(KvName prefix, KvName namespaceUri, KvName localName, const UnicodeString& value)
+{
+    if (!m_startTagOpen)
+        return;
+    for (PendingAttribute& a : m_pendingAttributes) {
+        if (a.localName == localName && a.namespaceUri == namespaceUri) {
+            a.value = value;
+            return;
+        }
+    }
+    m_pendingAttributes.push_back({prefix, namespaceUri, localName, value});
+}
+
+void KvXmlSerializer::attribute(KvName namespaceUri, KvName localName, const KvValue& value)
+{
+    attribute(KvName(), namespaceUri, localName, value.getStringValue());
+}
+
+KvName KvXmlSerializer::boundUri(KvName prefix, bool& found) const
+{
+    for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it) {
+        if (it->prefix == prefix) {
+            found = true;
+            return it->uri;
+        }
+    }
+    found = false;
+    return KvName();
+}
+
+bool KvXmlSerializer::isBound(KvName prefix, KvName uri) const
+{
+    if (prefix == KvXmlUtil::getXmlPrefix())
+        return uri == KvXmlUtil::getXmlNamespace();
+    bool found = false;
+    KvName bound = boundUri(prefix, found);
+    if (!found)
+        return uri.isNull() && prefix.isNull();
+    return bound == uri;
+}
+
+KvName KvXmlSerializer::findPrefix(KvName uri) const
+{
+    for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
+        if (it->uri == uri && !it->prefix.isNull() && isBound(it->prefix, uri))
+            return it->prefix;
+    return KvName();
+}
+
+void KvXmlSerializer::declare(KvName prefix, KvName uri)
+{
+    m_bindings.push_back({prefix, uri});
+}
+
+void KvXmlSerializer::writeName(std::string& out, KvName prefix, KvName localName)
+{
+    if (!prefix.isNull()) {
+        prefix.toString().toUTF8String(out);
+        out += ':';
+    }
+    localName.toString().toUTF8String(out);
+}
+
+void KvXmlSerializer::closeStartTag(bool empty)
+{
+    m_startTagOpen = false;
+    const KvName xmlns = KvXmlUtil::getXmlnsNamespace();
+    const KvName xmlnsName = KvXmlUtil::getXmlnsPrefix();
+    const KvName xmlNs = KvXmlUtil::getXmlNamespace();
+    size_t mark = m_bindings.size();
+    // Declarations given as attributes come first, in the order given.
+    std::vector<Binding> declared;
+    for (const PendingAttribute& a : m_pendingAttributes) {
+        if (a.namespaceUri != xmlns)
+            continue;
+        KvName p = a.localName == xmlnsName && a.prefix.isNull() ? KvName() : a.localName;
+        KvName uri = a.value.isEmpty() ? KvName() : KvName(a.value);
+        declare(p, uri);
+        declared.push_back({p, uri});
+    }
+    // The element's own prefix.
+    KvName elementPrefix = m_pendingPrefix;
+    if (!isBound(elementPrefix, m_pendingNamespace)) {
+        declare(elementPrefix, m_pendingNamespace);
+        declared.push_back({elementPrefix, m_pendingNamespace});
+    }
+    // Prefixes of namespaced attributes.
+    std::vector<KvName> attributePrefixes(m_pendingAttributes.size());
+    for (size_t i = 0; i < m_pendingAttributes.size(); ++i) {
+        const PendingAttribute& a = m_pendingAttributes[i];
+        if (a.namespaceUri.isNull() || a.namespaceUri == xmlns)
+            continue;
+        if (a.namespaceUri == xmlNs) {
+            attributePrefixes[i] = KvXmlUtil::getXmlPrefix();
+            continue;
+        }
+        KvName p;
+        if (!a.prefix.isNull() && isBound(a.prefix, a.namespaceUri)) {
+            p = a.prefix;
+        } else if (KvName found = findPrefix(a.namespaceUri); !found.isNull()) {
+            p = found;
+        } else {
+            bool taken = false;
+            if (!a.prefix.isNull() && a.prefix != xmlnsName && a.prefix != KvXmlUtil::getXmlPrefix())
+                boundUri(a.prefix, taken);
+            if (!a.prefix.isNull() && !taken && a.prefix != xmlnsName && a.prefix != KvXmlUtil::getXmlPrefix()) {
+                p = a.prefix;
+            } else {
+                do {
+                    p = KvName(UnicodeString::fromUTF8("ns" + std::to_string(++m_generatedPrefixes)));
+                    boundUri(p, taken);
+                } while (taken);
+            }
+            declare(p, a.namespaceUri);
+            declared.push_back({p, a.namespaceUri});
+        }
+        attributePrefixes[i] = p;
+    }
+
+    std::string tag = "<";
+    std::string qname;
+    writeName(qname, elementPrefix, m_pendingLocal);
+    tag += qname;
+    m_buffer += tag;
+    for (const Binding& b : declared) {
+        m_buffer += b.prefix.isNull() ? " xmlns" : " xmlns:";
+        if (!b.prefix.isNull())
+            b.prefix.toString().toUTF8String(m_buffer);
+        m_buffer += "=\"";
+        writeEscaped(b.uri.toString(), true);
+        m_buffer += '"';
+    }
+    for (size_t i = 0; i < m_pendingAttributes.size(); ++i) {
+        const PendingAttribute& a = m_pendingAttributes[i];
+        if (a.namespaceUri == xmlns)
+            continue;
+        m_buffer += ' ';
+        writeName(m_buffer, attributePrefixes[i], a.localName);
+        m_buffer += "=\"";
+        writeEscaped(a.value, true);
+        m_buffer += '"';
+    }
+    m_pendingAttributes.clear();
+    if (empty) {
+        m_buffer += "/>";
+        m_bindings.resize(mark);
+    } else {
+        m_buffer += '>';
+        m_elements.push_back({qname, mark});
+    }
+    maybeFlush();
+}
+
+void KvXmlSerializer::endElement()
+{
+    if (m_startTagOpen) {
+        closeStartTag(true);
+        return;
+    }
+    if (m_elements.empty())
+        return;
+    OpenElement& e = m_elements.back();
+    m_buffer += "</";
+    m_buffer += e.qname;
+    m_buffer += '>';
+    m_bindings.resize(e.bindingMark);
+    m_elements.pop_back();
+    maybeFlush();
+}
+
+void KvXmlSerializer::text(const UnicodeString& text)
+{
+    if (!m_documentStarted)
+        startDocument();
+    if (m_startTagOpen)
+        closeStartTag(false);
+    writeEscaped(text, false);
+    maybeFlush();
+}
+
+void KvXmlSerializer::comment(const UnicodeString& text)
+{
+    if (!m_documentStarted)
+        startDocument();
+    if (m_startTagOpen)
+        closeStartTag(false);
+    // "--" may not occur in a comment, nor may it end with "-".
+    UnicodeString safe;
+    for (int32_t i = 0; i < text.length(); ++i) {
+        UChar c = text[i];
+        safe.append(c);
+        if (c == '-' && (i + 1 == text.length() || text[i + 1] == '-'))
+            safe.append(UChar(' '));
+    }
+    m_buffer += "<!--";
+    std::string body;
+    for (int32_t i = 0; i < safe.length();) {
+        UChar32 c = safe.char32At(i);
+        i = safe.moveIndex32(i, 1);
+        if (!isXmlChar(c))
+            c = 0xFFFD;
+        UnicodeString(c).toUTF8String(body);
+    }
+    m_buffer += body;
+    m_buffer += "-->";
+    maybeFlush();
+}
+
+void KvXmlSerializer::processingInstruction(const UnicodeString& target, const UnicodeString& data)
+{
+    if (!m_documentStarted)
+        startDocument();
+    if (m_startTagOpen)
+        closeStartTag(false);
+    UnicodeString safe(data);
+    safe.findAndReplace(UNICODE_STRING_SIMPLE("?>"), UNICODE_STRING_SIMPLE("? >"));
+    m_buffer += "<?";
+    target.toUTF8String(m_buffer);
+    if (!safe.isEmpty()) {
+        m_buffer += ' ';
+        safe.toUTF8String(m_buffer);
+    }
+    m_buffer += "?>";
+    maybeFlush();
+}
+
+void KvXmlSerializer::writeEscaped(const UnicodeString& text, bool inAttribute)
+{
+    int32_t n = text.length();
+    for (int32_t i = 0; i < n;) {
+        UChar32 c = text.char32At(i);
+        i = text.moveIndex32(i, 1);
+        switch (c) {
+        case '&': m_buffer += "&amp;"; continue;
+        case '<': m_buffer += "&lt;"; continue;
+        case '>': m_buffer += "&gt;"; continue;
+        case '"':
+            if (inAttribute) {
+                m_buffer += "&quot;";
+                continue;
+            }
+            break;
+        // Written as references so that a reader's newline and attribute normalisation gives
+        // the same text back.
+        case '\r': m_buffer += "&#13;"; continue;
+        case '\t':
+            if (inAttribute) {
+                m_buffer += "&#9;";
+                continue;
+            }
+            break;
+        case '\n':
+            if (inAttribute) {
+                m_buffer += "&#10;";
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        // Characters XML cannot hold at all (most controls, lone surrogates) become U+FFFD.
+        if (!isXmlChar(c))
+            c = 0xFFFD;
+        if (c < 0x80) {
+            m_buffer += static_cast<char>(c);
+        } else {
+            char buf[4];
+            int32_t len = 0;
+            if (c < 0x800) {
+                buf[len++] = static_cast<char>(0xC0 | (c >> 6));
+                buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                buf[len++] = static_cast<char>(0xE0 | (c >> 12));
+                buf[len++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                buf[len++] = static_cast<char>(0xF0 | (c >> 18));
+                buf[len++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                buf[len++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
+            }
+            m_buffer.append(buf, static_cast<size_t>(len));
+        }
+    }
+}
+
+void KvXmlSerializer::maybeFlush()
+{
+    if (m_buffer.size() >= kFlushBytes)
+        flush();
+}
+
+void KvXmlSerializer::flush()
+{
+    if (m_buffer.empty())
+        return;
+    if (m_out) {
+        m_out->write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+        if (m_out->fail())
+            m_failed = true;
+        m_out->flush();
+    } else {
+        m_failed = true;
+    }
+    m_buffer.clear();
+}

@@ -1,0 +1,102 @@
+// A streaming XML writer: comment, start and end of document and element, attribute, text and
+// processing instruction, written in call order as UTF-8. Escapes what XML requires, declares
+// the namespaces that elements and attributes use, and writes the same output for the same
+// calls every time.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/KvName.h"
+#include "common/KvObject.h"
+
+class KvValue;
+
+class KvXmlSerializer : public KvRCObject {
+    KV_DECLARE_TYPE(KvXmlSerializer, KvRCObject, 0x6b58536bu)
+
+public:
+    KvXmlSerializer();
+    ~KvXmlSerializer() override;
+
+    // Output to a file (created or truncated) or to a stream the caller keeps alive. The two
+    // identifiers, when not empty, are written as the document type declaration's public and
+    // system identifiers.
+    bool setOutput(const UnicodeString& path, const UnicodeString& publicId = UnicodeString(),
+                   const UnicodeString& systemId = UnicodeString());
+    void setOutput(std::ostream* out, const UnicodeString& publicId = UnicodeString(),
+                   const UnicodeString& systemId = UnicodeString());
+
+    // A comment written right after the XML declaration (the generator of the file).
+    void setHeaderComment(const UnicodeString& text) { m_headerComment = text; }
+    const UnicodeString& getHeaderComment() const noexcept { return m_headerComment; }
+
+    void startDocument();
+    // Closes open elements, flushes and closes a file output; false when writing failed.
+    bool endDocument();
+
+    // With a null prefix the element takes the default namespace (declared when needed).
+    void startElement(KvName prefix, KvName namespaceUri, KvName localName);
+    void endElement();
+    // Attributes of the element last started, before any content. An attribute in the xmlns
+    // namespace is a namespace declaration. A namespaced attribute gets a prefix bound to its
+    // namespace: the given one when it is free, else one in scope, else a new one.
+    void attribute(KvName namespaceUri, KvName localName, const UnicodeString& value);
+    void attribute(KvName prefix, KvName namespaceUri, KvName localName, const UnicodeString& value);
+    void attribute(KvName namespaceUri, KvName localName, const KvValue& value);
+    void text(const UnicodeString& text);
+    void comment(const UnicodeString& text);
+    void processingInstruction(const UnicodeString& target, const UnicodeString& data);
+
+    bool hasFailed() const noexcept;
+    int32_t getDepth() const noexcept { return static_cast<int32_t>(m_elements.size()); }
+
+private:
+    struct Binding {
+        KvName prefix;
+        KvName uri;
+    };
+    struct PendingAttribute {
+        KvName prefix;
+        KvName namespaceUri;
+        KvName localName;
+        UnicodeString value;
+    };
+    struct OpenElement {
+        std::string qname;
+        size_t bindingMark;
+    };
+
+    void closeStartTag(bool empty);
+    bool isBound(KvName prefix, KvName uri) const;
+    KvName boundUri(KvName prefix, bool& found) const;
+    KvName findPrefix(KvName uri) const;
+    void declare(KvName prefix, KvName uri);
+    void writeName(std::string& out, KvName prefix, KvName localName);
+    void writeEscaped(const UnicodeString& text, bool inAttribute);
+    void put(const std::string& s) { m_buffer += s; maybeFlush(); }
+    void maybeFlush();
+    void flush();
+
+    std::ostream* m_out = nullptr;
+    std::unique_ptr<std::ofstream> m_file;
+    UnicodeString m_publicId;
+    UnicodeString m_systemId;
+    UnicodeString m_headerComment;
+    std::string m_buffer;
+    bool m_startTagOpen = false;
+    bool m_documentStarted = false;
+    bool m_doctypeWritten = false;
+    bool m_failed = false;
+    int32_t m_generatedPrefixes = 0;
+    KvName m_pendingPrefix;
+    KvName m_pendingNamespace;
+    KvName m_pendingLocal;
+    std::vector<PendingAttribute> m_pendingAttributes;
+    std::vector<Binding> m_bindings;
+    std::vector<OpenElement> m_elements;
+};
