@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/KvDocument.h"
+#include "common/KvError.h"
+#include "common/KvXmlParser.h"
+
 namespace {
 
 enum ExitCode { kExitClean = 0, kExitErrors = 1, kExitCannotRun = 2 };
@@ -86,6 +90,39 @@ int parseArguments(int argc, char** argv, Options& opts, bool& stop)
     return kExitClean;
 }
 
+std::string utf8(const UnicodeString& s)
+{
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+// Prints an error as "file:line:column: message" (the position left out when unknown).
+void printError(const std::string& file, const KvError& e)
+{
+    if (e.getLineNumber() > 0)
+        std::fprintf(stderr, "%s:%d:%d: %s\n", file.c_str(), e.getLineNumber(),
+                     e.getColumnNumber() > 0 ? e.getColumnNumber() : 1, utf8(e.getMessage()).c_str());
+    else
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), utf8(e.getMessage()).c_str());
+}
+
+// Reads the whole input document; false (after printing the error) when it is not XML.
+bool loadDocument(const std::string& path)
+{
+    KvPtr<KvDocument> doc(new KvDocument);
+    try {
+        doc->load(UnicodeString::fromUTF8(path));
+        doc->loadAll();
+        if (doc->getParser()->hasError())
+            throw doc->getParser()->getError();
+    } catch (const KvError& e) {
+        printError(path, e);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -95,6 +132,9 @@ int main(int argc, char** argv)
     int rc = parseArguments(argc, argv, opts, stop);
     if (rc != kExitClean || stop)
         return rc;
+
+    if (!loadDocument(opts.input))
+        return kExitCannotRun;
 
     std::fprintf(stderr, "droformat: formatting is not available in this build yet: %s\n",
                  opts.input.c_str());
