@@ -38,8 +38,10 @@ public:
     // carry the class of the code point), as ICU's u_charDirection gives it.
     UCharDirection getBidiClass(int32_t i) const { return static_cast<UCharDirection>(m_chars[i].cls); }
     // The level at i: the embedding level after resolveExplicit, the final level after
-    // resolveImplicit (with rule L1 applied); -1 for context characters. Characters that the
-    // algorithm removes (embedding controls, BN) take the level of the character before them.
+    // resolveImplicit; -1 for context characters. Rule L1 takes segment and paragraph
+    // separators, the white space before them and, when no context follows, the white space
+    // at the end back to the base level. Characters that the algorithm removes (embedding
+    // controls, BN) take the level of the character before them.
     int32_t getLevel(int32_t i) const { return m_chars[i].level; }
     // True when the character's class was replaced by a directional override.
     bool isOverridden(int32_t i) const { return (m_chars[i].flags & kOverridden) != 0; }
