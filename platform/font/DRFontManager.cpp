@@ -14,6 +14,7 @@
 #include "common/KvMessage.h"
 #include "common/KvNameEnum.h"
 #include "common/KvUri.h"
+#include "common/KvValue.h"
 #include "common/KvXmlParser.h"
 #include "common/KvXmlSerializer.h"
 
@@ -262,6 +263,9 @@ const ServiceState& serviceState()
     static const ServiceState state = [] {
         ServiceState s;
         s.ok = FcInit() == FcTrue;
+        // Fontconfig keeps its configuration until told to let go of it.
+        if (s.ok)
+            std::atexit([] { FcFini(); });
         if (s.ok) {
             FcPattern* pat = FcPatternCreate();
             FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
@@ -494,6 +498,24 @@ bool DRFontManager::getFontStretchRatio(const UnicodeString& value, float& ratio
         ++end;
     }
     if (*end != '\0' || !(d > 0.0) || d > 10.0)
+        return false;
+    ratio = static_cast<float>(d);
+    return true;
+}
+
+bool DRFontManager::getFontStretchRatio(const KvValue& value, float& ratio)
+{
+    ratio = 1.0f;
+    double d = 0.0;
+    if (value.isName())
+        return getFontStretchRatio(value.getNameValue().toString(), ratio);
+    if (value.isText())
+        return getFontStretchRatio(value.getStringValue(), ratio);
+    if (value.isPercentage() || value.isPlainNumber())
+        d = value.getRealValue(KU_NUMBER);
+    else
+        return false;
+    if (!(d > 0.0) || d > 10.0)
         return false;
     ratio = static_cast<float>(d);
     return true;

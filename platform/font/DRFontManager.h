@@ -20,6 +20,7 @@
 #include "font/DRFont.h"
 #include "font/KvFontService.h"
 
+class KvValue;
 class KvXmlParser;
 class KvXmlSerializer;
 
@@ -83,6 +84,8 @@ public:
     // A font-stretch value (keyword, percentage or number) as a width ratio; false and 1 for
     // a text that is none of these.
     static bool getFontStretchRatio(const UnicodeString& value, float& ratio);
+    // The same for a property value: a keyword name, a percentage, a plain number or a text.
+    static bool getFontStretchRatio(const KvValue& value, float& ratio);
 
     // Registration of font files. type: FS_FontFileType (13: path is the name of an installed
     // font). family, when not empty, is a further family name the font answers to. index

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/KvNameEnum.h"
+#include "common/KvValue.h"
 #include "common/KvXmlParser.h"
 #include "common/KvXmlSerializer.h"
 #include "font/DRFontManager.h"
@@ -17,7 +18,6 @@ using DroCommon::DRLang;
 
 namespace {
 
-constexpr UChar32 kNoChar = 0xFFFF;
 const KvScript kLatin(KvScript::kLatin);
 const KvScript kHan(USCRIPT_HAN);
 
@@ -157,6 +157,13 @@ TEST_F(DRFontManagerTest, StretchRatios)
         EXPECT_EQ(DRFontManager::getFontStretchRatio(UnicodeString(c.text), r), c.ok) << c.text;
         EXPECT_FLOAT_EQ(r, c.ratio) << c.text;
     }
+    float r = 0.0f;
+    EXPECT_TRUE(DRFontManager::getFontStretchRatio(KvValue(KvName("condensed")), r));
+    EXPECT_FLOAT_EQ(r, 0.75f);
+    EXPECT_TRUE(DRFontManager::getFontStretchRatio(KvValue(50.0, KU_PERCENT), r));
+    EXPECT_FLOAT_EQ(r, 0.5f);
+    EXPECT_FALSE(DRFontManager::getFontStretchRatio(KvValue(12.0, KU_PT), r));
+    EXPECT_FLOAT_EQ(r, 1.0f);
 }
 
 TEST_F(DRFontManagerTest, AppendFontRegistersFilesAndReportsBadOnes)
