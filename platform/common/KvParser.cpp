@@ -51,7 +51,7 @@ bool isNamedOperator(const KvTokenizer& tok, const UnicodeString& text)
 // Checks the token structure of an expression without evaluating it: every token readable,
 // parentheses balanced and not too deep, and no operator without its operands. Separators
 // and other characters ('/' of the font shorthand, '#' of rgb-icc) pass.
-bool isWellFormed(KvTokenizer& tok, bool checkOperators)
+bool tokensWellFormed(KvTokenizer& tok, bool checkOperators)
 {
     enum State { Start, Operand, Operator, Open, Separator };
     State state = Start;
@@ -154,8 +154,6 @@ KvValue parseCompound(const UnicodeString& text, int32_t open, int32_t mode, int
             return KvValue();
         KvTokenizer itemTokenizer;
         const KvValue item = parseText(trimmed(text, colon + 1, j), mode, itemTokenizer, depth + 1);
-        if (item.isNull())
-            return KvValue();
         result.setNamedItem(key.isEmpty() ? KvName() : KvName(key), item);
         i = text.charAt(j) == u';' ? j + 1 : j;
     }
@@ -164,49 +162,41 @@ KvValue parseCompound(const UnicodeString& text, int32_t open, int32_t mode, int
     return result;
 }
 
-bool isOperatorChar(int32_t t)
-{
-    return t == '(' || t == ')' || t == '*' || t == '+' || t == '-' || t == ',' || t == '|';
-}
-
 KvValue parseText(const UnicodeString& text, int32_t mode, KvTokenizer& tok, int32_t depth)
 {
+    // Malformed text stays unparsed text, kept whole: the evaluator rejects it and the
+    // error report can still quote it.
+    const KvValue unparsed = KvValue::makeUnparsed(text);
     tok.reset(text);
     if (!isValidUtf16(text))
-        return KvValue();
+        return unparsed;
     const int32_t start = firstNonSpace(text);
     if (start >= text.length())
-        return KvValue::makeUnparsed(text);
-    if (text.charAt(start) == u'{')
-        return parseCompound(text, start, mode, depth);
+        return unparsed;
+    if (text.charAt(start) == u'{') {
+        const KvValue compound = parseCompound(text, start, mode, depth);
+        return compound.isNull() ? unparsed : compound;
+    }
 
     const int32_t first = tok.nextToken(true);
     if (first == KvTokenizer::TT_ERROR)
-        return KvValue();
-    const bool general = mode == KvParser::MODE_GENERAL;
+        return unparsed;
     // General text never yields a number: text that does not start with a name or a quoted
     // string (a format token such as "1" or "1)", a lone character) is a string as written.
-    if (general && first != KvTokenizer::TT_NAME && first != KvTokenizer::TT_STRING) {
-        if (!isValidUtf16(text))
-            return KvValue();
+    if (mode == KvParser::MODE_GENERAL && first != KvTokenizer::TT_NAME && first != KvTokenizer::TT_STRING)
         return KvValue::makeString(trimmed(text, 0, text.length()));
+    if (!tok.isAtEnd())
+        return unparsed;
+    switch (first) {
+    case KvTokenizer::TT_NAME:
+    case KvTokenizer::TT_STRING:
+    case KvTokenizer::TT_NUMBER:
+        return tok.getTokenValue();
+    case KvTokenizer::TT_COLOR:
+        return mode == KvParser::MODE_COLOR ? tok.getTokenValue() : unparsed;
+    default:
+        return unparsed;
     }
-    if (tok.isAtEnd()) {
-        switch (first) {
-        case KvTokenizer::TT_NAME:
-        case KvTokenizer::TT_STRING:
-        case KvTokenizer::TT_NUMBER:
-            return tok.getTokenValue();
-        case KvTokenizer::TT_COLOR:
-            return mode == KvParser::MODE_COLOR ? tok.getTokenValue() : KvValue::makeUnparsed(text);
-        default:
-            return isOperatorChar(first) ? KvValue() : KvValue::makeUnparsed(text);
-        }
-    }
-    tok.reset(text);
-    if (!isWellFormed(tok, !general))
-        return KvValue();
-    return KvValue::makeUnparsed(text);
 }
 
 // Colour function arguments.
@@ -381,6 +371,17 @@ KvValue KvParser::parse(const UnicodeString& text, int32_t mode, KvTokenizer* to
 {
     KvTokenizer local;
     return parseText(text, mode, tokenizer ? *tokenizer : local, 0);
+}
+
+bool KvParser::isWellFormed(const UnicodeString& text, int32_t mode)
+{
+    if (!isValidUtf16(text))
+        return false;
+    const int32_t start = firstNonSpace(text);
+    if (start < text.length() && text.charAt(start) == u'{')
+        return !parseCompound(text, start, mode, 0).isNull();
+    KvTokenizer tok(text);
+    return tokensWellFormed(tok, mode != MODE_GENERAL);
 }
 
 KvValue KvParser::parseColor(KvTokenizer& tok, bool integerAsRgb)

@@ -1,7 +1,8 @@
 // Property text to values. A text that is one token becomes a typed value; a text with
 // operators, several tokens or a function call stays unparsed text for the expression
 // evaluator. Malformed text (unbalanced parentheses, stray operators, unterminated strings,
-// over-long tokens, invalid UTF-16) gives the null value.
+// over-long tokens, invalid UTF-16) also stays unparsed text, kept whole so that the error
+// the evaluator's failure leads to can quote it; isWellFormed tells it apart.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,10 @@ public:
     // given. When a tokenizer is passed it is used (reset to the text) and left where the
     // parse ended.
     static KvValue parse(const UnicodeString& text, int32_t mode = MODE_GENERAL, KvTokenizer* tokenizer = nullptr);
+    // Whether every token of the text reads, its parentheses balance (at most
+    // kMaxPropertyNestingDepth deep) and, outside the general mode, no operator lacks an
+    // operand; for a compound text, whether it reads as one.
+    static bool isWellFormed(const UnicodeString& text, int32_t mode = MODE_NUMERIC);
 
     // One colour from the tokenizer's position: #RGB, #RRGGBB, a colour keyword, rgb(),
     // cmyk(), device-cmyk(), system-color() or rgb-icc() with the pseudo-profiles #CMYK,

@@ -185,7 +185,7 @@ TEST(KvParser, ColorSyntax)
     EXPECT_EQ(tok.nextTokenValue(), KvValue(1.0, KU_PT));
 }
 
-TEST(KvParser, BadInputGivesNullNeverACrash)
+TEST(KvParser, BadInputStaysInvalidTextNeverACrash)
 {
     std::vector<UnicodeString> bad = {u("(1pt"), u("1pt)"), u("1pt +"), u("* 2pt"), u("1pt + * 2pt"),
                                       u("min(1pt,)"), u("'unterminated"), u("a'b"), u("{a:1pt"), u("{a}"),
@@ -203,11 +203,24 @@ TEST(KvParser, BadInputGivesNullNeverACrash)
     bad.push_back(deep);
     for (const UnicodeString& text : bad) {
         SCOPED_TRACE(utf8(UnicodeString(text, 0, 40)));
-        EXPECT_TRUE(KvParser::parse(text, KvParser::MODE_NUMERIC).isNull());
+        // Kept whole as unparsed text, so that the evaluator rejects it and the report quotes it.
+        const KvValue v = KvParser::parse(text, KvParser::MODE_NUMERIC);
+        EXPECT_TRUE(v.isUnparsed());
+        EXPECT_EQ(v.getStringValue(), text);
+        EXPECT_FALSE(KvParser::isWellFormed(text, KvParser::MODE_NUMERIC));
         EXPECT_TRUE(KvParser::parseColor(text).isNull());
+        EXPECT_FALSE(KvParser::parse(text, KvParser::MODE_COLOR).isNumeric());
         KvParser::parse(text, KvParser::MODE_GENERAL);
-        KvParser::parse(text, KvParser::MODE_COLOR);
     }
+    // The over-long name reaches no name table: reading it is an error token.
+    KvTokenizer tok(bad[11]);
+    EXPECT_EQ(tok.nextToken(), KvTokenizer::TT_ERROR);
+    EXPECT_TRUE(tok.getTokenValue().isNull());
+
+    EXPECT_TRUE(KvParser::isWellFormed(u("1.2em + 2pt")));
+    EXPECT_TRUE(KvParser::isWellFormed(u("-(2pt) * 3 mod 2")));
+    EXPECT_TRUE(KvParser::isWellFormed(u("rgb-icc(0,0,0,#CMYK,0,0,0,1)"), KvParser::MODE_COLOR));
+    EXPECT_TRUE(KvParser::isWellFormed(u("bold 12pt/14pt Times, serif")));
     // Quoted strings may be long (data URIs).
     EXPECT_TRUE(KvParser::parse(u("'") + UnicodeString(100000, U'x', 100000) + u("'"), KvParser::MODE_GENERAL)
                     .isLiteralString());
