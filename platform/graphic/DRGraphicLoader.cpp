@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 
 #include "common/KvDataUri.h"
+#include "common/KvElement.h"
 #include "common/KvLimits.h"
 #include "common/KvMessage.h"
+#include "font/DRFontManager.h"
 #include "graphic/DRImageInput.h"
 #include "graphic/DRImageReaders.h"
 
@@ -33,6 +35,7 @@ const char* messagePattern(int32_t code)
     case DRGraphicLoader::kErrorUnknownFormat: return "Unknown image format: ''{0}'' ({1}).";
     case DRGraphicLoader::kErrorTooLarge: return "Image too large: ''{0}'' ({1}).";
     case DRGraphicLoader::kErrorUnsupportedSource: return "Unsupported image source: ''{0}''.";
+    case DRGraphicLoader::kErrorInvalidSize: return "Invalid image size: ''{0}'' ({1}).";
     default: break;
     }
     return "Broken image: ''{0}'' ({1}).";
@@ -167,7 +170,7 @@ DRGraphicLoader::~DRGraphicLoader() = default;
 
 void DRGraphicLoader::setFontManager(DroFont::DRFontManager* fontManager) noexcept
 {
-    m_fontManager = fontManager;
+    m_fontManager.reset(fontManager);
 }
 
 KvPtr<DRGraphicImage> DRGraphicLoader::getBrokenImage(const DROParameters& parameters) const
@@ -213,12 +216,11 @@ KvPtr<DRGraphicImage> DRGraphicLoader::loadInput(DRImageInput& input, const Unic
     case DRGRAPHIC_BMP: result = readBmpInfo(input, info); break;
     case DRGRAPHIC_MULTIPAGE: result = readTiffInfo(input, std::max(page, 1), info); break;
     case DRGRAPHIC_SVG: {
-        if (input.size() > static_cast<uint64_t>(kMaxImageSourceBytes))
-            return broken(parameters, kErrorTooLarge, name, std::to_string(input.size()) + " bytes");
-        std::string text(static_cast<size_t>(input.size()), '\0');
-        size_t n = input.read(text.data(), text.size());
-        text.resize(n);
-        return loadSvgText(text.data(), text.size(), name, parameters);
+        DRXmlImageRoot root;
+        DRReadResult xml = readXmlImageRoot(input, root);
+        if (!xml.ok())
+            return broken(parameters, kErrorBroken, name, xml.detail);
+        return makeXmlImage(root, name, parameters);
     }
     default:
         return broken(parameters, kErrorUnknownFormat, name, describeUnsupportedFormat(head, got));
@@ -236,10 +238,42 @@ KvPtr<DRGraphicImage> DRGraphicLoader::loadInput(DRImageInput& input, const Unic
     return image;
 }
 
-KvPtr<DRGraphicImage> DRGraphicLoader::loadSvgText(const char*, size_t, const UnicodeString& name,
-                                                   const DROParameters& parameters) const
+KvPtr<DRGraphicImage> DRGraphicLoader::makeXmlImage(const DRXmlImageRoot& root, const UnicodeString& name,
+                                                    const DROParameters& parameters) const
 {
-    return broken(parameters, kErrorUnknownFormat, name, "SVG is not read yet");
+    DRGraphicType kind = root.getKind();
+    if (kind == DRGRAPHIC_MATHML)
+        return broken(parameters, kErrorUnknownFormat, name, "MathML is not supported");
+    if (kind != DRGRAPHIC_SVG) {
+        std::string element = toUtf8(root.localName.toString());
+        return broken(parameters, kErrorUnknownFormat, name, "XML document element '" + element + "'");
+    }
+    DRSvgLength width = root.hasWidth ? DRSvgLength::parse(root.width) : DRSvgLength();
+    DRSvgLength height = root.hasHeight ? DRSvgLength::parse(root.height) : DRSvgLength();
+    double viewBoxWidth = 0.0;
+    double viewBoxHeight = 0.0;
+    bool hasViewBox = root.hasViewBox && parseViewBox(root.viewBox, viewBoxWidth, viewBoxHeight);
+    KvPtr<DRGraphicImage> image(new DRSvgImage(width, height, hasViewBox, viewBoxWidth, viewBoxHeight,
+                                               parameters.getPixelWidth(), parameters.getPixelHeight()));
+    image->setUri(name);
+    // A size the root gives in a form SVG does not have is reported; the image then sizes
+    // itself as if the attribute were absent, which is also what "auto" asks for.
+    auto report = [&](const char* attribute, const UnicodeString& text) {
+        if (UnicodeString(text).trim() == UNICODE_STRING_SIMPLE("auto"))
+            return;
+        std::string reason = std::string(attribute) + "=\"" + toUtf8(shortName(text)) + "\" is ignored";
+        KvMessage message(UnicodeString::fromUTF8(messagePattern(kErrorInvalidSize)), shortName(name),
+                          UnicodeString::fromUTF8(reason));
+        image->addError(KvError(kErrorInvalidSize, message, kSource, parameters.getSourceLineNumber(),
+                                parameters.getSourceColumnNumber()));
+    };
+    if (root.hasWidth && !width.given)
+        report("width", root.width);
+    if (root.hasHeight && !height.given)
+        report("height", root.height);
+    if (root.hasViewBox && !hasViewBox)
+        report("viewBox", root.viewBox);
+    return image;
 }
 
 KvPtr<DRGraphicImage> DRGraphicLoader::loadLocalFile(const UnicodeString& path, const UnicodeString& name,
@@ -364,9 +398,13 @@ KvPtr<DRGraphicImage> DRGraphicLoader::loadFromTempStream(std::istream& stream, 
 KvPtr<DRGraphicImage> DRGraphicLoader::loadFromNode(const KvNode* node, const KvUri& baseUri,
                                                     const DROParameters& parameters)
 {
-    if (!node)
-        return broken(parameters, kErrorCannotRead, baseUri.toString(), "no instream object");
-    return broken(parameters, kErrorUnknownFormat, baseUri.toString(), "instream objects are not read yet");
+    UnicodeString name = baseUri.toString();
+    const KvElement* element = kvCast<KvElement>(node);
+    if (!element)
+        return broken(parameters, kErrorCannotRead, name, "no instream object");
+    DRXmlImageRoot root;
+    readXmlImageRoot(*element, root);
+    return makeXmlImage(root, name, parameters);
 }
 
 KvPtr<DRGraphicImage> DRGraphicLoader::loadFromMemory(const void* data, size_t size, const UnicodeString& name,

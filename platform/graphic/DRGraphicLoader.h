@@ -14,6 +14,9 @@
 //   11202 "Broken image: ''{0}'' ({1})."               truncated or corrupt header, bad base64
 //   11203 "Image too large: ''{0}'' ({1})."            beyond the limits of common/KvLimits.h
 //   11204 "Unsupported image source: ''{0}''."         a scheme other than file: and data:
+// An image that loads may carry errors of its own (the image is still usable):
+//   11205 "Invalid image size: ''{0}'' ({1})."         an SVG width, height or viewBox that is
+//                                                     not one; the image sizes itself without it
 #pragma once
 
 #include <cstdint>
@@ -37,6 +40,7 @@ class DRFontManager;
 namespace DroGraphic {
 
 class DRImageInput;
+struct DRXmlImageRoot;
 
 class DRGraphicLoader : public KvRCObject {
     KV_DECLARE_TYPE(DRGraphicLoader, KvRCObject, 0x5b0e7a30u)
@@ -48,6 +52,7 @@ public:
         kErrorBroken = 11202,
         kErrorTooLarge = 11203,
         kErrorUnsupportedSource = 11204,
+        kErrorInvalidSize = 11205,
     };
 
     // Option bits. The settings pass 24: bit 8 keeps images loaded from files for reuse
@@ -57,15 +62,15 @@ public:
         kOptionCache = 8,
     };
 
-    // The font manager is the settings'; the loader does not use it to read any format it
-    // supports, and keeps it for the formats that need fonts to be measured.
+    // The font manager is the settings' (held counted). No format read here needs fonts to
+    // be measured; the loader keeps it for the settings, which hand over every new one.
     explicit DRGraphicLoader(DroFont::DRFontManager* fontManager = nullptr, uint32_t options = 24);
     ~DRGraphicLoader() override;
     DRGraphicLoader(const DRGraphicLoader&) = delete;
     DRGraphicLoader& operator=(const DRGraphicLoader&) = delete;
 
     void setFontManager(DroFont::DRFontManager* fontManager) noexcept;
-    DroFont::DRFontManager* getFontManager() const noexcept { return m_fontManager; }
+    DroFont::DRFontManager* getFontManager() const noexcept { return m_fontManager.get(); }
     uint32_t getOptions() const noexcept { return m_options; }
 
     // path: a local path as written (a "#page=N" after it picks a page of a multi-page file
@@ -102,8 +107,8 @@ public:
 private:
     KvPtr<DRGraphicImage> loadInput(DRImageInput& input, const UnicodeString& name,
                                     const DROParameters& parameters, int32_t page) const;
-    KvPtr<DRGraphicImage> loadSvgText(const char* data, size_t size, const UnicodeString& name,
-                                      const DROParameters& parameters) const;
+    KvPtr<DRGraphicImage> makeXmlImage(const DRXmlImageRoot& root, const UnicodeString& name,
+                                       const DROParameters& parameters) const;
     KvPtr<DRGraphicImage> broken(const DROParameters& parameters, int32_t code,
                                  const UnicodeString& name, const std::string& reason) const;
     KvPtr<DRGraphicImage> loadLocalFile(const UnicodeString& path, const UnicodeString& name,
@@ -115,7 +120,7 @@ private:
         int64_t mtime = 0;
     };
 
-    DroFont::DRFontManager* m_fontManager = nullptr;
+    KvPtr<DroFont::DRFontManager> m_fontManager;
     uint32_t m_options;
     mutable std::mutex m_mutex;
     std::map<std::string, CacheEntry> m_cache;

@@ -83,4 +83,15 @@ bool DRFileInput::seek(uint64_t offset)
     return true;
 }
 
+DRImageInputStream::Buf::int_type DRImageInputStream::Buf::underflow()
+{
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    size_t n = m_input.read(m_buffer, sizeof m_buffer);
+    if (n == 0)
+        return traits_type::eof();
+    setg(m_buffer, m_buffer, m_buffer + n);
+    return traits_type::to_int_type(*gptr());
+}
+
 } // namespace DroGraphic

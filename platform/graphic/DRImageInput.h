@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
+#include <streambuf>
 #include <string>
 
 namespace DroGraphic {
@@ -58,6 +60,27 @@ private:
     uint64_t m_size = 0;
     uint64_t m_pos = 0;
     int64_t m_mtime = 0;
+};
+
+// An input stream over a byte source from its current position, for readers that take
+// streams (the XML parser).
+class DRImageInputStream : public std::istream {
+public:
+    explicit DRImageInputStream(DRImageInput& input) : std::istream(nullptr), m_buf(input) { rdbuf(&m_buf); }
+
+private:
+    class Buf : public std::streambuf {
+    public:
+        explicit Buf(DRImageInput& input) : m_input(input) {}
+
+    protected:
+        int_type underflow() override;
+
+    private:
+        DRImageInput& m_input;
+        char m_buffer[8192];
+    };
+    Buf m_buf;
 };
 
 } // namespace DroGraphic

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "common/KvName.h"
 #include "graphic/DRGraphicImage.h"
 #include "graphic/DRImageInput.h"
+
+class KvElement;
 
 namespace DroGraphic {
 
@@ -44,6 +47,31 @@ DRReadResult readGifInfo(DRImageInput& input, DRImageInfo& info);
 DRReadResult readBmpInfo(DRImageInput& input, DRImageInfo& info);
 // page counts from 1; a page beyond the last reads the last.
 DRReadResult readTiffInfo(DRImageInput& input, int32_t page, DRImageInfo& info);
+
+// The root element of an XML image: its name and the attributes that size it.
+struct DRXmlImageRoot {
+    KvName namespaceUri;
+    KvName localName;
+    UnicodeString width;
+    UnicodeString height;
+    UnicodeString viewBox;
+    bool hasWidth = false;
+    bool hasHeight = false;
+    bool hasViewBox = false;
+
+    // DRGRAPHIC_SVG for an svg root in the SVG namespace or in none, DRGRAPHIC_MATHML for a
+    // MathML math root, DRGRAPHIC_NONE for anything else.
+    DRGraphicType getKind() const noexcept;
+};
+
+// Reads XML with the engine's parser up to the start tag of the document element, and no
+// further. Not well-formed text up to there is broken.
+DRReadResult readXmlImageRoot(DRImageInput& input, DRXmlImageRoot& root);
+// The same from an element of a document already parsed (an instream object).
+void readXmlImageRoot(const KvElement& element, DRXmlImageRoot& root);
+// The width and height of an SVG viewBox ("min-x min-y width height", separated by white
+// space and/or commas); false unless four numbers with a positive width and height.
+bool parseViewBox(const UnicodeString& text, double& width, double& height);
 
 // Dimensions within the limits against runaway headers.
 DRReadResult checkImageSize(int64_t width, int64_t height);
