@@ -59,6 +59,16 @@ hb_script_t toHbScript(UScriptCode script)
 {
     if (script <= USCRIPT_INHERITED || script >= USCRIPT_CODE_LIMIT)
         return HB_SCRIPT_INVALID;
+    // Writing systems that mix scripts (Japanese, Korean, Chinese) have no shaping script of
+    // their own: the shaper takes the script of the text, so that their fonts' Han and kana
+    // features apply.
+    switch (script) {
+    case USCRIPT_JAPANESE: case USCRIPT_KOREAN: case USCRIPT_SIMPLIFIED_HAN: case USCRIPT_TRADITIONAL_HAN:
+    case USCRIPT_KATAKANA_OR_HIRAGANA: case USCRIPT_HAN_WITH_BOPOMOFO:
+        return HB_SCRIPT_INVALID;
+    default:
+        break;
+    }
     const char* tag = uscript_getShortName(script);
     return tag ? hb_script_from_string(tag, -1) : HB_SCRIPT_INVALID;
 }
@@ -287,6 +297,11 @@ KvPtr<DRFont> DRFont::open(const FaceInfo& face, float stretchScale, bool vertic
     return font;
 }
 
+bool DRFont::sameFace(const DRFont& other) const
+{
+    return m_vertical == other.m_vertical && m_face.index == other.m_face.index && m_face.path == other.m_face.path;
+}
+
 DRFont::~DRFont()
 {
     if (m_hbFont)
@@ -494,7 +509,9 @@ float DRFont::getTextWidth2(float size, const DRStringWithGlyphInfo& string, int
     const int32_t end = start + length;
     const bool kerning = (options & kShapeKerning) != 0 || string.isPairKerningApplied();
 
-    if (string.hasGlyphIDInfo()) {
+    // Records made with another face (the text got another font since) do not apply here.
+    const DRFont* recordFont = string.getGlyphFont();
+    if (string.hasGlyphIDInfo() && (!recordFont || recordFont == this || sameFace(*recordFont))) {
         const auto& records = string.getGlyphIDInfo();
         int64_t units = 0;
         int32_t p = 0;          // first character of the current cluster

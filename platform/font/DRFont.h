@@ -114,6 +114,8 @@ public:
     // The width this font sets: the face's own width times its synthetic scale.
     float getStretch() const { return m_face.stretch * m_stretchScale; }
     bool isVertical() const { return m_vertical; }
+    // Same font file and face, in the same direction: glyph indices and advances agree.
+    bool sameFace(const DRFont& other) const;
     float getSmallCapsScale() const { return m_smallCapsScale; }
 
     // Metrics. Ascender and descender come from the OS/2 typographic values (hhea only when

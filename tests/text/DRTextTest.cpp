@@ -107,7 +107,8 @@ TEST_F(DRTextTest, VerticalFontsTakeVerticalForms)
 {
     const UnicodeString comma(u"\u3001\u65E5");
     DRText h = text("IPAMincho", comma, KvScript(USCRIPT_HAN), 0);
-    DRText v = text("IPAMincho", comma, KvScript(USCRIPT_HAN), 2);
+    // The splitter labels Japanese runs Jpan, a writing system rather than a shaping script.
+    DRText v = text("IPAMincho", comma, KvScript(USCRIPT_JAPANESE), 2);
     substitute(h, 0);
     EXPECT_GT(substitute(v, 0), 0);
     EXPECT_NE(h.getStringWithGlyphInfo().getGlyphIDInfo()[0].glyph, v.getStringWithGlyphInfo().getGlyphIDInfo()[0].glyph);
@@ -210,6 +211,26 @@ TEST_F(DRTextTest, FinishingDropsSoftHyphensAndKeepsRecordsInStep)
     DRStringWithGlyphInfo plain(UnicodeString(u"a\u00AD\tb\u200D"), DRStringWithGlyphInfo::kModePlain);
     EXPECT_EQ(plain.getText(), UnicodeString("a b"));
     EXPECT_EQ(DRStringWithGlyphInfo(UnicodeString(u"x\u200Dy"), 0).getReplacedText(), UnicodeString("xy"));
+}
+
+TEST_F(DRTextTest, RecordsOfAnotherFaceAreNotUsedForWidths)
+{
+    DRText t = text("DejaVu Sans", UnicodeString("AVA"));
+    substitute(t, kShapeKerning);
+    DRFont* sans = t.getFont();
+    DRFont* mono = s_manager->selectFont(UnicodeString("DejaVu Sans Mono"), 0, KvScript(KvScript::kLatin), DRLang("en"));
+    ASSERT_NE(mono, sans);
+    // The text area's font changed after substitution: the width is the new font's own.
+    EXPECT_NEAR(mono->getTextWidth2(10.0f, t.getStringWithGlyphInfo(), 0, -1, nullptr, kShapeKerning),
+                3 * 1233.0f * 10 / 2048, kTolerance);
+    // A condensed rendering of the same face keeps the records and scales them.
+    DRFont* narrow = s_manager->createFont(sans, 0.5f);
+    ASSERT_NE(narrow, nullptr);
+    if (narrow->sameFace(*sans)) {
+        EXPECT_NEAR(narrow->getTextWidth2(10.0f, t.getStringWithGlyphInfo(), 0, -1, nullptr, kShapeKerning),
+                    0.5f * sans->getTextWidth2(10.0f, t.getStringWithGlyphInfo(), 0, -1, nullptr, kShapeKerning),
+                    kTolerance);
+    }
 }
 
 TEST_F(DRTextTest, EmptyTextsAndMissingFonts)
