@@ -6,6 +6,7 @@
 
 #include "common/KvDocument.h"
 #include "common/KvUri.h"
+#include "common/KvXmlParser.h"
 #include "common/KvXmlUtil.h"
 
 namespace {
@@ -65,6 +66,11 @@ KvPtr<KvNode> KvElement::cloneNode(bool deep) const
 
 void KvElement::setAttributeEx(KvName namespaceUri, KvName prefix, KvName localName, const UnicodeString& text)
 {
+    KvXmlParser* parser = getParser();
+    if (parser && parser->isDelivering()) {
+        setAttributeNS(namespaceUri, prefix, localName, parser->getAttributeStringValue(text));
+        return;
+    }
     setAttributeNS(namespaceUri, prefix, localName, KvValue(text));
 }
 

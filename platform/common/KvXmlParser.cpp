@@ -165,6 +165,7 @@ void KvXmlParser::reset()
     m_depth = 0;
     m_text.clear();
     m_pendingDecls.clear();
+    m_values.clear();
     m_skipDepth = 0;
     m_document = nullptr;
     m_container = nullptr;
@@ -391,7 +392,7 @@ void KvXmlParser::markPosition()
 
 const KvXmlParser::QName& KvXmlParser::resolveName(const char* name)
 {
-    auto it = m_names.find(name);
+    auto it = m_names.find(std::string_view(name));
     if (it != m_names.end())
         return it->second;
     QName q;
@@ -635,7 +636,9 @@ void KvXmlParser::buildStart(const QName& name, const char** atts)
             fail(KV_XML_ERROR_NAMES, UNICODE_STRING_SIMPLE("Too many distinct names in the document."), m_line, m_column);
             return;
         }
+        m_rawValue = a[1];
         element->setAttributeEx(an.namespaceUri, an.prefix, an.localName, fromUtf8(a[1]));
+        m_rawValue = nullptr;
         if (m_state != State::Reading)
             return;
     }
@@ -648,6 +651,25 @@ void KvXmlParser::buildStart(const QName& name, const char** atts)
         return;
     }
     m_open.emplace_back(appended);
+}
+
+KvValue KvXmlParser::getAttributeStringValue(const UnicodeString& text)
+{
+    constexpr size_t kMaxSharedLength = 64;
+    constexpr size_t kSharedSlots = 1024;
+    if (!m_rawValue)
+        return KvValue(text);
+    std::string_view raw(m_rawValue);
+    if (raw.size() > kMaxSharedLength)
+        return KvValue(text);
+    if (m_values.empty())
+        m_values.resize(kSharedSlots);
+    SharedValue& slot = m_values[std::hash<std::string_view>()(raw) & (kSharedSlots - 1)];
+    if (!slot.value.isNull() && slot.text == raw)
+        return slot.value;
+    slot.text.assign(raw);
+    slot.value = KvValue(text);
+    return slot.value;
 }
 
 void KvXmlParser::buildEnd()

@@ -12,6 +12,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "common/KvName.h"
 #include "common/KvObject.h"
 #include "common/KvUri.h"
+#include "common/KvValue.h"
 
 class KvDocument;
 class KvNode;
@@ -124,6 +126,9 @@ public:
     // True while factories and node operations are being called from the parser.
     bool isDelivering() const noexcept { return m_delivering; }
     KvDocument* getTargetDocument() const noexcept { return m_document; }
+    // The string value of an attribute text being delivered; short texts seen before share
+    // one value.
+    KvValue getAttributeStringValue(const UnicodeString& text);
 
 private:
     enum class State { Idle, Reading, Done, Failed, Stopped };
@@ -181,6 +186,7 @@ private:
     void beginEvent(Event& e, int32_t type);
     void deliverPull(Event&& e);
     void buildStart(const QName& name, const char** atts);
+    const char* m_rawValue = nullptr; // UTF-8 text of the attribute being delivered
     void buildEnd();
     void buildText(const UnicodeString& text);
     void buildOther(int32_t type, const UnicodeString& target, const UnicodeString& text);
@@ -219,7 +225,18 @@ private:
     std::string m_text;
     int32_t m_textLine = -1;
     int32_t m_textColumn = -1;
-    std::unordered_map<std::string, QName> m_names;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, QName, NameHash, std::equal_to<>> m_names;
+    // Attribute texts seen lately and their string values, direct-mapped by hash: repeated
+    // values ("10pt") share one.
+    struct SharedValue {
+        std::string text;
+        KvValue value;
+    };
+    std::vector<SharedValue> m_values;
     QName m_uncachedName;
     bool m_finalFed = false;
 
