@@ -4,6 +4,7 @@
 // and a shared payload is copied before it is changed.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -38,8 +39,17 @@ public:
 
     constexpr KvValue() noexcept = default;
     explicit KvValue(int32_t integer) noexcept;
+    // Other integer types: an integer when it fits 32 bits, else a plain number.
+    template <std::integral T>
+        requires(!std::same_as<T, bool> && !std::same_as<T, int32_t>)
+    explicit KvValue(T n) noexcept
+        : KvValue(std::in_range<int32_t>(n) ? KvValue(static_cast<int32_t>(n)) : KvValue(static_cast<double>(n), KU_NUMBER))
+    {
+    }
     // A number with a unit; KU_NONE is taken as the plain number.
     KvValue(double number, KvUnitType unit) noexcept;
+    // A plain number.
+    explicit KvValue(double number) noexcept : KvValue(number, KU_NUMBER) {}
     // A length in points (NaN stays NaN).
     explicit KvValue(KvLength length) noexcept;
     explicit KvValue(KvName name) noexcept;
