@@ -20,7 +20,7 @@
 
 namespace DroFont {
 
-// Fonts and family lists shared by a manager and every manager made from it.
+// Opened fonts and installed family lists, shared by every manager of the process.
 struct DRFontManager::Store {
     std::mutex lock;
     std::map<std::string, KvPtr<DRFont>> fonts;                          // by face and rendering
@@ -306,7 +306,10 @@ DRFontManager::DRFontManager(const DRFontManager* base)
         m_store = base->m_store;
         m_options = base->m_options;
     } else {
-        m_store = std::make_shared<Store>();
+        // One store for the process: a font, once opened, stays valid for every text area
+        // that holds it, whichever manager made it and however long that manager lives.
+        static const std::shared_ptr<Store> store = std::make_shared<Store>();
+        m_store = store;
         m_options.defaultFamily = UNICODE_STRING_SIMPLE("serif");
     }
 }
@@ -671,7 +674,9 @@ DRFont* DRFontManager::selectFontEx(const UnicodeString& family, int32_t writing
     weight = std::clamp(weight, 1, 1000);
     if (!(stretch > 0.0f) || stretch > 10.0f)
         stretch = 1.0f;
-    const bool required = ch > 0 && ch != 0xFFFF && ch <= 0x10FFFF;
+    // Controls and invisible format characters need no glyph of their own.
+    const bool required = ch > 0 && ch != 0xFFFF && ch <= 0x10FFFF && u_charType(ch) != U_CONTROL_CHAR &&
+                          !u_hasBinaryProperty(ch, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
     const DRFontStyle fontStyle = styleOf(style);
     const bool vertical = (writingMode & 2) != 0;
     const float smallCaps = variant == KvName(KN_small_caps) ? kSmallCapsScale : 1.0f;

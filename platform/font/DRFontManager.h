@@ -51,8 +51,8 @@ class DRFontManager : public KvRCObject {
     KV_DECLARE_TYPE(DRFontManager, KvRCObject, 0x3c6e19d5u)
 
 public:
-    // A manager made from a base takes over its options and registered fonts and shares its
-    // fonts, so that fonts handed out by either stay valid while either lives.
+    // A manager made from a base takes over its options and registered fonts. Fonts are kept
+    // in one store for the process: a DRFont handed out stays valid until the process ends.
     explicit DRFontManager(const DRFontManager* base = nullptr);
     ~DRFontManager() override;
     DRFontManager(const DRFontManager&) = delete;
@@ -67,7 +67,7 @@ public:
     // gives the '@' font that substitutes vertical forms). script and language steer the
     // choice among the families and the generic families. weight is a CSS weight (0: 400); style and variant are the names
     // of font-style and font-variant; stretch is a width ratio (1 = normal). The result is
-    // owned by the manager's font store and is never null while any font is installed.
+    // owned by the font store and is never null while any font is installed.
     DRFont* selectFont(const UnicodeString& family, int32_t writingMode, KvScript script,
                        const DroCommon::DRLang& language, int32_t weight = 400, KvName style = KvName(),
                        KvName variant = KvName(), float stretch = 1.0f, KvName sizeAdjust = KvName());

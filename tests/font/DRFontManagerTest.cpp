@@ -106,6 +106,11 @@ TEST_F(DRFontManagerTest, CharacterFallback)
     f = m_manager->selectFontEx(UnicodeString("serif"), 0, KvScript(USCRIPT_HIRAGANA), DRLang("ja"), 0x3042,
                                 kSelectNormal);
     EXPECT_EQ(utf8(familyOf(f)), "IPAMincho");
+    // Characters that need no glyph (joiners, tabs) do not steer the choice.
+    for (UChar32 c : {0x200D, 0x0009, 0x00AD}) {
+        f = m_manager->selectFontEx(UnicodeString("DejaVu Serif, IPAGothic"), 0, kLatin, DRLang("en"), c, kSelectFallback);
+        EXPECT_EQ(utf8(familyOf(f)), "DejaVu Serif") << c;
+    }
     // A character no installed font has: some font still comes back, without the glyph.
     f = m_manager->selectFontEx(UnicodeString("DejaVu Sans"), 0, kLatin, DRLang("en"), 0xE000, kSelectFallback);
     ASSERT_NE(f, nullptr);
@@ -256,10 +261,13 @@ TEST_F(DRFontManagerTest, OptionsAndDerivedManagers)
     // Fonts are shared: both managers hand out the same object.
     EXPECT_EQ(derived->selectFont(UnicodeString("DejaVu Sans"), 0, kLatin, DRLang("en")), select("DejaVu Sans"));
     // Fonts handed out stay valid when the manager that made them is gone.
-    DRFont* kept = derived->selectFont(UnicodeString("DejaVu Serif"), 0, kLatin, DRLang("en"));
-    derived = nullptr;
+    DRFont* kept = nullptr;
+    {
+        KvPtr<DRFontManager> lone(new DRFontManager());
+        kept = lone->selectFont(UnicodeString("Liberation Mono"), 0, kLatin, DRLang("en"));
+    }
+    ASSERT_NE(kept, nullptr);
     EXPECT_GT(kept->getTextWidth(10.0f, UnicodeString("still here"), 0), 0.0f);
-    EXPECT_FALSE(derived);
 }
 
 // Reads the font-settings section of an option file text into manager.
