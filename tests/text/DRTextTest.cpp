@@ -136,7 +136,14 @@ TEST_F(DRTextTest, ArabicJoiningAndKashidas)
                     kFlags | DRStringWithGlyphInfo::kRightToLeft);
     ASSERT_NE(t.getFont(), nullptr);
     EXPECT_TRUE(t.isKashidaPossible());
-    substitute(t, 0);
+    // Joining forms are substitutions; the records run in text order and cover every character.
+    EXPECT_GT(substitute(t, 0), 0);
+    int32_t covered = 0;
+    for (const GlyphIDPosition& r : t.getStringWithGlyphInfo().getGlyphIDInfo())
+        covered += r.length;
+    EXPECT_EQ(covered, 4);
+    // The first meem takes its initial form, not the isolated glyph of the character map.
+    EXPECT_NE(t.getStringWithGlyphInfo().getGlyphIDInfo()[0].glyph, t.getFont()->getGlyphIDCacheInfo(0x0645));
     const float before = t.getFont()->getTextWidth2(10.0f, t.getStringWithGlyphInfo(), 0, -1, nullptr, 0);
     EXPECT_TRUE(t.insertKashida(4, nullptr, DRText::kKashidaEven));
     // 4 over 3 points: one each, the extra one at the last point.
