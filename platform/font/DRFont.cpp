@@ -228,8 +228,6 @@ KvPtr<DRFont> DRFont::open(const FaceInfo& face, float stretchScale, bool vertic
                 f.m_xHeight = os2->sxHeight;
                 haveXHeight = true;
             }
-            if (os2->version >= 2 && os2->sCapHeight > 0)
-                f.m_capHeight = os2->sCapHeight;
         }
         if (f.m_ascender == 0 && f.m_descender == 0) {
             f.m_ascender = f.m_upem * 4 / 5;

@@ -177,7 +177,6 @@ private:
     int32_t m_descender = 200;       // positive below the baseline
     int32_t m_xHeight = 500;
     int32_t m_avgWidth = 500;
-    int32_t m_capHeight = 700;
     hb_font_t* m_hbFont = nullptr;
     bool m_hasKerning = false;       // GPOS or a kern table: shaping with kerning can differ
 

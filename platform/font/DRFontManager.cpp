@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -802,7 +803,9 @@ int32_t DRFontManager::appendFont(const UnicodeString& path, FS_FontFileType typ
         return number;
     }
     const std::string file = toUtf8(path);
-    if (path.isEmpty() || !std::ifstream(file, std::ios::binary).good()) {
+    // Only regular files: a device or a pipe named as a font would be read without end.
+    std::error_code ec;
+    if (path.isEmpty() || !std::filesystem::is_regular_file(file, ec) || !std::ifstream(file, std::ios::binary).good()) {
         addError(KvError(kFontErrorFileNotFound, KvMessage(UNICODE_STRING_SIMPLE("Font file not found: {0}."), path), source));
         return -1;
     }

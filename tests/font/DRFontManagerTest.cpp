@@ -179,10 +179,12 @@ TEST_F(DRFontManagerTest, AppendFontRegistersFilesAndReportsBadOnes)
     std::ofstream(junk) << "not a font";
     EXPECT_EQ(m_manager->appendFont(UnicodeString::fromUTF8(junk), FS_FONT_AUTO, UnicodeString("X")), -1);
     EXPECT_EQ(m_manager->appendFont(UnicodeString(), FS_FONT_AUTO, UnicodeString("X")), -1);
+    EXPECT_EQ(m_manager->appendFont(UnicodeString("/dev/zero"), FS_FONT_AUTO, UnicodeString("X")), -1);
     ASSERT_TRUE(m_manager->hasError());
     EXPECT_EQ(m_manager->getError().getCode(), kFontErrorFileNotFound);
     EXPECT_EQ(m_manager->popError().getCode(), kFontErrorFileNotFound);
     EXPECT_EQ(m_manager->popError().getCode(), kFontErrorInvalidFile);
+    EXPECT_EQ(m_manager->popError().getCode(), kFontErrorFileNotFound);
     EXPECT_EQ(m_manager->popError().getCode(), kFontErrorFileNotFound);
     EXPECT_FALSE(m_manager->hasError());
     EXPECT_FALSE(m_manager->popError().isError());
