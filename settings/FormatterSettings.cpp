@@ -6,6 +6,7 @@
 #include "common/KvNameTable.h"
 #include "common/KvParser.h"
 #include "common/KvTokenizer.h"
+#include "settings/DRSettings.h"
 #include "text/DRTextSplitter.h"
 
 namespace DroEngine {
@@ -131,11 +132,8 @@ bool FormatterSettings::setDefaultColor(const UnicodeString& text)
     if (text.isEmpty())
         return false;
     m_defaultColorStr = text;
-    KvValue parsed = KvParser::parseColor(text, 0, nullptr);
-    if (!parsed.isColor())
-        return false;
-    KvColor c = parsed.getColorValue();
-    if (c.isInvalid() || c.isTransparent())
+    KvColor c = DRSettings::checkDefaultColor(text);
+    if (c.isInvalid())
         return false;
     m_defaultColor = c;
     return true;

@@ -48,6 +48,8 @@ public:
 private:
     friend class DRSettings;
     friend class OptionSettingFile;
+    // Lets the tests fill what only the option setting file fills.
+    friend struct FormatterSettingsTestAccess;
 
     // Page size: a plain number is stored as pixels; absolute lengths and pixels as given.
     void setDefaultPageWidth(const KvValue& v) { setPageSize(m_defaultPageWidth, v); }
@@ -80,6 +82,135 @@ private:
     KvName getWaterMarkFontStyle() const;
     int32_t getWaterMarkFontWeight() const;
     float getWaterMarkOpacity() const;
+
+    // Plain options.
+    const DRLang& getDefaultLang() const { return m_defaultLang; }
+    const DRLang& getDefaultLang2() const { return m_defaultLang2; }
+    const DRLang& getDefaultCJK() const { return m_defaultCJK; }
+    void setDefaultLang2(const DRLang& lang) { m_defaultLang2 = lang; }
+    KvLength getDefaultFontSize() const { return m_defaultFontSize; }
+    void setDefaultFontSize(KvLength l) { setPositiveLength(m_defaultFontSize, l); }
+    KvLength getBorderThinWidth() const { return m_borderThinWidth; }
+    void setBorderThinWidth(KvLength l) { setPositiveLength(m_borderThinWidth, l); }
+    KvLength getBorderMediumWidth() const { return m_borderMediumWidth; }
+    void setBorderMediumWidth(KvLength l) { setPositiveLength(m_borderMediumWidth, l); }
+    KvLength getBorderThickWidth() const { return m_borderThickWidth; }
+    void setBorderThickWidth(KvLength l) { setPositiveLength(m_borderThickWidth, l); }
+    float getNormalLineHeight() const { return m_normalLineHeight; }
+    void setNormalLineHeight(float f)
+    {
+        if (f > 0.0f)
+            m_normalLineHeight = f;
+    }
+    const UnicodeString& getHyphenDicPath() const { return m_hyphenDicPath; }
+    void setHyphenDicPath(const UnicodeString& path) { m_hyphenDicPath = path; }
+    const KvColor& getDefaultColor() const { return m_defaultColor; }
+    const UnicodeString& getDefaultColorStr() const { return m_defaultColorStr; }
+    int32_t getTableAutoLayoutLimit() const { return m_tableAutoLayoutLimit; }
+    void setTableAutoLayoutLimit(int32_t n) { m_tableAutoLayoutLimit = n < 0 ? DefaultTableAutoLayoutLimit : n; }
+    bool isTwoPassFormatting() const { return m_twoPassFormatting; }
+    void setTwoPassFormatting(bool b) { m_twoPassFormatting = b; }
+    bool getTableIsReferenceArea() const { return m_tableIsReferenceArea; }
+    void setTableIsReferenceArea(bool b) { m_tableIsReferenceArea = b; }
+    bool getDefaultFromPageMasterRegion() const { return m_defaultFromPageMasterRegion; }
+    void setDefaultFromPageMasterRegion(bool b) { m_defaultFromPageMasterRegion = b; }
+    UNormalizationMode getNormalize() const { return m_normalize; }
+    void setNormalize(UNormalizationMode m) { m_normalize = m; }
+    float getTextKashidaSpace() const { return m_textKashidaSpace; }
+    void setTextKashidaSpace(float f) { m_textKashidaSpace = f; }
+    float getObliqueSkew() const { return m_obliqueSkew; }
+    void setObliqueSkew(float f) { m_obliqueSkew = f; }
+    float getBoldRatio() const { return m_boldRatio; }
+    void setBoldRatio(float f) { m_boldRatio = f; }
+    bool getPairKerning() const { return m_pairKerning; }
+    void setPairKerning(bool b) { m_pairKerning = b; }
+    bool getLatinLigature() const { return m_latinLigature; }
+    void setLatinLigature(bool b) { m_latinLigature = b; }
+    bool getKanaLigature() const { return m_kanaLigature; }
+    bool getConvertDoublePrimeQuotation() const { return m_convertDoublePrimeQuotation; }
+    void setConvertDoublePrimeQuotation(bool b) { m_convertDoublePrimeQuotation = b; }
+    bool getPunctuationTrimJ() const { return m_punctuationTrimJ; }
+    void setPunctuationTrimJ(bool b) { m_punctuationTrimJ = b; }
+    bool getPunctuationTrimJ_adjacentHalf() const { return m_punctuationTrimJ_adjacentHalf; }
+    void setPunctuationTrimJ_adjacentHalf(bool b) { m_punctuationTrimJ_adjacentHalf = b; }
+    bool getHangingPunctuationWithTrim() const { return m_hangingPunctuationWithTrim; }
+    void setHangingPunctuationWithTrim(bool b) { m_hangingPunctuationWithTrim = b; }
+    bool getTextAutospaceJ() const { return m_textAutospaceJ; }
+    void setTextAutospaceJ(bool b) { m_textAutospaceJ = b; }
+    bool getTextAutospaceJex() const { return m_textAutospaceJex; }
+    void setTextAutospaceJex(bool b) { m_textAutospaceJex = b; }
+    int32_t getTextAutospaceMode() const { return m_textAutospaceMode; }
+    KvName getVerticalUnderlineSide() const { return m_verticalUnderlineSide; }
+    void setVerticalUnderlineSide(KvName n) { m_verticalUnderlineSide = n; }
+    float getJPunctTrimRatio() const { return m_jPunctTrimRatio; }
+    void setJPunctTrimRatio(float f) { m_jPunctTrimRatio = f; }
+    float getJAutospaceRatio() const { return m_jAutospaceRatio; }
+    void setJAutospaceRatio(float f) { m_jAutospaceRatio = f; }
+    const UnicodeString& getAppendNonStarterCharacters() const { return m_appendNonStarterCharacters; }
+    void setAppendNonStarterCharacters(const UnicodeString& s) { m_appendNonStarterCharacters = s; }
+    const UnicodeString& getAppendNonEndOfLineCharacters() const { return m_appendNonEndOfLineCharacters; }
+    void setAppendNonEndOfLineCharacters(const UnicodeString& s) { m_appendNonEndOfLineCharacters = s; }
+    TEXTDECORATIONMODE getTextDecorationMode() const { return m_textDecorationMode; }
+    void setTextDecorationMode(TEXTDECORATIONMODE m) { m_textDecorationMode = m; }
+    const std::map<DRLang, DR_EUPunctuationSpaces>& getPunctuationSpaces() const { return m_punctuationSpaces; }
+    // The Given flags stay: only a value read from a file is written back to one.
+    int32_t getBaselineMode() const { return m_baselineMode; }
+    void setBaselineMode(int32_t m) { m_baselineMode = m; }
+    bool isBugfixBidiOverride() const { return m_bugfixBidiOverride; }
+    void setBugfixBidiOverride(bool b) { m_bugfixBidiOverride = b; }
+    bool isBugfixIntrusionDisplace() const { return m_bugfixIntrusionDisplace; }
+    void setBugfixIntrusionDisplace(bool b) { m_bugfixIntrusionDisplace = b; }
+    bool isGlimmerpane() const { return m_glimmerpane; }
+    void setGlimmerpane(bool b) { m_glimmerpane = b; }
+    bool hasWindowsFontAPIScript(int32_t scriptCode) const { return m_windowsFontAPIScripts.count(scriptCode) != 0; }
+    PRNORIENTATION getPrnOrientation() const { return m_prnOrientation; }
+    void setPrnOrientation(PRNORIENTATION o)
+    {
+        if (o == PRN_AUTO || o == PRN_0 || o == PRN_90 || o == PRN_270)
+            m_prnOrientation = o;
+    }
+    bool getPscriptPassThrough() const { return m_pscriptPassThrough; }
+    void setPscriptPassThrough(bool b) { m_pscriptPassThrough = b; }
+    bool getSeparatePrinterDuplexJob() const { return m_separatePrinterDuplexJob; }
+    void setSeparatePrinterDuplexJob(bool b) { m_separatePrinterDuplexJob = b; }
+    bool isWordsplice() const { return m_wordsplice; }
+    void setWordsplice(bool b) { m_wordsplice = b; }
+    FIXEDWIDTHSPACETREATMENT getFixedWidthSpaceTreatment() const { return m_fixedWidthSpaceTreatment; }
+    void setFixedWidthSpaceTreatment(FIXEDWIDTHSPACETREATMENT t) { m_fixedWidthSpaceTreatment = t; }
+    float getThinSpaceWidth() const { return m_thinSpaceWidth; }
+    void setThinSpaceWidth(float f) { m_thinSpaceWidth = f; }
+    float getHairSpaceWidth() const { return m_hairSpaceWidth; }
+    void setHairSpaceWidth(float f) { m_hairSpaceWidth = f; }
+    KvLength getPrinterMarkWidth() const { return m_printerMarkWidth; }
+    void setPrinterMarkWidth(KvLength l) { setNonNegativeLength(m_printerMarkWidth, l); }
+    KvLength getPrinterMarkLength() const { return m_printerMarkLength; }
+    void setPrinterMarkLength(KvLength l) { setNonNegativeLength(m_printerMarkLength, l); }
+    KvLength getPrinterMarkMargin() const { return m_printerMarkMargin; }
+    void setPrinterMarkMargin(KvLength l) { setNonNegativeLength(m_printerMarkMargin, l); }
+    const UnicodeString& getsRGB() const { return m_sRGB; }
+    const KvUri& getsRGBuri() const { return m_sRGBUri; }
+    bool isCGM2EMFRenderer() const { return m_cgm2EMFRenderer; }
+    void setCGM2EMFRenderer(bool b) { m_cgm2EMFRenderer = b; }
+    bool isSVG2EMFRenderer() const { return m_svg2EMFRenderer; }
+    void setSVG2EMFRenderer(bool b) { m_svg2EMFRenderer = b; }
+    bool isMathML2EMFRenderer() const { return m_mathML2EMFRenderer; }
+    void setMathML2EMFRenderer(bool b) { m_mathML2EMFRenderer = b; }
+    int32_t getTextUnderlineMode() const { return m_textUnderlineMode; }
+    void setTextUnderlineMode(int32_t m) { m_textUnderlineMode = m; }
+    UnicodeString getUserWatermarkText() const { return m_userWatermarkText; }
+    void setUserWatermarkText(const UnicodeString& s) { m_userWatermarkText = s; }
+    UnicodeString getUserWatermarkFontFamily() const { return m_userWatermarkFontFamily; }
+    void setUserWatermarkFontFamily(const UnicodeString& s) { m_userWatermarkFontFamily = s; }
+    int32_t getViewportReferenceMode() const { return m_viewportReferenceMode; }
+    void setViewportReferenceMode(int32_t m) { m_viewportReferenceMode = m; }
+    int32_t getProcessingPages() const { return m_processingPages; }
+    void setProcessingPages(int32_t n)
+    {
+        if (n > 0)
+            m_processingPages = n;
+    }
+    bool getVerboseXmlOutput() const { return m_verboseXmlOutput; }
+    void setVerboseXmlOutput(bool b) { m_verboseXmlOutput = b; }
 
     static void setPositiveLength(KvLength& field, KvLength l)
     {

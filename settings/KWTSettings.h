@@ -1,0 +1,25 @@
+// One external command line, stored for the host; the engine never runs it.
+#pragma once
+
+#include "common/KvObject.h"
+
+namespace DroEngine {
+
+class KWTSettings : public KvRCObject {
+    KV_DECLARE_TYPE(KWTSettings, KvRCObject, 0xd976dfbcu)
+
+public:
+    KWTSettings() = default;
+    KWTSettings(const KWTSettings& other) = default;
+    KWTSettings& operator=(const KWTSettings&) = delete;
+
+    void init() { m_command.remove(); }
+
+    UnicodeString getCommand() const { return m_command; }
+    void setCommand(const UnicodeString& s) { m_command = s; }
+
+private:
+    UnicodeString m_command;
+};
+
+} // namespace DroEngine

@@ -1,0 +1,16 @@
+// The option set of the MathML output. It has no options yet; the host may create it, the
+// settings object does not.
+#pragma once
+
+#include "common/KvObject.h"
+
+namespace DroEngine {
+
+class MathMLSettings : public KvRCObject {
+    KV_DECLARE_TYPE(MathMLSettings, KvRCObject, 0xdc262c22u)
+
+public:
+    MathMLSettings() = default;
+};
+
+} // namespace DroEngine
