@@ -6,6 +6,9 @@
 #endif
 #include <expat.h>
 
+#include <unicode/ucnv.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "common/KvDocument.h"
@@ -36,6 +39,81 @@ bool isAllSpace(const UnicodeString& s)
 UnicodeString fromUtf8(const char* s)
 {
     return s ? UnicodeString::fromUTF8(s) : UnicodeString();
+}
+
+// Encodings expat does not know itself (windows-1252, Shift_JIS, EUC-JP ...) are read through
+// ICU converters, as long as each character is one sequence of at most four bytes whose length
+// the first byte gives (stateful encodings such as ISO-2022-JP are not).
+struct IcuEncoding {
+    UConverter* converter;
+    int8_t length[256];
+};
+
+int sequenceToCodePoint(UConverter* converter, const char* s, int n)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_reset(converter);
+    UChar out[4];
+    int32_t len = ucnv_toUChars(converter, out, 4, s, n, &err);
+    if (U_FAILURE(err) || len != 1 || U16_IS_SURROGATE(out[0]))
+        return -1;
+    return out[0];
+}
+
+int XMLCALL convertSequence(void* data, const char* s)
+{
+    auto* enc = static_cast<IcuEncoding*>(data);
+    return sequenceToCodePoint(enc->converter, s, enc->length[static_cast<unsigned char>(s[0])]);
+}
+
+void XMLCALL releaseEncoding(void* data)
+{
+    auto* enc = static_cast<IcuEncoding*>(data);
+    ucnv_close(enc->converter);
+    delete enc;
+}
+
+int XMLCALL onUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(name, &err);
+    if (U_FAILURE(err))
+        return XML_STATUS_ERROR;
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err) || ucnv_getMaxCharSize(converter) > 4) {
+        ucnv_close(converter);
+        return XML_STATUS_ERROR;
+    }
+    auto* enc = new IcuEncoding{converter, {}};
+    bool multiByte = false;
+    const unsigned char trails[] = {0xA1, 0x41, 0x80};
+    for (int b = 0; b < 256; ++b) {
+        char seq[4] = {static_cast<char>(b), 0, 0, 0};
+        int cp = sequenceToCodePoint(converter, seq, 1);
+        if (cp >= 0) {
+            info->map[b] = cp;
+            enc->length[b] = 1;
+            continue;
+        }
+        info->map[b] = -1;
+        enc->length[b] = 0;
+        for (int n = 2; n <= 4 && info->map[b] == -1; ++n) {
+            for (unsigned char t : trails) {
+                for (int k = 1; k < n; ++k)
+                    seq[k] = static_cast<char>(t);
+                if (sequenceToCodePoint(converter, seq, n) >= 0) {
+                    info->map[b] = -n;
+                    enc->length[b] = static_cast<int8_t>(n);
+                    multiByte = true;
+                    break;
+                }
+            }
+        }
+    }
+    info->data = enc;
+    info->convert = multiByte ? convertSequence : nullptr;
+    info->release = releaseEncoding;
+    return XML_STATUS_OK;
 }
 
 } // namespace
@@ -77,7 +155,15 @@ void KvXmlParser::setInput(const UnicodeString& pathOrUri, const UnicodeString& 
     m_inputIsStream = false;
     m_in = nullptr;
     m_ownedIn.reset();
-    m_documentUri = KvUri(pathOrUri).toString();
+    KvUri uri(pathOrUri);
+    if (!uri.isAbsolute() && !pathOrUri.isEmpty()) {
+        // A relative path names a file below the current folder; the document URI is absolute,
+        // so that references in the document resolve the same wherever they are used.
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd))
+            uri = KvUri(KvUri(UnicodeString::fromUTF8(std::string(cwd) + "/"), KvUri::kLocalPath), pathOrUri, KvUri::kLocalPath);
+    }
+    m_documentUri = uri.toString();
     m_publicId = publicId;
     m_systemId = systemId;
 }
@@ -115,6 +201,7 @@ void KvXmlParser::createExpat()
     // No DTD is loaded and no external entity is read: a reference to one expands to nothing.
     XML_SetParamEntityParsing(m_expat, XML_PARAM_ENTITY_PARSING_NEVER);
     XML_SetExternalEntityRefHandler(m_expat, onExternalEntity);
+    XML_SetUnknownEncodingHandler(m_expat, onUnknownEncoding, nullptr);
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(m_expat, kMaxXmlEntityAmplification);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(m_expat, kXmlEntityAmplificationThreshold);
 }

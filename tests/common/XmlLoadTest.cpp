@@ -296,6 +296,33 @@ TEST(XmlLoadTest, ErrorAfterIncrementalStartEndsTheTree)
     EXPECT_FALSE(doc->getDocumentElement()->isLoading());
 }
 
+TEST(XmlLoadTest, ReadsEncodingsBeyondExpatsOwn)
+{
+    struct Case {
+        std::string xml;
+        const char* text;
+    } cases[] = {
+        {"<?xml version='1.0' encoding='windows-1252'?><r a='\x80'>caf\xE9</r>", "caf\xC3\xA9"},
+        {"<?xml version='1.0' encoding='Shift_JIS'?><r a='x'>\x93\xFA\x96\x7B</r>", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"<?xml version='1.0' encoding='EUC-JP'?><r a='x'>\xC6\xFC\xCB\xDC</r>", "\xE6\x97\xA5\xE6\x9C\xAC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        std::istringstream in(c.xml);
+        KvPtr<KvDocument> doc(new KvDocument);
+        doc->load(in);
+        doc->loadAll();
+        EXPECT_EQ(str(doc->getDocumentElement()->getInnerText()), c.text);
+    }
+    std::istringstream in("<?xml version='1.0' encoding='windows-1252'?><r a='\x80'/>");
+    KvPtr<KvDocument> doc(new KvDocument);
+    doc->load(in);
+    EXPECT_EQ(str(doc->getDocumentElement()->getAttribute(N("a")).getStringValue()), "\xE2\x82\xAC");
+    std::istringstream unknown("<?xml version='1.0' encoding='no-such-charset'?><r/>");
+    KvPtr<KvDocument> doc2(new KvDocument);
+    EXPECT_THROW(doc2->load(unknown), KvError);
+}
+
 TEST(XmlLoadTest, ExternalEntitiesAreNotRead)
 {
     std::string secret = ::testing::TempDir() + "dom_secret.txt";
