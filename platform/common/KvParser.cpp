@@ -110,8 +110,8 @@ bool tokensWellFormed(KvTokenizer& tok, bool checkOperators)
 
 KvValue parseText(const UnicodeString& text, int32_t mode, KvTokenizer& tok, int32_t depth);
 
-// "{name:item;name:item}" as KvValue::toString writes compounds: items end at ';' or '}'
-// outside quotes and nested braces.
+// "{name:item;name:item}" as KvValue::toString writes compounds (the plain item under "."
+// or the empty key): items end at ';' or '}' outside quotes and nested braces.
 KvValue parseCompound(const UnicodeString& text, int32_t open, int32_t mode, int32_t depth)
 {
     if (depth >= kMaxPropertyNestingDepth)
@@ -154,7 +154,7 @@ KvValue parseCompound(const UnicodeString& text, int32_t open, int32_t mode, int
             return KvValue();
         KvTokenizer itemTokenizer;
         const KvValue item = parseText(trimmed(text, colon + 1, j), mode, itemTokenizer, depth + 1);
-        result.setNamedItem(key.isEmpty() ? KvName() : KvName(key), item);
+        result.setNamedItem(key.isEmpty() || key == u"." ? KvName() : KvName(key), item);
         i = text.charAt(j) == u';' ? j + 1 : j;
     }
     if (firstNonSpace(text, i + 1) != n)

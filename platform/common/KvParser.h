@@ -19,7 +19,7 @@ public:
     };
 
     // Parses property text. A text starting with '{' is a compound written by
-    // KvValue::toString ("{name:item;...}"). A white-space-only text is unparsed text as
+    // KvValue::toString ("{name:item;...}", the plain item under "."). A white-space-only text is unparsed text as
     // given. When a tokenizer is passed it is used (reset to the text) and left where the
     // parse ended.
     static KvValue parse(const UnicodeString& text, int32_t mode = MODE_GENERAL, KvTokenizer* tokenizer = nullptr);

@@ -663,6 +663,11 @@ KvValue& KvValue::operator*=(const KvValue& v)
         return *this = scale(*this, v.getRealValue(KU_NONE));
     if (ca == NumClass::Plain && (cb != NumClass::None || isSum(v)))
         return *this = scale(v, getRealValue(KU_NONE));
+    // A percentage of a number: the number scaled by the fraction.
+    if (ca == NumClass::Percent && (cb != NumClass::None || isSum(v)))
+        return *this = scale(v, getRealValue(KU_NUMBER));
+    if (cb == NumClass::Percent && (ca != NumClass::None || isSum(*this)))
+        return *this = scale(*this, v.getRealValue(KU_NUMBER));
     return *this = KvValue();
 }
 
@@ -848,7 +853,12 @@ UnicodeString KvValue::toString(bool quoteStrings) const
             if (!first)
                 out.append(u';');
             first = false;
-            out.append(KvNameTable::getSharedNameString(e.name.getCode())).append(u':').append(e.value.toString(true));
+            // The plain item goes under ".", as the area tree's compound attributes write it.
+            if (e.name.isNull())
+                out.append(u'.');
+            else
+                out.append(KvNameTable::getSharedNameString(e.name.getCode()));
+            out.append(u':').append(e.value.toString(true));
         }
         return out.append(u'}');
     }

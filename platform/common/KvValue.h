@@ -180,7 +180,8 @@ public:
 
     // Arithmetic of the XSL expression language. The result is the null value for operands
     // that do not combine (a name, a length times a length, em plus pt). A percentage plus a
-    // length, or anything added to an array, gives an array: the deferred sum.
+    // length, or anything added to an array, gives an array: the deferred sum. A percentage
+    // times a number is that percentage of it (10% * 200pt is 20pt).
     KvValue operator-() const;
     KvValue& operator+=(const KvValue& v);
     KvValue& operator-=(const KvValue& v);
@@ -210,7 +211,7 @@ public:
 
     // Property text: numbers with their unit ("12pt", "50%", "1.5"), names and strings as
     // their text, colours as KvColor::toString, compounds as "{name:item;...}" (the plain
-    // item under the empty name), arrays of numbers as their sum ("10% + 2pt"), other arrays
+    // item under the name "."), arrays of numbers as their sum ("10% + 2pt"), other arrays
     // as their items separated by spaces, booleans as true or false; null as the empty text.
     // With quoteStrings, strings (also inside compounds) are written quoted, so that
     // KvParser::parse reads every kind back to an equal value.
