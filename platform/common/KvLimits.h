@@ -54,3 +54,9 @@ inline constexpr int32_t kMaxPropertyTokenLength = 1024;
 // Deepest nesting of parentheses in a property expression, and of compound values in
 // property text, so that evaluating or parsing hostile text cannot exhaust the stack.
 inline constexpr int32_t kMaxPropertyNestingDepth = 64;
+// Largest intrinsic size of an image, in points (about 350 m): a header or SVG root that asks
+// for more is broken or hostile, and lengths must stay finite as 32-bit floats.
+inline constexpr double kMaxImageExtent = 1.0e6;
+// Bytes of an SVG file read before its root element starts: only the root's start tag is
+// needed, and the parser would otherwise hold a huge comment or prolog in memory whole.
+inline constexpr int64_t kMaxSvgPrologBytes = int64_t(16) << 20;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "common/KvLimits.h"
+
 namespace DroGraphic {
 
 namespace {
@@ -18,6 +20,14 @@ double positiveOr(double value, double fallback) noexcept
 bool isKnown(double length) noexcept
 {
     return std::isfinite(length) && length >= 0.0;
+}
+
+// Sizes handed out stay finite whatever the inputs were.
+KvLength toExtent(double points) noexcept
+{
+    if (!(points > 0.0))
+        return KvLength(0.0f);
+    return KvLength(static_cast<float>(std::min(points, kMaxImageExtent)));
 }
 
 } // namespace
@@ -62,8 +72,13 @@ DRRasterImage::DRRasterImage(DRGraphicType kind, int32_t pixelWidth, int32_t pix
                              double dpiY, double fallbackX, double fallbackY, int32_t pageCount,
                              int32_t currentPage) noexcept
     : DRGraphicImage(kind), m_pixelWidth(std::max(pixelWidth, 0)),
-      m_pixelHeight(std::max(pixelHeight, 0)), m_ownResolution(dpiX > 0.0 && dpiY > 0.0)
+      m_pixelHeight(std::max(pixelHeight, 0)),
+      m_ownResolution(dpiX > 0.0 && dpiY > 0.0 && std::isfinite(dpiX) && std::isfinite(dpiY))
 {
+    // A resolution so low that the image would outgrow any page is no resolution.
+    if (m_ownResolution && (m_pixelWidth * 72.0 / dpiX > kMaxImageExtent ||
+                            m_pixelHeight * 72.0 / dpiY > kMaxImageExtent))
+        m_ownResolution = false;
     double fx = positiveOr(fallbackX, 96.0);
     double fy = positiveOr(fallbackY, 96.0);
     m_dpiX = m_ownResolution ? dpiX : fx;
@@ -73,12 +88,12 @@ DRRasterImage::DRRasterImage(DRGraphicType kind, int32_t pixelWidth, int32_t pix
 
 KvLength DRRasterImage::getIntrinsicWidth(int32_t, KvLength, KvLength, KvLength) const
 {
-    return KvLength(static_cast<float>(m_pixelWidth * 72.0 / m_dpiX));
+    return toExtent(m_pixelWidth * 72.0 / m_dpiX);
 }
 
 KvLength DRRasterImage::getIntrinsicHeight(int32_t, KvLength, KvLength, KvLength) const
 {
-    return KvLength(static_cast<float>(m_pixelHeight * 72.0 / m_dpiY));
+    return toExtent(m_pixelHeight * 72.0 / m_dpiY);
 }
 
 DRBrokenImage::DRBrokenImage(double pixelsPerInchX, double pixelsPerInchY) noexcept
@@ -124,7 +139,7 @@ DRSvgLength DRSvgLength::parse(const UnicodeString& text)
     if (*first == '+')
         ++first;
     auto parsed = std::from_chars(first, s.data() + i, value);
-    if (parsed.ec != std::errc() || !std::isfinite(value) || value < 0.0)
+    if (parsed.ec != std::errc() || !std::isfinite(value) || value < 0.0 || value > kMaxImageExtent)
         return result;
 
     std::string unit = s.substr(i);
@@ -207,13 +222,13 @@ double DRSvgImage::side(bool horizontal, double fontSize, double exSize, double 
 KvLength DRSvgImage::getIntrinsicWidth(int32_t, KvLength fontSize, KvLength exSize,
                                        KvLength referenceWidth) const
 {
-    return KvLength(static_cast<float>(side(true, fontSize, exSize, referenceWidth)));
+    return toExtent(side(true, fontSize, exSize, referenceWidth));
 }
 
 KvLength DRSvgImage::getIntrinsicHeight(int32_t, KvLength fontSize, KvLength exSize,
                                         KvLength referenceHeight) const
 {
-    return KvLength(static_cast<float>(side(false, fontSize, exSize, referenceHeight)));
+    return toExtent(side(false, fontSize, exSize, referenceHeight));
 }
 
 } // namespace DroGraphic

@@ -42,7 +42,7 @@ public:
     const UnicodeString& getUri() const noexcept { return m_uri; }
     void setUri(const UnicodeString& uri) { m_uri = uri; }
 
-    // The size the image asks for when nothing scales it, in points. mode is 0 (the image as
+    // The size the image asks for when nothing scales it, in points, at most kMaxImageExtent. mode is 0 (the image as
     // shown). fontSize and exSize resolve font-relative image sizes, referenceWidth and
     // referenceHeight percentages; raster images ignore them. 0 when the size is unknown.
     virtual KvLength getIntrinsicWidth(int32_t mode, KvLength fontSize, KvLength exSize,
@@ -88,7 +88,8 @@ class DRRasterImage : public DRGraphicImage {
 
 public:
     // dpiX and dpiY are the file's resolution, 0 when it gives none; then the fallback
-    // resolution (pixels per inch of the loader parameters) measures the image.
+    // resolution (pixels per inch of the loader parameters) measures the image. So does it
+    // when the file's resolution would make the image larger than kMaxImageExtent.
     DRRasterImage(DRGraphicType kind, int32_t pixelWidth, int32_t pixelHeight, double dpiX,
                   double dpiY, double fallbackX, double fallbackY, int32_t pageCount = 1,
                   int32_t currentPage = 1) noexcept;
@@ -129,8 +130,8 @@ struct DRSvgLength {
     Unit unit = NONE;
     bool given = false; // present and well-formed
 
-    // The attribute text as SVG writes lengths; anything else, or a negative length, gives a
-    // length that is not given.
+    // The attribute text as SVG writes lengths; anything else, a negative length or a number
+    // beyond kMaxImageExtent gives a length that is not given.
     static DRSvgLength parse(const UnicodeString& text);
 };
 

@@ -219,7 +219,8 @@ KvPtr<DRGraphicImage> DRGraphicLoader::loadInput(DRImageInput& input, const Unic
         DRXmlImageRoot root;
         DRReadResult xml = readXmlImageRoot(input, root);
         if (!xml.ok())
-            return broken(parameters, kErrorBroken, name, xml.detail);
+            return broken(parameters, xml.status == DRReadResult::TOO_LARGE ? kErrorTooLarge : kErrorBroken,
+                          name, xml.detail);
         return makeXmlImage(root, name, parameters);
     }
     default:

@@ -87,7 +87,8 @@ DRImageInputStream::Buf::int_type DRImageInputStream::Buf::underflow()
 {
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
-    size_t n = m_input.read(m_buffer, sizeof m_buffer);
+    size_t n = m_input.read(m_buffer, static_cast<size_t>(std::min<uint64_t>(sizeof m_buffer, m_left)));
+    m_left -= n;
     if (n == 0)
         return traits_type::eof();
     setg(m_buffer, m_buffer, m_buffer + n);

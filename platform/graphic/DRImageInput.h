@@ -63,21 +63,26 @@ private:
 };
 
 // An input stream over a byte source from its current position, for readers that take
-// streams (the XML parser).
+// streams (the XML parser); it ends after limit bytes.
 class DRImageInputStream : public std::istream {
 public:
-    explicit DRImageInputStream(DRImageInput& input) : std::istream(nullptr), m_buf(input) { rdbuf(&m_buf); }
+    DRImageInputStream(DRImageInput& input, uint64_t limit)
+        : std::istream(nullptr), m_buf(input, limit) { rdbuf(&m_buf); }
+    // The limit stopped reading.
+    bool reachedLimit() const noexcept { return m_buf.reachedLimit(); }
 
 private:
     class Buf : public std::streambuf {
     public:
-        explicit Buf(DRImageInput& input) : m_input(input) {}
+        Buf(DRImageInput& input, uint64_t limit) : m_input(input), m_left(limit) {}
+        bool reachedLimit() const noexcept { return m_left == 0; }
 
     protected:
         int_type underflow() override;
 
     private:
         DRImageInput& m_input;
+        uint64_t m_left;
         char m_buffer[8192];
     };
     Buf m_buf;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/KvElement.h"
+#include "common/KvLimits.h"
 #include "common/KvNameEnum.h"
 #include "common/KvXmlParser.h"
 #include "graphic/DRImageReaders.h"
@@ -53,7 +54,7 @@ DRGraphicType DRXmlImageRoot::getKind() const noexcept
 DRReadResult readXmlImageRoot(DRImageInput& input, DRXmlImageRoot& root)
 {
     input.seek(0);
-    DRImageInputStream stream(input);
+    DRImageInputStream stream(input, static_cast<uint64_t>(kMaxSvgPrologBytes));
     KvPtr<KvXmlParser> parser(new KvXmlParser());
     parser->setInput(&stream);
     try {
@@ -62,6 +63,9 @@ DRReadResult readXmlImageRoot(DRImageInput& input, DRXmlImageRoot& root)
             if (event == KvXmlParser::kEndDocument)
                 return DRReadResult::broken(parser->hasError() ? errorText(parser->getError())
                                                                : std::string("no document element"));
+            if (stream.reachedLimit())
+                return DRReadResult::tooLarge("no document element in the first " +
+                                              std::to_string(kMaxSvgPrologBytes) + " bytes");
             if (event != KvXmlParser::kStartElement)
                 continue;
             root.namespaceUri = parser->getNamespaceUri();
@@ -74,6 +78,9 @@ DRReadResult readXmlImageRoot(DRImageInput& input, DRXmlImageRoot& root)
             return {};
         }
     } catch (const KvError& error) {
+        if (stream.reachedLimit())
+            return DRReadResult::tooLarge("no document element in the first " +
+                                          std::to_string(kMaxSvgPrologBytes) + " bytes");
         return DRReadResult::broken(errorText(error));
     }
 }
@@ -114,7 +121,8 @@ bool parseViewBox(const UnicodeString& text, double& width, double& height)
         ++count;
         skipSeparators(true);
     }
-    if (count != 4 || !(numbers[2] > 0.0) || !(numbers[3] > 0.0))
+    if (count != 4 || !(numbers[2] > 0.0) || !(numbers[3] > 0.0) || numbers[2] > kMaxImageExtent ||
+        numbers[3] > kMaxImageExtent)
         return false;
     width = numbers[2];
     height = numbers[3];

@@ -96,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"bmp_top_down", makeBmp(96, -48), DRGRAPHIC_BMP, 72, 36, false},
         SizeCase{"tiff_300dpi", makeTiff({{300, 150, 300.0f, RESUNIT_INCH}}), DRGRAPHIC_MULTIPAGE, 72, 36, true},
         SizeCase{"tiff_dpcm", makeTiff({{254, 127, 100.0f, RESUNIT_CENTIMETER}}), DRGRAPHIC_MULTIPAGE, 72, 36, true},
-        SizeCase{"tiff_no_resolution", makeTiff({{96, 48, 0.0f, 0}}), DRGRAPHIC_MULTIPAGE, 72, 36, false}),
+        SizeCase{"tiff_no_resolution", makeTiff({{96, 48, 0.0f, 0}}), DRGRAPHIC_MULTIPAGE, 72, 36, false},
+        // A resolution that would make the image larger than any page counts as none.
+        SizeCase{"tiff_absurd_resolution", makeTiff({{96, 48, 1e-6f, RESUNIT_INCH}}), DRGRAPHIC_MULTIPAGE, 72, 36, false}),
     [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 TEST(DRGraphicLoaderTest, ImageWithoutResolutionTakesThePixelLengthOfTheParameters)

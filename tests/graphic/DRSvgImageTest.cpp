@@ -94,6 +94,11 @@ TEST(DRSvgImageTest, ASizeThatIsNoLengthIsReportedAndLeftOut)
     EXPECT_EQ(image->getErrors()[0].getCode(), DRGraphicLoader::kErrorInvalidSize);
     EXPECT_NEAR(image->getIntrinsicWidth(0, 10.0f, 5.0f, 400.0f).toPoints(), 72.0f, kTolerance);
 
+    // Beyond any page: reported like a size that is no length.
+    KvPtr<DRGraphicImage> huge = loadText(loader, svg("width='1e300in' height='1e7pt' viewBox='0 0 1e300 48'"));
+    EXPECT_EQ(huge->getErrors().size(), 3u);
+    EXPECT_NEAR(huge->getIntrinsicWidth(0, 10.0f, 5.0f, 400.0f).toPoints(), 400.0f, kTolerance);
+
     KvPtr<DRGraphicImage> box = loadText(loader, svg("viewBox='0 0 0 48'"));
     ASSERT_EQ(box->getErrors().size(), 1u);
     EXPECT_NEAR(box->getIntrinsicWidth(0, 10.0f, 5.0f, 400.0f).toPoints(), 400.0f, kTolerance);
@@ -134,6 +139,15 @@ TEST(DRSvgImageTest, PrologAndDocumentElement)
         ASSERT_EQ(image->getErrors().size(), 1u);
         EXPECT_EQ(image->getErrors()[0].getCode(), c.code);
     }
+}
+
+TEST(DRSvgImageTest, APrologWithoutEndIsNotReadWhole)
+{
+    std::string text = "<?xml version='1.0'?><!--" + std::string(17 << 20, 'x') + "-->" + svg("width='96'");
+    DRGraphicLoader loader;
+    KvPtr<DRGraphicImage> image = loadText(loader, text);
+    ASSERT_TRUE(loader.isBrokenImage(image));
+    EXPECT_EQ(image->getErrors()[0].getCode(), DRGraphicLoader::kErrorTooLarge);
 }
 
 TEST(DRSvgImageTest, InstreamObjectFromItsElement)
