@@ -153,7 +153,14 @@ KvValue parseCompound(const UnicodeString& text, int32_t open, int32_t mode, int
         if (j >= n)
             return KvValue();
         KvTokenizer itemTokenizer;
-        const KvValue item = parseText(trimmed(text, colon + 1, j), mode, itemTokenizer, depth + 1);
+        const UnicodeString itemText = trimmed(text, colon + 1, j);
+        KvValue item = parseText(itemText, mode, itemTokenizer, depth + 1);
+        // Items are written by KvValue::toString, so a colour function there is a colour.
+        if (item.isUnparsed() && mode != KvParser::MODE_GENERAL) {
+            KvValue color = KvParser::parseColor(itemText);
+            if (color.isColor())
+                item = color;
+        }
         result.setNamedItem(key.isEmpty() || key == u"." ? KvName() : KvName(key), item);
         i = text.charAt(j) == u';' ? j + 1 : j;
     }

@@ -91,6 +91,9 @@ TEST(KvParser, ToStringReadsBack)
     nested.setNamedItem(KvName("title"), KvValue::makeString(u("it's {a; b}")));
     nested.setNamedItem(KvName("space"), compound);
     nested.setNamedItem(KvName("color"), KvValue(KvColor::fromRGB(1, 2, 3)));
+    KvColor cmyk;
+    cmyk.setCMYK(0.1f, 0.2f, 0.3f, 0.4f);
+    nested.setNamedItem(KvName("border-color"), KvValue(cmyk));
 
     const KvValue cases[] = {
         KvValue(12.0, KU_PT), KvValue(0.5, KU_IN), KvValue(-3.25, KU_MM), KvValue(1.5, KU_EM),
