@@ -4,6 +4,9 @@
 // Only local files ("file:" URIs and plain paths) and "data:" URIs are read; any other
 // scheme is refused, nothing is fetched and no program is run to read an image. Formats:
 // PNG, JPEG, GIF, BMP, TIFF (multi-page) and SVG. Only headers are read, never pixels.
+// Resolutions: PNG pHYs, JPEG JFIF density (else EXIF), BMP pixels per metre, TIFF
+// resolution tags; an image without one (GIF always) is measured at the parameters' pixel
+// length, that is at the settings' pixels per inch (96 unless the settings say otherwise).
 //
 // The loaders never throw: a source that is missing, unreadable, truncated, too large or of
 // an unknown format gives a broken image (isBrokenImage) whose error list holds one KvError
