@@ -178,8 +178,9 @@ KvValue parseText(const UnicodeString& text, int32_t mode, KvTokenizer& tok, int
     if (!isValidUtf16(text))
         return unparsed;
     const int32_t start = firstNonSpace(text);
+    // White space is a string in general text (grouping-separator=" ").
     if (start >= text.length())
-        return unparsed;
+        return mode == KvParser::MODE_GENERAL ? KvValue::makeString(text) : unparsed;
     if (text.charAt(start) == u'{') {
         const KvValue compound = parseCompound(text, start, mode, depth);
         return compound.isNull() ? unparsed : compound;

@@ -19,9 +19,11 @@ public:
     };
 
     // Parses property text. A text starting with '{' is a compound written by
-    // KvValue::toString ("{name:item;...}", the plain item under "."). A white-space-only text is unparsed text as
-    // given. When a tokenizer is passed it is used (reset to the text) and left where the
-    // parse ended.
+    // KvValue::toString ("{name:item;...}", the plain item under "."). In the general mode a
+    // text that does not start with a name or a quoted string (white space included) is a
+    // string as written, trimmed unless it is all white space; in the other modes a
+    // white-space-only text is unparsed text. When a tokenizer is passed it is used (reset
+    // to the text) and left where the parse ended.
     static KvValue parse(const UnicodeString& text, int32_t mode = MODE_GENERAL, KvTokenizer* tokenizer = nullptr);
     // Whether every token of the text reads, its parentheses balance (at most
     // kMaxPropertyNestingDepth deep) and, outside the general mode, no operator lacks an

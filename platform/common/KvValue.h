@@ -179,9 +179,10 @@ public:
     KvValue normalizeUnit() const;
 
     // Arithmetic of the XSL expression language. The result is the null value for operands
-    // that do not combine (a name, a length times a length, em plus pt). A percentage plus a
-    // length, or anything added to an array, gives an array: the deferred sum. A percentage
-    // times a number is that percentage of it (10% * 200pt is 20pt).
+    // that do not combine (a name, a length times a length, em plus pt). A percentage plus an
+    // absolute length gives an array of the two terms, their deferred sum; such a sum takes
+    // further percentages and lengths, and scales by plain numbers. A percentage times a
+    // number is that share of it (10% * 200pt is 20pt).
     KvValue operator-() const;
     KvValue& operator+=(const KvValue& v);
     KvValue& operator-=(const KvValue& v);

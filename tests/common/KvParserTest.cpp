@@ -48,6 +48,10 @@ TEST(KvParser, GeneralTextNeverYieldsANumber)
     EXPECT_EQ(utf8(KvParser::parse(u("01"), KvParser::MODE_GENERAL).getStringValue()), "01");
     EXPECT_EQ(utf8(KvParser::parse(u("1)"), KvParser::MODE_GENERAL).getStringValue()), "1)");
     EXPECT_EQ(utf8(KvParser::parse(u("-"), KvParser::MODE_GENERAL).getStringValue()), "-");
+    EXPECT_EQ(utf8(KvParser::parse(u(","), KvParser::MODE_GENERAL).getStringValue()), ",");
+    EXPECT_EQ(utf8(KvParser::parse(u(" "), KvParser::MODE_GENERAL).getStringValue()), " ");
+    EXPECT_EQ(utf8(KvParser::parse(u("3d.png"), KvParser::MODE_GENERAL).getStringValue()), "3d.png");
+    EXPECT_TRUE(KvParser::parse(u(" "), KvParser::MODE_NUMERIC).isUnparsed());
     EXPECT_TRUE(KvParser::parse(u("lr-tb"), KvParser::MODE_GENERAL).isName(KvName("lr-tb")));
     EXPECT_TRUE(KvParser::parse(u("Times New Roman, serif"), KvParser::MODE_GENERAL).isUnparsed());
 }
