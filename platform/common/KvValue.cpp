@@ -307,6 +307,11 @@ KvValue KvValue::makeUnparsed(const UnicodeString& text)
     return v;
 }
 
+KvValue KvValue::makeUri(const UnicodeString& uri)
+{
+    return makeUnparsed(UnicodeString(u"url(").append(uri).append(u')'));
+}
+
 KvValue KvValue::makeCompound()
 {
     return KvValue(static_cast<KvNamedValueMap*>(nullptr));

@@ -75,6 +75,8 @@ public:
     // literal: the text was written quoted (unit KU_LITERAL; its text is never trimmed).
     static KvValue makeString(const UnicodeString& text, bool literal = false);
     static KvValue makeUnparsed(const UnicodeString& text);
+    // A URI value: the unparsed text url(uri), as the evaluator's url() function leaves it.
+    static KvValue makeUri(const UnicodeString& uri);
     static KvValue makeColor(const KvColor& c) { return KvValue(c); }
     static KvValue makeBoolean(bool b) noexcept { return KvValue(b); }
     static KvValue makeCompound();

@@ -319,6 +319,10 @@ TEST(KvValue, UriStrings)
     EXPECT_TRUE(uri.isUriString());
     EXPECT_EQ(utf8(uri.getUriValue()), "images/a b.png");
     EXPECT_FALSE(KvValue::makeString(u("images/a.png")).isUriString());
+    const KvValue page = KvValue::makeUri(u("doc.pdf#page=2"));
+    EXPECT_TRUE(page.isUriString());
+    EXPECT_EQ(utf8(page.getUriValue()), "doc.pdf#page=2");
+    EXPECT_EQ(KvParser::parse(page.toString(), KvParser::MODE_GENERAL), page);
 }
 
 } // namespace
