@@ -61,7 +61,7 @@ bool runJob(const Job& job, const std::string& imagePath, std::atomic<bool>& go)
         KvParser::parse(UnicodeString(job.spacing), 0);
     const TenPoint metrics;
     const KvUri image(UnicodeString::fromUTF8(imagePath));
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 100; ++round) {
         icu::BreakIterator* lines = settings->getBreakIterator(DRLang(job.language));
         icu::BreakIterator* chars = settings->getCharBreakIterator(DRLang(job.language));
         if (!lines || !chars || lines != settings->getBreakIterator(DRLang(job.language)))
