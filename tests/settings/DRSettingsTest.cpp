@@ -293,6 +293,34 @@ TEST(DRSettingsTest, ErrorQueueIsFirstInFirstOut)
     EXPECT_FALSE(s.hasError());
 }
 
+TEST(DRSettingsTest, CopiedOptionsStartWithoutErrors)
+{
+    DRSettings s;
+    s.setDefaultFontSize(14.0f);
+    FormatterSettingsTestAccess::pushError(s, KvError(1, UnicodeString(u"kept here")));
+    const FormatterSettings copy(*s.getFormatterSettings());
+    EXPECT_FLOAT_EQ(FormatterSettingsTestAccess::getDefaultFontSize(copy), 14.0f);
+    EXPECT_FALSE(FormatterSettingsTestAccess::hasError(copy));
+    EXPECT_TRUE(s.hasError());
+}
+
+TEST(DRSettingsTest, WindowsFontAPIScriptsAndPrinterMarks)
+{
+    DRSettings s;
+    // Unknown scripts are skipped, the list stops at the first empty item, and the scripts
+    // read back in script-code order.
+    FormatterSettingsTestAccess::setWindowsFontAPI(s, UnicodeString(u"Latn,Qqqq,Grek,,Cyrl"));
+    EXPECT_EQ(utf8(s.getWindowsFontAPI()), "Grek,Latn");
+    FormatterSettingsTestAccess::setWindowsFontAPI(s, UnicodeString());
+    EXPECT_TRUE(s.getWindowsFontAPI().isEmpty());
+
+    FormatterSettingsTestAccess::setPrinterMarkWidth(s, KvLength(-1.0f));
+    FormatterSettingsTestAccess::setPrinterMarkWidth(s, KvLength::autoLength());
+    EXPECT_FLOAT_EQ(s.getPrinterMarkWidth(), 0.24f);
+    FormatterSettingsTestAccess::setPrinterMarkWidth(s, KvLength(0.0f));
+    EXPECT_FLOAT_EQ(s.getPrinterMarkWidth(), 0.0f);
+}
+
 TEST(DRSettingsTest, WatermarkWithoutText)
 {
     DRSettings s;

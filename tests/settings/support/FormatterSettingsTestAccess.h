@@ -18,6 +18,16 @@ struct FormatterSettingsTestAccess {
     {
         settings.getFormatterSettings()->pushError(error);
     }
+    static void setWindowsFontAPI(DRSettings& settings, const UnicodeString& scripts)
+    {
+        settings.getFormatterSettings()->setWindowsFontAPI(scripts);
+    }
+    static void setPrinterMarkWidth(DRSettings& settings, KvLength l)
+    {
+        settings.getFormatterSettings()->setPrinterMarkWidth(l);
+    }
+    static bool hasError(const FormatterSettings& options) { return options.hasError(); }
+    static KvLength getDefaultFontSize(const FormatterSettings& options) { return options.getDefaultFontSize(); }
 };
 
 } // namespace DroEngine
