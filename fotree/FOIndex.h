@@ -1,0 +1,60 @@
+// The index FO classes: index ranges, key references and page-citation lists with their
+// separators, prefixes and suffixes.
+#pragma once
+
+#include "fotree/FObject.h"
+
+namespace DroEngine {
+
+class FOIndexRangeBegin : public FObject {
+    FO_DECLARE_CLASS(FOIndexRangeBegin, FObject, 0xE4FA2C4Cu, KN_index_range_begin)
+    bool isNeutral() const override { return true; }
+    FO_DECLARE_PROPERTIES()
+};
+
+class FOIndexRangeEnd : public FObject {
+    FO_DECLARE_CLASS(FOIndexRangeEnd, FObject, 0x0C540B2Cu, KN_index_range_end)
+    bool isNeutral() const override { return true; }
+    FO_DECLARE_PROPERTIES()
+};
+
+class FOIndexKeyReference : public FObject {
+    FO_DECLARE_CLASS(FOIndexKeyReference, FObject, 0x6F32E952u, KN_index_key_reference)
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    FO_DECLARE_PROPERTIES()
+};
+
+class FOIndexPageCitationList : public FObject {
+    FO_DECLARE_CLASS(FOIndexPageCitationList, FObject, 0xB0C6BFCEu, KN_index_page_citation_list)
+    bool isInline() const override { return true; }
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    FO_DECLARE_PROPERTIES()
+};
+
+// The separators, prefix and suffix hold inline content and text.
+class FOIndexPageCitationListSeparator : public FObject {
+    FO_DECLARE_CLASS(FOIndexPageCitationListSeparator, FObject, 0xCDEA2FD4u, KN_index_page_citation_list_separator)
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    bool canHaveText() const override { return true; }
+};
+
+class FOIndexPageCitationRangeSeparator : public FObject {
+    FO_DECLARE_CLASS(FOIndexPageCitationRangeSeparator, FObject, 0x2BBCFFF4u,
+                     KN_index_page_citation_range_separator)
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    bool canHaveText() const override { return true; }
+};
+
+class FOIndexPageNumberPrefix : public FObject {
+    FO_DECLARE_CLASS(FOIndexPageNumberPrefix, FObject, 0xF7C860A0u, KN_index_page_number_prefix)
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    bool canHaveText() const override { return true; }
+};
+
+class FOIndexPageNumberSuffix : public FObject {
+    FO_DECLARE_CLASS(FOIndexPageNumberSuffix, FObject, 0x42AEA198u, KN_index_page_number_suffix)
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    bool canHaveText() const override { return true; }
+};
+
+} // namespace DroEngine

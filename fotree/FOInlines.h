@@ -1,0 +1,145 @@
+// Inline-level FO classes: inlines and containers, links, leaders, graphics and foreign
+// objects, wrappers, floats and footnotes, page numbers and citations.
+#pragma once
+
+#include "fotree/FObject.h"
+
+namespace DroEngine {
+
+// The object replacement character that an atomic inline stands for in gathered text.
+inline UnicodeString objectReplacementText()
+{
+    return UnicodeString(char16_t(0xFFFC));
+}
+
+class FOInline : public FObject {
+    FO_DECLARE_CLASS(FOInline, FObject, 0xA72430BAu, KN_inline)
+    bool isInline() const override { return true; }
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    bool canHaveText() const override { return true; }
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+class FOInlineContainer : public FObject {
+    FO_DECLARE_CLASS(FOInlineContainer, FObject, 0x0CCE14F2u, KN_inline_container)
+    bool isInline() const override { return true; }
+    bool isInlineBlock() const override { return true; }
+    bool generatesReferenceArea() const override { return true; }
+    UnicodeString getText() const override { return objectReplacementText(); }
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+class FOExternalGraphic : public FObject {
+    FO_DECLARE_CLASS(FOExternalGraphic, FObject, 0xBD5C0E66u, KN_external_graphic)
+    bool isInline() const override { return true; }
+    UnicodeString getText() const override { return objectReplacementText(); }
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+class FOInstreamForeignObject : public FObject {
+    FO_DECLARE_CLASS(FOInstreamForeignObject, FObject, 0x2444889Cu, KN_instream_foreign_object)
+    bool isInline() const override { return true; }
+    UnicodeString getText() const override { return objectReplacementText(); }
+    // Takes an element of another namespace as its content.
+    bool canAppendChild(KvNode* child) override;
+    // Only before the foreign element.
+    bool canHaveText() const override { return getLastChild() == nullptr; }
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+class FOBidiOverride : public FObject {
+    FO_DECLARE_CLASS(FOBidiOverride, FObject, 0x4FC21AE8u, KN_bidi_override)
+    bool isInline() const override { return true; }
+    bool isBidiOverride() const override { return true; }
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    bool canHaveText() const override { return true; }
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+class FOBasicLink : public FObject {
+    FO_DECLARE_CLASS(FOBasicLink, FObject, 0x8854347Cu, KN_basic_link)
+    bool isInline() const override { return true; }
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    bool canHaveText() const override { return true; }
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+class FOLeader : public FObject {
+    FO_DECLARE_CLASS(FOLeader, FObject, 0x92BE9498u, KN_leader)
+    bool isInline() const override { return true; }
+    bool isBidiIsolate() const override { return true; }
+    UnicodeString getText() const override { return objectReplacementText(); }
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    bool canHaveText() const override { return true; }
+    FO_DECLARE_PROPERTY_LISTS()
+
+    bool isBidiDone() const noexcept { return m_bidiDone; }
+    void bidiDone(int32_t) noexcept { m_bidiDone = true; }
+
+private:
+    bool m_bidiDone = false;
+};
+
+class FOWrapper : public FObject {
+    FO_DECLARE_CLASS(FOWrapper, FObject, 0xA726805Au, KN_wrapper)
+    bool isNeutral() const override { return true; }
+    // What the wrapper's parent would take in its place, and itself inline, block or neutral.
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    bool canHaveText() const override;
+    FO_DECLARE_PROPERTIES()
+};
+
+class FOFloat : public FObject {
+    FO_DECLARE_CLASS(FOFloat, FObject, 0x60DE3ADAu, KN_float)
+    bool isNeutral() const override { return true; }
+    bool isOutOfLine() const override { return true; }
+    UnicodeString getText() const override { return objectReplacementText(); }
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    FO_DECLARE_PROPERTIES()
+};
+
+class FOFootnote : public FObject {
+    FO_DECLARE_CLASS(FOFootnote, FObject, 0xE680C5A8u, KN_footnote)
+    bool isInline() const override { return true; }
+    bool isOutOfLine() const override { return true; }
+    UnicodeString getText() const override { return objectReplacementText(); }
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+class FOFootnoteBody : public FObject {
+    FO_DECLARE_CLASS(FOFootnoteBody, FObject, 0x553A254Au, KN_footnote_body)
+    bool isBidiIsolate() const override { return true; }
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+class FOPageNumber : public FObject {
+    FO_DECLARE_CLASS(FOPageNumber, FObject, 0xE3AE255Cu, KN_page_number)
+    bool isInline() const override { return true; }
+    bool isPageNumber() const override { return true; }
+    UnicodeString getText() const override { return objectReplacementText(); }
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+class FOPageNumberCitation : public FObject {
+    FO_DECLARE_CLASS(FOPageNumberCitation, FObject, 0xCCE42472u, KN_page_number_citation)
+    bool isInline() const override { return true; }
+    bool isPageNumber() const override { return true; }
+    UnicodeString getText() const override { return objectReplacementText(); }
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+class FOPageNumberCitationLast : public FOPageNumberCitation {
+    FO_DECLARE_CLASS(FOPageNumberCitationLast, FOPageNumberCitation, 0xEC20E5EEu, KN_page_number_citation_last)
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+class FOScalingValueCitation : public FObject {
+    FO_DECLARE_CLASS(FOScalingValueCitation, FObject, 0xB3FE4CF6u, KN_scaling_value_citation)
+    bool isInline() const override { return true; }
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+} // namespace DroEngine

@@ -1,0 +1,228 @@
+// The base of every formatting object. An FO is a DOM element of its FO document, made by the
+// document's element factory while the parser reads; on top of the element it keeps its
+// property stores, its place in the formatting walk (node flags and a serial number) and the
+// virtual operations through which tree building, layout and error reporting reach it
+// without knowing its class.
+#pragma once
+
+#include <cstdint>
+
+#include "common/KvElement.h"
+#include "common/KvError.h"
+#include "common/KvLock.h"
+#include "common/KvNameEnum.h"
+#include "common/KvValue.h"
+#include "formatter/DREngineErrorCode.h"
+#include "fotree/FONameList.h"
+
+namespace DroEngine {
+
+class DRSettings;
+class FContext;
+class FOTree;
+class FPName;
+class Formatter;
+
+// Bits of the node flag word that belong to FOs (the bits below 0x10 are the DOM's own).
+namespace FOFlag {
+inline constexpr uint32_t bidiResetPushed = 0x10;      // an embedding-level reset is pushed for the FO
+inline constexpr uint32_t idRegistered = 0x20;         // the id is in (or was looked up in) the id map
+inline constexpr uint32_t beingFormatted = 0x40;       // entered by the walk and not yet left
+inline constexpr uint32_t shorthandsExpanded = 0x80;   // shorthands expanded into components
+inline constexpr uint32_t propertiesResolved = 0x100;  // attributes evaluated at least once
+inline constexpr uint32_t formatted = 0x200;           // the walk has left the FO
+inline constexpr uint32_t directionCodeMask = 0xC00;   // two-bit writing-mode code
+inline constexpr uint32_t directionCodeShift = 10;
+inline constexpr uint32_t hasFontSize = 0x1000;
+inline constexpr uint32_t hasWhiteSpaceHandling = 0x2000;
+inline constexpr uint32_t hasBorder = 0x4000;
+inline constexpr uint32_t hasBorderExtras = 0x8000;    // diagonal border, corner radius or box shadow
+inline constexpr uint32_t hasPadding = 0x10000;
+inline constexpr uint32_t hasBackground = 0x20000;
+inline constexpr uint32_t hasMarginOrSpace = 0x40000;
+inline constexpr uint32_t bidiContinuation = 0x100000; // a copy that continues an FO split by bidi
+inline constexpr uint32_t bidiSplit = 0x200000;        // split by bidi, continues in a copy
+inline constexpr uint32_t leaderBidiMark = 0x400000;   // text made as the bidi mark before a leader
+inline constexpr uint32_t markerBelow = 0x8000000;     // an fo:marker lies below this FO
+} // namespace FOFlag
+
+// The two namespaces of FO documents, as name codes.
+KvName getFONamespaceUri();
+KvName getExtensionNamespaceUri();
+
+class FObject : public KvElement {
+    KV_DECLARE_TYPE(FObject, KvElement, 0x568F5384u)
+
+public:
+    explicit FObject(KvDocument* owner);
+    ~FObject() override;
+
+    // Identity. The names are fixed per class: the prefix a document writes changes nothing.
+    KvName getFOName() const override = 0;
+    KvName getLocalName() const override { return getFOName(); }
+    KvName getNamespaceUri() const override;
+    KvName getPrefix() const override;
+
+    // A copy through the document's factory, with a serial number of its own and the decoded
+    // extension caches; the property maps are not copied.
+    KvPtr<KvNode> cloneNode(bool deep) const override;
+    // Writes the inspection attributes fo-flags and fo-id (and, with verbose XML output, the
+    // specified values as trait attributes).
+    void finishAttributes() override;
+    // Stores the parsed attribute on the element.
+    void setAttributeEx(KvName namespaceUri, KvName prefix, KvName localName, const UnicodeString& text) override;
+
+    // Tree building: the content-model gates.
+    KvNode* appendChildEx(KvNode* child) override;
+    KvNode* appendChildText(const UnicodeString& text) override;
+
+    // Kind predicates; the only way content models and layout classify FOs.
+    bool isFO() const override { return true; }
+    virtual bool isText() const { return false; }
+    virtual bool isQVRO() const { return false; }
+    virtual bool isLineContainer() const { return false; }
+    virtual bool isBaseUriSuppressed() const { return false; }
+    virtual bool isInlineLevel() const { return isInline(); }
+    virtual bool isInlineForBidi() const { return isInline(); }
+    virtual bool isChangeBar() const { return false; }
+    virtual bool generatesReferenceArea() const { return false; }
+    virtual bool isMarker() const { return false; }
+    virtual bool isRetrieveMarker() const { return false; }
+    virtual bool isTableCaption() const { return false; }
+    virtual bool isPageNumber() const { return false; }
+    virtual bool isFolioPrefixOrSuffix() const { return false; }
+    virtual bool isSpecialFO() const { return false; }
+    virtual bool isBidiParagraph() const { return false; }
+    virtual bool isBidiIsolate() const { return false; }
+
+    // Applicable properties: a property applies when its group or its name is listed.
+    virtual FONameList getApplicablePropertyGroups() const { return FONameList(); }
+    virtual FONameList getApplicableProperties() const { return FONameList(); }
+    virtual bool isApplicableProperty(const FPName& property) const;
+
+    virtual int32_t getTableColumnNumber() const { return 0; }
+    virtual int32_t getTableRowNumber() const { return 0; }
+
+    // Formatting hooks, called by the walk: on entering beforeFormatting then startFormatting,
+    // on leaving endFormatting then afterFormatting; abortFormatting on every open FO.
+    virtual void startFormatting() {}
+    virtual void endFormatting() {}
+    // Property resolution and shorthand expansion come with property evaluation; until then
+    // attributes stay as the parser stored them.
+    virtual void resolveProperties(int32_t flag);
+    virtual void expandShorthands();
+    virtual void beforeFormatting();
+    virtual void afterFormatting();
+    virtual void abortFormatting() {}
+    virtual void resetFormatting() {}
+
+    // Content model. canAppendChild finds the previous significant sibling (passing over
+    // non-FOs, white-space text and change bars) and asks isValidChild.
+    virtual bool canAppendChild(KvNode* child);
+    virtual bool isValidChild(KvNode* child, KvNode* previous);
+    virtual bool canHaveText() const { return false; }
+    virtual bool ignoresWhitespaceText() const { return false; }
+    // The node (the parent or an ancestor) that makes the position invalid, or null.
+    virtual KvNode* checkParent(KvNode* parent);
+    // As checkParent; may explain in reason which ancestor is wrong and why.
+    virtual KvNode* checkParentWithReason(KvNode* parent, UnicodeString& reason);
+
+    // Reports an engine error at the FO's source position, with "DroEngine::<class>" as the
+    // source, through the formatter's issueError.
+    virtual void reportError(DREngineErrorCode code, const UnicodeString& a = UnicodeString(),
+                             const UnicodeString& b = UnicodeString(), const UnicodeString& c = UnicodeString());
+    // Hands a prepared error to the formatter with the FO's qualified name as its source; an
+    // error without a code is dropped.
+    void issueErrorWithSource(KvError error);
+
+    // Serial number within the FO document; -1 when the owner is not an FOTree.
+    int32_t getFOId() const noexcept { return m_foId; }
+    void setFOId();
+    uint32_t getDirectionCode() const noexcept
+    {
+        return (getNodeFlags() & FOFlag::directionCodeMask) >> FOFlag::directionCodeShift;
+    }
+    void setDirectionCode(uint32_t code) noexcept;
+
+    // Navigation over FOs.
+    FObject* getParentFO() const;
+    FObject* getPreviousSiblingFO() const;
+    FObject* getNextSiblingFO() const;
+    FObject* getAncestorFO(KvName name) const;
+    FObject* getAncestorFO(KvName name1, KvName name2) const;
+    FObject* getAncestorOrSelfFO(KvName name1, KvName name2);
+    FOTree* getFOTree() const;
+    FObject* getFORoot() const;
+    FObject* getFOLayoutMasterSet() const;
+
+    // The formatting job the FO belongs to; null outside a formatter's FO tree.
+    Formatter* getFormatter() const;
+    FContext* getFContext() const;
+    DRSettings* getSettings() const;
+
+    // Property stores. The specified map always exists; the computed cache only while the
+    // FO is being formatted; the override map once formatting code imposes a value.
+    KvNamedValueMap* getSpecifiedValues() const noexcept { return m_specifiedValues.get(); }
+    KvNamedValueMap* getComputedValues() const noexcept { return m_computedValues.get(); }
+    KvNamedValueMap* getOverrideValues() const noexcept { return m_overrideValues.get(); }
+    const KvValue& getChangeBarsInForce() const noexcept { return m_changeBarsInForce; }
+    void setChangeBarsInForce(const KvValue& value) { m_changeBarsInForce = value; }
+    const KvLock& getSpecifiedLock() const noexcept { return m_specifiedLock; }
+    const KvLock& getComputedLock() const noexcept { return m_computedLock; }
+    const KvLock& getTraitReadLock() const noexcept { return m_traitReadLock; }
+
+protected:
+    // The child has the given element name (an FO of that name).
+    static bool hasFOName(const KvNode* node, KvName name) noexcept
+    {
+        return node && node->isFO() && node->getFOName() == name;
+    }
+    static bool isMarkerNode(const KvNode* node);
+    // Copies what FObject::cloneNode copies besides the element.
+    void copyFOStateTo(FObject& copy) const noexcept;
+
+    // Decoded extension-property caches (filled by the typed getters, never invalidated).
+    uint16_t m_autospaceFlags = 0;
+    uint16_t m_punctuationTrimFlags = 0;
+    uint16_t m_kerningFlags = 0;
+    uint16_t m_ligatureFlags = 0;
+    uint16_t m_hangingPunctuationFlags = 0;
+    uint16_t m_justifyTrimFlags = 0;
+
+private:
+    int32_t m_foId = -1;
+    KvPtr<KvNamedValueMap> m_specifiedValues;
+    KvPtr<KvNamedValueMap> m_computedValues;
+    KvValue m_changeBarsInForce;
+    KvPtr<KvNamedValueMap> m_overrideValues;
+    KvLock m_specifiedLock;
+    KvLock m_computedLock;
+    KvLock m_traitReadLock;
+};
+
+// Clears the formatting context's re-format flag for its scope, so that an error is reported
+// even while content is formatted again; puts the flag back on destruction.
+class ReformatFlagGuard {
+public:
+    explicit ReformatFlagGuard(const FObject* fo);
+    ~ReformatFlagGuard();
+    ReformatFlagGuard(const ReformatFlagGuard&) = delete;
+    ReformatFlagGuard& operator=(const ReformatFlagGuard&) = delete;
+
+private:
+    FContext* m_context;
+    bool m_saved = false;
+};
+
+} // namespace DroEngine
+
+// Type identification, element name and constructor of a concrete FO class.
+#define FO_DECLARE_CLASS(Class, Base, id, element)                                             \
+    KV_DECLARE_TYPE(Class, Base, id)                                                           \
+    explicit Class(KvDocument* owner) : Base(owner) {}                                         \
+    KvName getFOName() const override { return KvName(element); }
+
+// Type identification and constructor of an abstract FO base.
+#define FO_DECLARE_BASE(Class, Base, id)                                                       \
+    KV_DECLARE_TYPE(Class, Base, id)                                                           \
+    explicit Class(KvDocument* owner) : Base(owner) {}

@@ -1,0 +1,64 @@
+// The extension elements: document and output-volume information, footnote numbers and their
+// citations, and the four punctuation-spacing elements. They answer the extension namespace
+// and the prefix qvr whatever prefix the document binds to it.
+#pragma once
+
+#include "fotree/FObject.h"
+
+namespace DroEngine {
+
+class QVRObject : public FObject {
+    FO_DECLARE_BASE(QVRObject, FObject, 0x3FEE9D84u)
+    KvName getNamespaceUri() const override { return getExtensionNamespaceUri(); }
+    KvName getPrefix() const override { return KvName(KN_qvr); }
+    bool isQVRO() const override { return true; }
+};
+
+class QVRODocumentInfo : public QVRObject {
+    FO_DECLARE_CLASS(QVRODocumentInfo, QVRObject, 0x628E2213u, KN_document_info)
+    FO_DECLARE_PROPERTIES()
+};
+
+class QVROOutputVolumeInfo : public QVRObject {
+    FO_DECLARE_CLASS(QVROOutputVolumeInfo, QVRObject, 0x5A8DADB9u, KN_output_volume_info)
+    FO_DECLARE_PROPERTIES()
+};
+
+class QVROFootnoteNumber : public QVRObject {
+    FO_DECLARE_CLASS(QVROFootnoteNumber, QVRObject, 0xA8CD8D3Au, KN_footnote_number)
+    bool isInline() const override { return true; }
+    UnicodeString getText() const override { return UnicodeString(char16_t(0xFFFC)); }
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+class QVROFootnoteNumberCitation : public QVRObject {
+    FO_DECLARE_CLASS(QVROFootnoteNumberCitation, QVRObject, 0x0B34FB64u, KN_footnote_number_citation)
+    bool isInline() const override { return true; }
+    UnicodeString getText() const override { return UnicodeString(char16_t(0xFFFC)); }
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+class QVROSpacePunctuationBase : public QVRObject {
+    FO_DECLARE_BASE(QVROSpacePunctuationBase, QVRObject, 0x7A2DBF4Bu)
+    FO_DECLARE_PROPERTIES()
+};
+
+class QVROSpaceStartPunctuation : public QVROSpacePunctuationBase {
+    FO_DECLARE_CLASS(QVROSpaceStartPunctuation, QVROSpacePunctuationBase, 0x5405F5A7u, KN_space_before_punctuation)
+};
+
+class QVROSpaceEndPunctuation : public QVROSpacePunctuationBase {
+    FO_DECLARE_CLASS(QVROSpaceEndPunctuation, QVROSpacePunctuationBase, 0xC2D6FACFu, KN_space_after_punctuation)
+};
+
+class QVROSpaceBetweenDigitAndPunctuation : public QVROSpacePunctuationBase {
+    FO_DECLARE_CLASS(QVROSpaceBetweenDigitAndPunctuation, QVROSpacePunctuationBase, 0x793654ADu,
+                     KN_space_between_digit_and_punctuation)
+};
+
+class QVROSpaceBetweenPunctuationAndDigit : public QVROSpacePunctuationBase {
+    FO_DECLARE_CLASS(QVROSpaceBetweenPunctuationAndDigit, QVROSpacePunctuationBase, 0xDA19ADD7u,
+                     KN_space_between_punctuation_and_digit)
+};
+
+} // namespace DroEngine

@@ -1,0 +1,53 @@
+// Text nodes of the FO tree: the character data under an FO, and fo:character, the element
+// that stands for one character.
+#pragma once
+
+#include "fotree/FObject.h"
+
+namespace DroEngine {
+
+class TextFO : public FObject {
+    KV_DECLARE_TYPE(TextFO, FObject, 0xBB228E52u)
+
+public:
+    TextFO(KvDocument* owner, const UnicodeString& text) : FObject(owner), m_text(text) {}
+
+    // A text node of the DOM, so that it is written, walked and skipped as text.
+    KvNodeType getNodeType() const override { return KV_TEXT_NODE; }
+    UnicodeString getNodeName() const override { return UNICODE_STRING_SIMPLE("#text"); }
+    KvName getFOName() const override;
+    // A copy of the text alone, with its bidi level unset; the deep flag changes nothing.
+    KvPtr<KvNode> cloneNode(bool deep) const override;
+
+    UnicodeString getText() const override { return m_text; }
+    void setText(const UnicodeString& text) override { m_text = text; }
+    const UnicodeString& text() const noexcept { return m_text; }
+
+    bool isText() const override { return true; }
+    bool isInline() const override { return true; }
+
+    bool isBidiDone() const noexcept { return m_bidiLevel >= 0; }
+    void bidiDone(int32_t level) noexcept { m_bidiLevel = level; }
+    int32_t getBidiLevel() const noexcept { return m_bidiLevel; }
+
+private:
+    UnicodeString m_text;
+    int32_t m_bidiLevel = -1;
+};
+
+class FOCharacter : public TextFO {
+    KV_DECLARE_TYPE(FOCharacter, TextFO, 0x44E8A07Eu)
+
+public:
+    explicit FOCharacter(KvDocument* owner) : TextFO(owner, UnicodeString()) {}
+
+    // An element of the document, unlike the text nodes.
+    KvNodeType getNodeType() const override { return KV_ELEMENT_NODE; }
+    UnicodeString getNodeName() const override { return FObject::getNodeName(); }
+    KvName getFOName() const override;
+    KvPtr<KvNode> cloneNode(bool deep) const override { return FObject::cloneNode(deep); }
+    bool isValidChild(KvNode*, KvNode*) override { return false; }
+    FO_DECLARE_PROPERTY_LISTS()
+};
+
+} // namespace DroEngine
