@@ -1,7 +1,9 @@
 #include "Formatter.h"
 
+#include "common/KvXmlParser.h"
 #include "font/DRFontManager.h"
 #include "formatter/FContext.h"
+#include "fotree/FOTree.h"
 #include "settings/DRSettings.h"
 
 namespace DroEngine {
@@ -12,18 +14,36 @@ Formatter::Formatter(DRSettings* settings, bool keepExtraFonts)
 {
     if (!settings) {
         m_settings = new DRSettings();
-        return;
+    } else {
+        m_settings = settings;
+        if (!keepExtraFonts) {
+            if (DroFont::DRFontManager* fonts = settings->getFontManager())
+                fonts->deleteExtraFontManager();
+        }
     }
-    m_settings = settings;
-    if (!keepExtraFonts) {
-        if (DroFont::DRFontManager* fonts = settings->getFontManager())
-            fonts->deleteExtraFontManager();
-    }
+    m_foTree = new FOTree(this);
 }
 
 Formatter::~Formatter()
 {
     clearError();
+    // A tree that someone else still holds must not report to a formatter that is gone.
+    if (m_foTree && m_foTree->getFormatter() == this)
+        m_foTree->setFormatter(nullptr);
+}
+
+KvDocument* Formatter::getFODocument() const
+{
+    return m_foTree.get();
+}
+
+void Formatter::setFOTree(FOTree* tree)
+{
+    if (m_foTree && m_foTree != tree && m_foTree->getFormatter() == this)
+        m_foTree->setFormatter(nullptr);
+    m_foTree = tree;
+    if (tree)
+        tree->setFormatter(this);
 }
 
 void Formatter::setContext(FContext* context)
@@ -37,8 +57,21 @@ void Formatter::issueError(const KvError& error, bool forced)
     if (message.isEmpty())
         message = UNICODE_STRING_SIMPLE("Formatting error.");
 
-    KvError completed(error.getCode(), message, error.getSource(), error.getLineNumber(),
-                      error.getColumnNumber(), error.getUri());
+    int32_t line = error.getLineNumber();
+    int32_t column = error.getColumnNumber();
+    UnicodeString uri = error.getUri();
+    if (uri.isEmpty() && m_foTree) {
+        // Raised while the parser builds the tree: the parser stands at the cause.
+        if (m_foTree->isLoading() && line == -1 && column == -1) {
+            if (const KvXmlParser* parser = m_foTree->getParser()) {
+                line = parser->getLineNumber();
+                column = parser->getColumnNumber();
+            }
+        }
+        uri = m_foTree->getDocumentUri();
+    }
+
+    KvError completed(error.getCode(), message, error.getSource(), line, column, uri);
     completed.throwFatalError();
 
     // Content laid out again would repeat the reports of its first layout; a duplicate id is

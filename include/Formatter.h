@@ -10,10 +10,13 @@
 #include "common/KvObject.h"
 #include "formatter/DREngineErrorCode.h"
 
+class KvDocument;
+
 namespace DroEngine {
 
 class DRSettings;
 class FContext;
+class FOTree;
 
 class Formatter : public KvRCObject {
     KV_DECLARE_TYPE(Formatter, KvRCObject, 0xd671d814u)
@@ -27,6 +30,10 @@ public:
     Formatter(const Formatter&) = delete;
     Formatter& operator=(const Formatter&) = delete;
 
+    // The FO document the host's parser loads; its errors come to this formatter.
+    FOTree* getFOTree() const noexcept { return m_foTree.get(); }
+    KvDocument* getFODocument() const;
+    void setFOTree(FOTree* tree);
     FContext* getFContext() const noexcept { return m_context.get(); }
     void setContext(FContext* context);
     DRSettings* getSettings() const noexcept { return m_settings.get(); }
@@ -38,7 +45,8 @@ public:
                                               const UnicodeString& b = UnicodeString(),
                                               const UnicodeString& c = UnicodeString());
 
-    // Completes the error (default message, position, document), throws it when its code is
+    // Completes the error (default message; the parser's position for an error without one
+    // while the FO document loads; the document's URI), throws it when its code is
     // fatal, drops it where it would only repeat an earlier report, and queues it otherwise.
     // In the second pass only forced errors are queued.
     void issueError(const KvError& error, bool forced);
@@ -54,6 +62,7 @@ public:
     void clearError();
 
 private:
+    KvPtr<FOTree> m_foTree;
     KvPtr<FContext> m_context;
     KvPtr<DRSettings> m_settings;
     std::deque<KvError> m_errorQueue;

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Formatter.h"
+#include "common/KvXmlParser.h"
 #include "formatter/FContext.h"
+#include "fotree/FOTree.h"
 #include "settings/DRSettings.h"
 
 using namespace DroEngine;
@@ -145,6 +148,46 @@ TEST(FormatterErrors, IssueCompletesAndQueuesInOrder)
     f->clearError();
     EXPECT_FALSE(f->hasError());
     EXPECT_FALSE(f->getError().isError());
+}
+
+TEST(FormatterErrors, PositionFromTheParserOnlyWhileLoading)
+{
+    std::string fo = "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\">\n"
+                     "<fo:layout-master-set><fo:simple-page-master master-name=\"p\">"
+                     "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>\n"
+                     "<fo:page-sequence master-reference=\"p\"><fo:flow flow-name=\"xsl-region-body\">\n";
+    for (int i = 0; i < 20000; ++i)
+        fo += "<fo:block>Paragraph</fo:block>\n";
+    fo += "</fo:flow></fo:page-sequence></fo:root>\n";
+    std::istringstream in(fo);
+
+    KvPtr<Formatter> f(new Formatter());
+    FOTree* tree = f->getFOTree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->getFormatter(), f.get());
+    tree->load(in, nullptr, u"file:///doc.fo");
+    ASSERT_TRUE(tree->isLoading()) << "the document must be loaded incrementally";
+    f->clearError();
+
+    f->issueError(KvError(10761, u"m"), false);
+    f->issueError(KvError(10761, u"m", UnicodeString(), 3, 4, u"file:///other.fo"), false);
+    const KvError during = f->popError();
+    EXPECT_EQ(during.getLineNumber(), tree->getParser()->getLineNumber());
+    EXPECT_EQ(during.getColumnNumber(), tree->getParser()->getColumnNumber());
+    EXPECT_GT(during.getLineNumber(), 0);
+    EXPECT_EQ(utf8(during.getUri()), "file:///doc.fo");
+    const KvError ownPosition = f->popError();
+    EXPECT_EQ(ownPosition.getLineNumber(), 3);
+    EXPECT_EQ(utf8(ownPosition.getUri()), "file:///other.fo");
+
+    tree->loadAll();
+    ASSERT_FALSE(tree->isLoading());
+    f->clearError();
+    f->issueError(KvError(10761, u"m"), false);
+    const KvError after = f->popError();
+    EXPECT_EQ(after.getLineNumber(), -1);
+    EXPECT_EQ(after.getColumnNumber(), -1);
+    EXPECT_EQ(utf8(after.getUri()), "file:///doc.fo");
 }
 
 TEST(FormatterErrors, FatalErrorsAreThrownNotQueued)
