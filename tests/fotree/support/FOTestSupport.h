@@ -1,0 +1,36 @@
+// Loading FO documents from text into an FO tree of a formatter, and reading its errors.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Formatter.h"
+#include "common/KvError.h"
+#include "fotree/FOTree.h"
+
+namespace DroEngine::test {
+
+inline constexpr const char* kFONamespace = "http://www.w3.org/1999/XSL/Format";
+
+struct LoadedFO {
+    KvPtr<Formatter> formatter;
+    KvPtr<FOTree> tree;
+    std::vector<KvError> errors;
+
+    // The messages of the queued errors, as UTF-8, in order.
+    std::vector<std::string> messages() const;
+};
+
+// Loads the whole document and takes every queued error off the formatter. An XML error that
+// ends the loading is appended to the errors as well.
+LoadedFO loadFO(const std::string& xml);
+LoadedFO loadFOFile(const std::string& path);
+
+// A formatter shared by the tests of a program; its settings are made once.
+Formatter* sharedFormatter();
+
+std::string utf8(const UnicodeString& text);
+// The FO tree written as XML.
+std::string saveToString(FOTree* tree);
+
+} // namespace DroEngine::test
