@@ -1,0 +1,235 @@
+#include "Area.h"
+
+#include "AreaRoot.h"
+#include "AreaTree.h"
+#include "Formatter.h"
+#include "areatree/FOAccess.h"
+#include "areatree/ReferenceAreas.h"
+#include "common/KvNameEnum.h"
+
+namespace DroEngine {
+
+namespace {
+
+Area* asArea(KvNode* node) noexcept
+{
+    return (node && node->isArea()) ? static_cast<Area*>(static_cast<KvElement*>(node)) : nullptr;
+}
+
+} // namespace
+
+Area::Area(KvDocument* owner, KvNode* generatedBy)
+    : KvElement(owner), m_generatedBy(generatedBy),
+      m_bpDimRange(KvLength::autoLength()), m_ipDimRange(KvLength::autoLength())
+{
+}
+
+Area::~Area()
+{
+    m_clonedArea = nullptr;
+}
+
+KvName Area::getNamespaceUri() const
+{
+    return AreaTree::getAreaNamespace();
+}
+
+DRBorder* Area::getBorder()
+{
+    return hasNodeFlag(kBorder | kSpecialBorder) ? static_cast<DRBorder*>(this) : nullptr;
+}
+
+KvName Area::getBorderConnectionForm() const
+{
+    return KvName(KN_separate);
+}
+
+void Area::setWritingMode(KvWritingMode wm) noexcept
+{
+    setNodeFlags((getNodeFlags() & ~kWritingModeMask) | (static_cast<uint32_t>(wm.getCode()) << kWritingModeShift));
+}
+
+int32_t Area::getPageNumber() const
+{
+    const Area* page = getContainingPage();
+    return (page && page != this) ? page->getPageNumber() : 0;
+}
+
+int32_t Area::getAbsPageNumber() const
+{
+    const Area* page = getContainingPage();
+    return (page && page != this) ? page->getAbsPageNumber() : 0;
+}
+
+UnicodeString Area::getFormat() const
+{
+    const Area* page = getContainingPage();
+    return (page && page != this) ? page->getFormat() : UnicodeString();
+}
+
+FObject* Area::getFOPageMaster() const
+{
+    const Area* parent = getParentArea();
+    return parent ? parent->getFOPageMaster() : nullptr;
+}
+
+FObject* Area::getFORegion() const
+{
+    const Area* parent = getParentArea();
+    return parent ? parent->getFORegion() : nullptr;
+}
+
+FObject* Area::getFOFlow() const
+{
+    const Area* parent = getParentArea();
+    return parent ? parent->getFOFlow() : nullptr;
+}
+
+// Navigation.
+
+Area* Area::getParentArea() const
+{
+    return asArea(getParentNode());
+}
+
+Area* Area::getFirstChildArea() const
+{
+    return asArea(getFirstChild());
+}
+
+Area* Area::getLastChildArea() const
+{
+    return asArea(getLastChild());
+}
+
+Area* Area::getNextSiblingArea() const
+{
+    return asArea(getNextSibling());
+}
+
+Area* Area::getPreviousSiblingArea() const
+{
+    return asArea(getPreviousSibling());
+}
+
+Area* Area::getFirstChildNormalArea() const
+{
+    for (Area* a = getFirstChildArea(); a; a = a->getNextSiblingArea())
+        if (a->isNormalArea())
+            return a;
+    return nullptr;
+}
+
+Area* Area::getLastChildNormalArea() const
+{
+    for (Area* a = getLastChildArea(); a; a = a->getPreviousSiblingArea())
+        if (a->isNormalArea())
+            return a;
+    return nullptr;
+}
+
+Area* Area::getNextSiblingNormalArea() const
+{
+    for (Area* a = getNextSiblingArea(); a; a = a->getNextSiblingArea())
+        if (a->isNormalArea())
+            return a;
+    return nullptr;
+}
+
+Area* Area::getPreviousSiblingNormalArea() const
+{
+    for (Area* a = getPreviousSiblingArea(); a; a = a->getPreviousSiblingArea())
+        if (a->isNormalArea())
+            return a;
+    return nullptr;
+}
+
+Area* Area::getContainingBlockArea() const
+{
+    for (Area* a = getParentArea(); a; a = a->getParentArea())
+        if (a->isBlock())
+            return a;
+    return nullptr;
+}
+
+Area* Area::getContainingLineArea() const
+{
+    for (Area* a = getParentArea(); a; a = a->getParentArea())
+        if (a->isLineArea())
+            return a;
+    return nullptr;
+}
+
+Area* Area::getContainingReferenceArea() const
+{
+    for (Area* a = getParentArea(); a; a = a->getParentArea())
+        if (a->isReferenceArea())
+            return a;
+    return nullptr;
+}
+
+Area* Area::getContainingPage() const
+{
+    for (const Area* a = this; a; a = a->getParentArea())
+        if (a->getAreaName() == KN_PageViewportArea)
+            return const_cast<Area*>(a);
+    return nullptr;
+}
+
+bool Area::isChildOfViewportArea() const
+{
+    if (isViewportArea())
+        return false;
+    const Area* parent = getParentArea();
+    return parent && parent->isViewportArea();
+}
+
+bool Area::isDescendantOfLinkArea() const
+{
+    for (const Area* a = getParentArea(); a; a = a->getParentArea())
+        if (a->isLink())
+            return true;
+    return false;
+}
+
+bool Area::isLinkDestination() const
+{
+    if (hasNodeFlag(kLinkDestination | kIndexRangeArea))
+        return true;
+    return hasNodeFlag(kIdRegistered) && !isLineArea() && isFirst();
+}
+
+// The job around the area.
+
+AreaTree* Area::getAreaTree() const
+{
+    return kvCast<AreaTree>(getOwnerDocument());
+}
+
+Area* Area::getAreaRoot() const
+{
+    const AreaTree* tree = getAreaTree();
+    return tree ? tree->getAreaRoot() : nullptr;
+}
+
+Formatter* Area::getFormatter() const
+{
+    const AreaTree* tree = getAreaTree();
+    return tree ? tree->getFormatter() : nullptr;
+}
+
+DRSettings* Area::getSettings() const
+{
+    const Formatter* formatter = getFormatter();
+    return formatter ? formatter->getSettings() : nullptr;
+}
+
+// The formatter that owns the area tree is the one whose FO tree generated the areas, so its
+// context is the one the generating FO (or the root's FO) would answer.
+FContext* Area::getFContext() const
+{
+    const Formatter* formatter = getFormatter();
+    return formatter ? formatter->getFContext() : nullptr;
+}
+
+} // namespace DroEngine

@@ -1,0 +1,279 @@
+// The areas of the normal flow: block-level areas (blocks, lines, lists, block viewports,
+// footnotes and floats) and inline-level areas (inlines, text, leaders, inline viewports),
+// all below NormalArea.
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+#include "areatree/AreaKind.h"
+#include "common/KvScript.h"
+
+namespace DroEngine {
+
+// The offset and the two spaces are the block offset and space-before/after of block areas,
+// the start offset and space-start/end of inline areas.
+class NormalArea : public Area {
+    DR_DECLARE_ABSTRACT_AREA(NormalArea, Area, 0x20e76403u)
+
+    KvName getAreaClass() const override { return KvName(KN_xsl_normal); }
+    bool isStackable() const override { return true; }
+    bool isNormalArea() const override { return true; }
+
+protected:
+    DRLengthRange m_offset;
+    DRSpace m_spaceBefore;
+    DRSpace m_spaceAfter;
+};
+
+class BlockArea : public NormalArea {
+    DR_DECLARE_AREA_KIND(BlockArea, NormalArea, 0x4f4f4a3du)
+
+    bool isBlock() const override { return true; }
+    DRSpace getSpace(DRSide side) const override
+    {
+        if (side == DRSide::BEFORE)
+            return m_spaceBefore;
+        if (side == DRSide::AFTER)
+            return m_spaceAfter;
+        return DRSpace();
+    }
+    KvLength getIndent(DRSide side) const override
+    {
+        if (side == DRSide::START)
+            return m_startIndent;
+        if (side == DRSide::END)
+            return m_endIndent;
+        return KvLength(0.0f);
+    }
+    KvLength getIntrusionAdjustment(DRSide side) const override
+    {
+        float v = m_intrusionAdjustment[side == DRSide::START ? 0 : 1];
+        return KvLength(std::isnan(v) ? 0.0f : v);
+    }
+
+protected:
+    KvLength m_startIndent;
+    KvLength m_endIndent;
+    float m_intrusionAdjustment[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+    int32_t m_blockValue = 0;
+    bool m_blockFlag = true;
+};
+
+class BeforeFloatArea : public BlockArea {
+    DR_DECLARE_AREA_KIND(BeforeFloatArea, BlockArea, 0x5e54d2eeu)
+
+    KvName getAreaClass() const override { return KvName(KN_xsl_before_float); }
+    // The area that marks the float's place in the flow; null for the separator.
+    Area* getAnchor() const noexcept { return m_anchor.get(); }
+    void setAnchor(Area* anchor) { m_anchor = anchor; }
+
+private:
+    KvPtr<Area> m_anchor;
+};
+
+class BlockAnchorArea : public BlockArea {
+    DR_DECLARE_AREA_KIND(BlockAnchorArea, BlockArea, 0xc315405au)
+
+    KvName getAreaClass() const override { return KvName(KN_xsl_anchor); }
+};
+
+class BlockViewportArea : public BlockArea {
+    DR_DECLARE_AREA_KIND(BlockViewportArea, BlockArea, 0xe641b5e1u)
+
+    bool isReferenceArea() const override { return true; }
+    bool isViewportArea() const override { return true; }
+
+protected:
+    KvName m_breakType{KN_auto};
+};
+
+class TableCaptionViewportArea : public BlockViewportArea {
+    DR_DECLARE_AREA_KIND(TableCaptionViewportArea, BlockViewportArea, 0x5e148b22u)
+
+private:
+    KvName m_captionName1;
+    KvName m_captionName2;
+};
+
+// Border and padding stand on the viewport only in the separate border model.
+class TableViewportArea : public BlockViewportArea {
+    DR_DECLARE_AREA_KIND(TableViewportArea, BlockViewportArea, 0x9cb682d0u)
+
+    bool isBorderSeparate() const override { return m_borderCollapse == KN_separate; }
+    bool canHaveBorder() const override { return isBorderSeparate(); }
+    bool canHavePadding() const override { return isBorderSeparate(); }
+    bool canHaveBackground() const override { return true; }
+    KvName getBorderCollapse() const noexcept { return m_borderCollapse; }
+    void setBorderCollapse(KvName value) noexcept { m_borderCollapse = value; }
+
+private:
+    KvName m_borderCollapse;
+};
+
+class FootnoteArea : public BlockArea {
+    DR_DECLARE_AREA_KIND(FootnoteArea, BlockArea, 0x107af755u)
+
+    KvName getAreaClass() const override { return KvName(KN_xsl_footnote); }
+    // The suppressed flag of a hidden duplicate footnote.
+    bool isSpecialNonReferenceNormalArea() const override { return getFlag2(1u << 14); }
+    // The inline area of the footnote's citation.
+    Area* getAnchor() const noexcept { return m_anchor.get(); }
+    void setAnchor(Area* anchor) { m_anchor = anchor; }
+
+protected:
+    KvPtr<Area> m_anchor;
+    int32_t m_footnoteValue = 0;
+};
+
+class SideNoteArea : public FootnoteArea {
+    DR_DECLARE_AREA_KIND(SideNoteArea, FootnoteArea, 0x4dde67e6u)
+
+private:
+    KvName m_sideNoteName1;
+    KvName m_sideNoteName2;
+};
+
+class FormArea : public BlockArea {
+    DR_DECLARE_AREA_KIND(FormArea, BlockArea, 0xfd2cbf0eu)
+};
+
+class LineArea : public BlockArea {
+    DR_DECLARE_AREA_KIND(LineArea, BlockArea, 0xdb344598u)
+
+    bool isLineArea() const override { return true; }
+    KvLength getBaselineAfter() const override { return m_baselineAfter; }
+    void setBaselineAfter(KvLength l) override { m_baselineAfter = l; }
+
+private:
+    KvLength m_baselineAfter;
+};
+
+class ListBlockArea : public BlockArea {
+    DR_DECLARE_AREA_KIND(ListBlockArea, BlockArea, 0xc6352446u)
+};
+
+class ListItemArea : public BlockArea {
+    DR_DECLARE_AREA_KIND(ListItemArea, BlockArea, 0x549782afu)
+
+    bool isSpecialNonReferenceNormalArea() const override { return true; }
+
+private:
+    int32_t m_listValue1 = 0;
+    int32_t m_listValue2 = 0;
+};
+
+class ListItemSubArea : public BlockArea {
+    DR_DECLARE_ABSTRACT_AREA(ListItemSubArea, BlockArea, 0x55210d9bu)
+
+    bool isSpecialNonReferenceNormalArea() const override { return true; }
+    bool canHaveMargin() const override { return false; }
+    bool canHaveBorder() const override { return false; }
+    bool canHavePadding() const override { return false; }
+    bool canHaveBackground() const override { return false; }
+};
+
+class ListItemBodyArea : public ListItemSubArea {
+    DR_DECLARE_AREA_KIND(ListItemBodyArea, ListItemSubArea, 0xae74fe59u)
+};
+
+class ListItemLabelArea : public ListItemSubArea {
+    DR_DECLARE_AREA_KIND(ListItemLabelArea, ListItemSubArea, 0x95a5d15du)
+};
+
+class TableAndCaptionArea : public BlockArea {
+    DR_DECLARE_AREA_KIND(TableAndCaptionArea, BlockArea, 0x58702869u)
+};
+
+class InlineArea : public NormalArea {
+    DR_DECLARE_AREA_KIND(InlineArea, NormalArea, 0x54a956b8u)
+
+    bool isInline() const override { return true; }
+    DRSpace getSpace(DRSide side) const override
+    {
+        if (side == DRSide::START)
+            return m_spaceBefore;
+        if (side == DRSide::END)
+            return m_spaceAfter;
+        return DRSpace();
+    }
+    KvLength getBaselineAfter() const override { return m_baselineAfter; }
+    void setBaselineAfter(KvLength l) override { m_baselineAfter = l; }
+    KvLength getBaselineOffset() const noexcept { return m_baselineOffset; }
+    void setBaselineOffset(KvLength l) override { m_baselineOffset = l; }
+
+private:
+    KvLength m_baselineAfter;
+    KvLength m_baselineOffset;
+};
+
+class BidiOverrideArea : public InlineArea {
+    DR_DECLARE_AREA_KIND(BidiOverrideArea, InlineArea, 0x106c1d69u)
+
+    int32_t getBidiLevel() const override { return m_bidiLevel; }
+    void setBidiLevel(int32_t level) noexcept { m_bidiLevel = level; }
+    // rtl or ltr.
+    KvName getDirection() const noexcept { return m_direction; }
+    void setDirection(KvName direction) noexcept { m_direction = direction; }
+
+private:
+    KvName m_direction;
+    int32_t m_bidiLevel = 0;
+};
+
+class FormFieldArea : public InlineArea {
+    DR_DECLARE_AREA_KIND(FormFieldArea, InlineArea, 0x34d710c5u)
+};
+
+class InlineAnchorArea : public InlineArea {
+    DR_DECLARE_AREA_KIND(InlineAnchorArea, InlineArea, 0xc29f77c5u)
+
+    KvName getAreaClass() const override { return KvName(KN_xsl_anchor); }
+};
+
+// Stands in the line's text as one object replacement character.
+class InlineViewportArea : public InlineArea {
+    DR_DECLARE_AREA_KIND(InlineViewportArea, InlineArea, 0xdf32e800u)
+
+    bool isInlineBlock() const override { return true; }
+    bool isReferenceArea() const override { return true; }
+    bool isViewportArea() const override { return true; }
+    bool usesLargeAllocationRect() const override { return true; }
+    UnicodeString getText() const override { return UnicodeString(static_cast<UChar>(0xFFFC)); }
+};
+
+class GraphicViewportArea : public InlineViewportArea {
+    DR_DECLARE_AREA_KIND(GraphicViewportArea, InlineViewportArea, 0x7bf6f58au)
+
+    // 1.0 is 100 %.
+    float getScalingX() const noexcept { return m_scalingX; }
+    float getScalingY() const noexcept { return m_scalingY; }
+    void setScaling(float x, float y) noexcept
+    {
+        m_scalingX = x;
+        m_scalingY = y;
+    }
+
+private:
+    float m_scalingX = 1.0f;
+    float m_scalingY = 1.0f;
+};
+
+class LeaderArea : public InlineArea {
+    DR_DECLARE_AREA_KIND(LeaderArea, InlineArea, 0x96ce844cu)
+
+    bool isLeader() const override { return true; }
+    bool isSpecialNonReferenceNormalArea() const override { return true; }
+};
+
+class TextArea : public InlineArea {
+    DR_DECLARE_AREA_KIND(TextArea, InlineArea, 0xd07b4fe3u)
+
+    KvScript getScript() const noexcept { return m_script; }
+    void setScript(KvScript script) noexcept { m_script = script; }
+
+private:
+    KvScript m_script;
+};
+
+} // namespace DroEngine

@@ -1,0 +1,256 @@
+// The areas placed by side positions rather than stacked: page, region, column, flow, table,
+// graphic and bar areas and the viewports, all below AbsoluteReferenceArea.
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+#include "areatree/AreaKind.h"
+
+namespace DroEngine {
+
+class AbsoluteReferenceArea : public Area {
+    DR_DECLARE_ABSTRACT_AREA(AbsoluteReferenceArea, Area, 0xf412b78cu)
+
+    KvName getAreaClass() const override { return KvName(KN_xsl_absolute); }
+    bool isAbsolute() const override { return true; }
+    bool isReferenceArea() const override { return true; }
+    bool isBlock() const override { return true; }
+    bool canHaveMargin() const override { return false; }
+    bool canHaveBorder() const override { return false; }
+    bool canHavePadding() const override { return false; }
+    bool canHaveBackground() const override { return false; }
+
+    // Positions by relative side; an absolute side is turned relative by the writing mode.
+    KvLength getPosition(DRSide side) const override;
+    void setPosition(DRSide side, KvLength value) override;
+    int32_t getReferenceOrientation() const override { return m_referenceOrientation; }
+    // Degrees, already normalised to 0, 90, 180 or 270.
+    void setReferenceOrientation(int32_t degrees) noexcept { m_referenceOrientation = degrees; }
+
+protected:
+    void setAllPositions(KvLength value) noexcept
+    {
+        for (KvLength& p : m_positions)
+            p = value;
+    }
+
+private:
+    KvLength m_positions[4]; // before, after, start, end
+    int32_t m_referenceOrientation = 0;
+};
+
+class AbsoluteViewportArea : public AbsoluteReferenceArea {
+    DR_DECLARE_AREA_KIND(AbsoluteViewportArea, AbsoluteReferenceArea, 0x51fc4035u)
+
+    bool isViewportArea() const override { return true; }
+    bool canHaveBorder() const override { return true; }
+    bool canHavePadding() const override { return true; }
+    bool canHaveBackground() const override { return true; }
+};
+
+class FixedViewportArea : public AbsoluteViewportArea {
+    DR_DECLARE_AREA_KIND(FixedViewportArea, AbsoluteViewportArea, 0x8c3f6262u)
+
+    KvName getAreaClass() const override { return KvName(KN_xsl_fixed); }
+};
+
+class PageViewportArea : public AbsoluteViewportArea {
+    KV_DECLARE_TYPE(PageViewportArea, AbsoluteViewportArea, 0x9f28a9e8u)
+
+public:
+    PageViewportArea(KvDocument* owner, KvNode* generatedBy) : AbsoluteViewportArea(owner, generatedBy)
+    {
+        setAllPositions(KvLength(0.0f));
+    }
+    KvName getAreaName() const override { return KvName(KN_PageViewportArea); }
+    bool canHaveBorder() const override { return false; }
+
+    // A page never numbered counts on from the page viewport before it.
+    int32_t getPageNumber() const override;
+    void setPageNumber(int32_t n) override { m_pageNumber = n; }
+    int32_t getAbsPageNumber() const override;
+    int32_t setAbsPageNumber(int32_t n) override
+    {
+        int32_t old = m_absPageNumber;
+        m_absPageNumber = n;
+        return old;
+    }
+    int32_t getPageValue() const noexcept { return m_pageValue; }
+    UnicodeString getFormat() const override;
+
+    FObject* getFOPageMaster() const override;
+    void setFOPageMaster(KvNode* pageMaster) { m_pageMaster = pageMaster; }
+
+    bool hasNormalContent() const noexcept { return m_hasNormalContent; }
+    void setHasNormalContent(bool on) noexcept { m_hasNormalContent = on; }
+    bool isFlowEmpty() const noexcept { return m_isFlowEmpty; }
+    void setFlowEmpty(bool on) noexcept { m_isFlowEmpty = on; }
+
+protected:
+    ~PageViewportArea() override = default;
+
+private:
+    int32_t m_pageNumber = 0;
+    int32_t m_absPageNumber = 0;
+    int32_t m_pageValue = 0;
+    KvPtr<KvNode> m_pageMaster;
+    bool m_pageFlag = false;
+    bool m_hasNormalContent = false;
+    bool m_isFlowEmpty = false;
+};
+
+class RegionViewportArea : public AbsoluteViewportArea {
+    DR_DECLARE_AREA_KIND(RegionViewportArea, AbsoluteViewportArea, 0x2c73994fu)
+
+    bool canHaveMargin() const override { return true; }
+    FObject* getFORegion() const override { return m_region; }
+    FObject* getFOFlow() const override { return m_flow; }
+    void setFORegion(FObject* region) noexcept { m_region = region; }
+    void setFOFlow(FObject* flow) noexcept { m_flow = flow; }
+
+private:
+    FObject* m_region = nullptr;
+    FObject* m_flow = nullptr;
+};
+
+class BarReferenceArea : public AbsoluteReferenceArea {
+    DR_DECLARE_ABSTRACT_AREA(BarReferenceArea, AbsoluteReferenceArea, 0xfcb34908u)
+};
+
+class ColumnruleArea : public BarReferenceArea {
+    DR_DECLARE_AREA_KIND(ColumnruleArea, BarReferenceArea, 0xf61791e2u)
+};
+
+class RevisionbarArea : public BarReferenceArea {
+    DR_DECLARE_AREA_KIND(RevisionbarArea, BarReferenceArea, 0x1c5a54c2u)
+};
+
+class ColumnReferenceArea : public AbsoluteReferenceArea {
+    DR_DECLARE_AREA_KIND(ColumnReferenceArea, AbsoluteReferenceArea, 0x020c69bbu)
+};
+
+class SpanReferenceArea : public ColumnReferenceArea {
+    DR_DECLARE_AREA_KIND(SpanReferenceArea, ColumnReferenceArea, 0x284e7d47u)
+
+    int32_t getColumnCount() const override { return 1; }
+    int32_t getColumnSpan() const override { return std::numeric_limits<int32_t>::max(); }
+};
+
+class FlowReferenceArea : public AbsoluteReferenceArea {
+    DR_DECLARE_AREA_KIND(FlowReferenceArea, AbsoluteReferenceArea, 0xf189824du)
+
+    bool isFlowReferenceArea() const override { return true; }
+    KvLength getContentAlignOffset() const override { return m_contentAlignOffset; }
+    void setContentAlignOffset(KvLength offset) override { m_contentAlignOffset = offset; }
+
+private:
+    KvLength m_contentAlignOffset;
+};
+
+class BeforeFloatReferenceArea : public FlowReferenceArea {
+    DR_DECLARE_AREA_KIND(BeforeFloatReferenceArea, FlowReferenceArea, 0x0dcdb73cu)
+};
+
+class FootnoteReferenceArea : public FlowReferenceArea {
+    DR_DECLARE_AREA_KIND(FootnoteReferenceArea, FlowReferenceArea, 0x5b2bfb00u)
+};
+
+class NormalFlowReferenceArea : public FlowReferenceArea {
+    DR_DECLARE_AREA_KIND(NormalFlowReferenceArea, FlowReferenceArea, 0xf3477905u)
+};
+
+class RegionReferenceArea : public FlowReferenceArea {
+    DR_DECLARE_AREA_KIND(RegionReferenceArea, FlowReferenceArea, 0x2ab4f0bau)
+};
+
+class SideFloatArea : public FlowReferenceArea {
+    DR_DECLARE_AREA_KIND(SideFloatArea, FlowReferenceArea, 0x29242ac8u)
+
+    KvName getAreaClass() const override { return KvName(KN_xsl_side_float); }
+    KvLength getIntrusionAdjustment(DRSide side) const override
+    {
+        float v = m_intrusionAdjustment[side == DRSide::START ? 0 : 1];
+        return KvLength(std::isnan(v) ? 0.0f : v);
+    }
+    Area* getAnchor() const noexcept { return m_anchor.get(); }
+    void setAnchor(Area* anchor) { m_anchor = anchor; }
+
+private:
+    float m_intrusionAdjustment[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+    KvPtr<Area> m_anchor;
+};
+
+class SideNoteReferenceArea : public FlowReferenceArea {
+    DR_DECLARE_AREA_KIND(SideNoteReferenceArea, FlowReferenceArea, 0x71cc5f24u)
+};
+
+class TableCaptionArea : public FlowReferenceArea {
+    DR_DECLARE_AREA_KIND(TableCaptionArea, FlowReferenceArea, 0x9e59db75u)
+};
+
+class TableCellArea : public FlowReferenceArea {
+    DR_DECLARE_AREA_KIND(TableCellArea, FlowReferenceArea, 0xd3d8ed96u)
+};
+
+class MultiColumnReferenceArea : public AbsoluteReferenceArea {
+    DR_DECLARE_AREA_KIND(MultiColumnReferenceArea, AbsoluteReferenceArea, 0x2f559e29u)
+
+    int32_t getColumnNumber() const override { return 0; }
+    int32_t getColumnSpan() const override { return 0; }
+};
+
+class MainReferenceArea : public MultiColumnReferenceArea {
+    DR_DECLARE_AREA_KIND(MainReferenceArea, MultiColumnReferenceArea, 0x02dc2759u)
+};
+
+class GraphicArea : public AbsoluteReferenceArea {
+    KV_DECLARE_TYPE(GraphicArea, AbsoluteReferenceArea, 0xccec5455u)
+
+public:
+    GraphicArea(KvDocument* owner, KvNode* generatedBy) : AbsoluteReferenceArea(owner, generatedBy)
+    {
+        setAllPositions(KvLength(0.0f));
+    }
+    KvName getAreaName() const override { return KvName(KN_GraphicArea); }
+    bool isGraphic() const override { return true; }
+
+protected:
+    ~GraphicArea() override = default;
+};
+
+class PageReferenceArea : public AbsoluteReferenceArea {
+    DR_DECLARE_AREA_KIND(PageReferenceArea, AbsoluteReferenceArea, 0x1e729199u)
+};
+
+class TableArea : public AbsoluteReferenceArea {
+    DR_DECLARE_AREA_KIND(TableArea, AbsoluteReferenceArea, 0x04c3b434u)
+};
+
+// Column and row-group areas carry a background only in the collapsing border model, and
+// take the model from their table.
+class TableColumnArea : public AbsoluteReferenceArea {
+    DR_DECLARE_AREA_KIND(TableColumnArea, AbsoluteReferenceArea, 0x465a9197u)
+
+    bool isBorderSeparate() const override;
+    bool canHaveBackground() const override { return !isBorderSeparate(); }
+};
+
+class TableColumnGroupArea : public AbsoluteReferenceArea {
+    DR_DECLARE_AREA_KIND(TableColumnGroupArea, AbsoluteReferenceArea, 0x1b37bb63u)
+
+    bool canHaveBackground() const override { return true; }
+};
+
+class TableRowArea : public AbsoluteReferenceArea {
+    DR_DECLARE_AREA_KIND(TableRowArea, AbsoluteReferenceArea, 0x8e164b61u)
+};
+
+class TableRowGroupArea : public AbsoluteReferenceArea {
+    DR_DECLARE_AREA_KIND(TableRowGroupArea, AbsoluteReferenceArea, 0x617c8de1u)
+
+    bool isBorderSeparate() const override;
+    bool canHaveBackground() const override { return !isBorderSeparate(); }
+};
+
+} // namespace DroEngine

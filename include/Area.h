@@ -1,0 +1,312 @@
+// The area: the base of every area of the area tree. An area is an element of the area-tree
+// document: its element name is its kind, its attributes are its traits, its children are the
+// areas it contains. On top of the element it caches a little state (flag words, the
+// generating FO, the links of its continued chain, its dimension ranges), and it is kept small
+// because layout makes very many of them.
+#pragma once
+
+#include <cstdint>
+
+#include "common/KvElement.h"
+#include "common/KvWritingMode.h"
+#include "DRAnnotation.h"
+#include "DRBackground.h"
+#include "DRBorder.h"
+#include "DRLengthRange.h"
+#include "DRLink.h"
+#include "DROutlineItem.h"
+#include "properties/FPName.h"
+#include "types/DRSide.h"
+
+class KvTokenizer;
+
+namespace DroEngine {
+
+class AreaTree;
+class DRSettings;
+class FContext;
+class FObject;
+class Formatter;
+
+using DroCommon::DRSide;
+
+class Area : public KvElement,
+             public DRBorder,
+             public DRBackground,
+             public DRLink,
+             public DROutlineItem,
+             public DRAnnotation {
+    KV_DECLARE_TYPE(Area, KvElement, 0x8fb14ff9u)
+
+public:
+    // State bits, kept in the node flag word above the node's own bits 0 to 3.
+    static constexpr uint32_t kInProgress = 1u << 4;
+    static constexpr uint32_t kNotFirst = 1u << 5;
+    static constexpr uint32_t kNotLast = 1u << 6;
+    static constexpr uint32_t kWritingModeShift = 7;
+    static constexpr uint32_t kWritingModeMask = 7u << kWritingModeShift; // bit 7 rtl, bit 8 vertical
+    static constexpr uint32_t kTextDecoration = 1u << 10;
+    static constexpr uint32_t kBorder = 1u << 11;
+    static constexpr uint32_t kSpecialBorder = 1u << 12;
+    static constexpr uint32_t kPadding = 1u << 13;
+    static constexpr uint32_t kBackground = 1u << 14;
+    static constexpr uint32_t kLink = 1u << 15;
+    static constexpr uint32_t kLinkDestination = 1u << 16;
+    static constexpr uint32_t kBookmark = 1u << 17;
+    static constexpr uint32_t kOverflowed = 1u << 18;
+    static constexpr uint32_t kBPDimensionGiven = 1u << 19;
+    static constexpr uint32_t kIPDimensionGiven = 1u << 20;
+    static constexpr uint32_t kUnbreakable = 1u << 21;
+    static constexpr uint32_t kIdRegistered = 1u << 22;
+    static constexpr uint32_t kRevisionBar = 1u << 23;
+    static constexpr uint32_t kHoldsMarkers = 1u << 25;
+    static constexpr uint32_t kIntrusionAdjusted = 1u << 26;
+    static constexpr uint32_t kIntrusionFixed = 1u << 27;
+    static constexpr uint32_t kAnnotation = 1u << 29;
+    static constexpr uint32_t kIndexRangeArea = 1u << 30;
+    static constexpr uint32_t kHidden = 1u << 31;
+
+    // Bits of the second flag word that the area itself reads or writes; the others belong to
+    // the layout code that sets them and are only kept and copied here.
+    static constexpr uint32_t kFlag2VisibilityComputed = 1u << 0;
+    static constexpr uint32_t kFlag2KerningMark = 1u << 8;
+    static constexpr uint32_t kFlag2Clone = 1u << 17;
+    static constexpr uint32_t kFlag2NoBoxTraits = 1u << 30;
+
+    // The area belongs to the owner document and holds one reference on the FO that made it
+    // (null for areas read from a saved tree). The FO is passed as its node.
+    Area(KvDocument* owner, KvNode* generatedBy);
+
+    // Node answers.
+    KvName getLocalName() const override { return getAreaName(); }
+    KvName getFOName() const override { return getAreaName(); }
+    KvName getNamespaceUri() const override;
+    bool isArea() const override { return true; }
+    bool isBlock() const override { return false; }
+    bool isInline() const override { return false; }
+    bool isInlineBlock() const override { return false; }
+
+    // 1. Kind and class.
+    virtual KvName getAreaName() const = 0;
+    // The XSL area-class keyword; the null name when the kind has none.
+    virtual KvName getAreaClass() const = 0;
+
+    // 2. Kind predicates.
+    virtual bool isAbsolute() const { return false; }
+    virtual bool isStackable() const { return false; }
+    virtual bool isNormalArea() const { return false; }
+    virtual bool isSpecialNonReferenceNormalArea() const { return false; }
+    virtual bool isReferenceArea() const { return false; }
+    virtual bool isViewportArea() const { return false; }
+    virtual bool isLineArea() const { return false; }
+    virtual bool isGlyphArea() const { return false; }
+    virtual bool isFlowReferenceArea() const { return false; }
+    virtual bool isInlineTable() const { return false; }
+    virtual bool usesLargeAllocationRect() const { return false; }
+
+    // 3. Geometry (base answers; placed and sized classes override them).
+    virtual KvLength getPosition(DRSide) const { return KvLength(0.0f); }
+    virtual void setPosition(DRSide, KvLength) {}
+    virtual DRLengthRange getBPDimRange() const { return m_bpDimRange; }
+    virtual DRLengthRange getIPDimRange() const { return m_ipDimRange; }
+    virtual KvLength getAllocContentOffset(DRSide) const { return KvLength(0.0f); }
+    virtual KvLength getBaselineAfter() const { return KvLength(0.0f); }
+    virtual void setBaselineAfter(KvLength) {}
+    // Degrees: 0, 90, 180 or 270.
+    virtual int32_t getReferenceOrientation() const { return 0; }
+    virtual int32_t getBidiLevel() const { return 0; }
+
+    // 4. Text.
+    virtual int32_t getGlyphOrientation() const { return 0; }
+
+    // 5. Trait parts.
+    virtual bool canHaveMargin() const { return !getFlag2(kFlag2NoBoxTraits); }
+    virtual bool canHaveBorder() const { return !getFlag2(kFlag2NoBoxTraits); }
+    virtual bool canHavePadding() const { return !getFlag2(kFlag2NoBoxTraits); }
+    virtual bool canHaveBackground() const { return !getFlag2(kFlag2NoBoxTraits); }
+    virtual bool canHaveSpecialBorder() const { return canHaveBorder(); }
+    // The border part when the area draws borders; null otherwise.
+    virtual DRBorder* getBorder();
+    virtual bool isGraphic() const { return false; }
+    virtual bool isLeader() const { return false; }
+
+    // 6. Page numbers: those of the page viewport holding the area, 0 when it is on no page.
+    virtual int32_t getPageNumber() const;
+    virtual void setPageNumber(int32_t) {}
+    virtual int32_t getAbsPageNumber() const;
+    // Returns the number it replaced.
+    virtual int32_t setAbsPageNumber(int32_t) { return 0; }
+    virtual UnicodeString getPageNumberPrefix() const { return UnicodeString(); }
+    // The number format of the area's page; empty when it is on no page.
+    virtual UnicodeString getFormat() const;
+
+    // 7. Columns and spaces.
+    virtual int32_t getColumnNumber() const { return 0; }
+    virtual int32_t getColumnCount() const { return 0; }
+    virtual int32_t getColumnSpan() const { return 0; }
+    virtual KvLength getContentAlignOffset() const { return KvLength(0.0f); }
+    virtual void setContentAlignOffset(KvLength) {}
+    virtual void setBaselineOffset(KvLength) {}
+    virtual DRSpace getSpace(DRSide) const { return DRSpace(); }
+    virtual KvLength getIndent(DRSide) const { return KvLength(0.0f); }
+    // The start (side start) or end (any other side) adjustment side floats impose; 0 unset.
+    virtual KvLength getIntrusionAdjustment(DRSide) const { return KvLength(0.0f); }
+
+    // 9. Page structure: the FOs of the page master, region and flow the area lies in.
+    virtual FObject* getFOPageMaster() const;
+    virtual FObject* getFORegion() const;
+    virtual FObject* getFOFlow() const;
+
+    // 10. Tables and state.
+    virtual bool isBorderSeparate() const { return true; }
+    virtual bool isFinished() const { return !hasNodeFlag(kInProgress); }
+
+    // 12. Line numbers.
+    virtual int32_t getLineNumber() const { return 0; }
+
+    // 13. Selection (for viewers).
+    virtual void selectArea(bool selected) { m_selected = selected; }
+    bool isSelected() const noexcept { return m_selected; }
+
+    // Trait parts: the part itself when its state bit is set, else null.
+    DRBackground* getBackground() { return hasNodeFlag(kBackground) ? static_cast<DRBackground*>(this) : nullptr; }
+    DRLink* getLink() { return hasNodeFlag(kLink) ? static_cast<DRLink*>(this) : nullptr; }
+    bool isLink() const noexcept { return hasNodeFlag(kLink); }
+    DROutlineItem* getOutlineItem() { return hasNodeFlag(kBookmark) ? static_cast<DROutlineItem*>(this) : nullptr; }
+    // Only the first area of a chain carries the annotation.
+    DRAnnotation* getAnnotation()
+    {
+        return (hasNodeFlag(kAnnotation) && isFirst()) ? static_cast<DRAnnotation*>(this) : nullptr;
+    }
+    // No area varies how its borders connect.
+    KvName getBorderConnectionForm() const;
+
+    // Flag words.
+    bool getFlag2(uint32_t mask) const noexcept { return (m_flag2 & mask) != 0; }
+    void setFlag2(uint32_t mask, bool on) noexcept { m_flag2 = on ? (m_flag2 | mask) : (m_flag2 & ~mask); }
+    bool getFlag3(uint32_t mask) const noexcept { return (m_flag3 & mask) != 0; }
+    void setFlag3(uint32_t mask, bool on) noexcept { m_flag3 = on ? (m_flag3 | mask) : (m_flag3 & ~mask); }
+    uint32_t getFlag2Word() const noexcept { return m_flag2; }
+    uint32_t getFlag3Word() const noexcept { return m_flag3; }
+
+    bool isFirst() const noexcept { return !hasNodeFlag(kNotFirst); }
+    bool isLast() const noexcept { return !hasNodeFlag(kNotLast); }
+    // true clears the in-progress bit, false sets it.
+    void setFinished(bool finished) noexcept { setNodeFlag(kInProgress, !finished); }
+    bool isOverflowed() const noexcept { return hasNodeFlag(kOverflowed); }
+    void setOverflowed(bool on) noexcept { setNodeFlag(kOverflowed, on); }
+    void setAreaId() {}
+
+    // Dimension ranges as stored; NaN lengths are auto.
+    void setBPDimRange(const DRLengthRange& r) noexcept { m_bpDimRange = r; }
+    void setIPDimRange(const DRLengthRange& r) noexcept { m_ipDimRange = r; }
+
+    // Writing mode (3-bit code in the state bits).
+    KvWritingMode getWritingMode() const noexcept
+    {
+        return KvWritingMode((getNodeFlags() & kWritingModeMask) >> kWritingModeShift);
+    }
+    void setWritingMode(KvWritingMode wm) noexcept;
+    bool isVerticalText() const noexcept { return getWritingMode().isVerticalText(); }
+
+    // Continued chain and clone links (not counted).
+    Area* getPreviousContinued() const noexcept { return m_previousContinued; }
+    Area* getNextContinued() const noexcept { return m_nextContinued; }
+    Area* getClonedArea() const noexcept { return m_clonedArea; }
+
+    // The generating FO, as its node; null for an area without FO.
+    KvNode* getGeneratedByNode() const noexcept { return m_generatedBy.get(); }
+
+    // Navigation; "area" is a node whose isArea answers true.
+    Area* getParentArea() const;
+    Area* getFirstChildArea() const;
+    Area* getLastChildArea() const;
+    Area* getNextSiblingArea() const;
+    Area* getPreviousSiblingArea() const;
+    Area* getFirstChildNormalArea() const;
+    Area* getLastChildNormalArea() const;
+    Area* getNextSiblingNormalArea() const;
+    Area* getPreviousSiblingNormalArea() const;
+    Area* getContainingBlockArea() const;
+    Area* getContainingLineArea() const;
+    Area* getContainingReferenceArea() const;
+    // The page viewport area that holds the area (or is it); null when it is on no page.
+    Area* getContainingPage() const;
+    bool isChildOfViewportArea() const;
+    bool isDescendantOfLinkArea() const;
+    bool isLinkDestination() const;
+
+    // The document and the job around the area.
+    AreaTree* getAreaTree() const;
+    Area* getAreaRoot() const;
+    Formatter* getFormatter() const;
+    DRSettings* getSettings() const;
+    // The formatting context of the job; null for a tree that no job formats.
+    FContext* getFContext() const;
+
+    // Traits. getTrait: the attribute, then (for a loaded tree) the built-in font defaults,
+    // then what the area computes from its state, then the FO's computed property. Never
+    // fails; a missing trait is the null value.
+    KvValue getTrait(FPName name) const;
+    // The value a trait takes from the FOs around the area.
+    KvValue getFOTrait(FPName name) const;
+    // Stores the attribute and keeps the state bits and class fields that mirror it in step.
+    void setTrait(FPName name, const KvValue& value);
+    KvName getID() const;
+    void setID(KvName id);
+    UnicodeString getAnnotationContents(bool) const;
+    UnicodeString getDestinationType() const;
+    bool isErrorIfOverflow() const;
+    // Hidden unless the visibility trait is visible; computed once, then cached.
+    KvName getVisibility() const;
+    void setColorTrait(const KvColor& color);
+    // Writes the resolved colour on the area itself (a plain attribute write).
+    void setColorAttribute();
+
+    // Colours: a colour value when the whole text is one colour, else the text as a string.
+    // Separation colours without an alternate or CMYK values take them from the PANTONE
+    // tables.
+    KvValue parseColor(const UnicodeString& text) const;
+    static KvValue parseColor(const UnicodeString& text, DRSettings* settings, bool integerAsRgb);
+    static KvValue parseColor(KvTokenizer& tokenizer, DRSettings* settings, bool integerAsRgb);
+
+    // The reference-orientation rule: rounded to the nearest quarter turn, halves away from
+    // zero, then into 0, 90, 180, 270.
+    static int32_t normalizeOrientation(int64_t degrees) noexcept;
+
+protected:
+    ~Area() override;
+
+    // Chain maintenance keeps the not-first and not-last bits in step.
+    void setPreviousContinuedLink(Area* area) noexcept
+    {
+        m_previousContinued = area;
+        setNodeFlag(kNotFirst, area != nullptr);
+    }
+    void setNextContinuedLink(Area* area) noexcept
+    {
+        m_nextContinued = area;
+        setNodeFlag(kNotLast, area != nullptr);
+    }
+    void setClonedArea(Area* area) noexcept { m_clonedArea = area; }
+
+    // The trait defaults of an area without FO: of a loaded tree's areas (with font-stretch)
+    // and of getFOTrait without FO (without it).
+    KvValue getDefaultTrait(FPName name, bool withFontStretch) const;
+
+private:
+    bool computeAreaOnlyTrait(FPName name, KvValue& out) const;
+    bool computePropertyTrait(FPName name, KvValue& out) const;
+
+    uint32_t m_flag2 = 0;
+    uint32_t m_flag3 = 0;
+    KvPtr<KvNode> m_generatedBy;
+    Area* m_previousContinued = nullptr;
+    Area* m_nextContinued = nullptr;
+    Area* m_clonedArea = nullptr;
+    DRLengthRange m_bpDimRange;
+    DRLengthRange m_ipDimRange;
+    bool m_selected = false;
+};
+
+} // namespace DroEngine

@@ -1,0 +1,16 @@
+// The annotation trait part of an area; its getters read the annotation traits of the area it is part of.
+#pragma once
+
+#include <cstdint>
+
+namespace DroEngine {
+
+class DRAnnotation {
+protected:
+    DRAnnotation() = default;
+    ~DRAnnotation() = default;
+
+    uint8_t m_annotationState = 0;
+};
+
+} // namespace DroEngine
