@@ -11,6 +11,8 @@ class MathMLSettings : public KvRCObject {
 
 public:
     MathMLSettings() = default;
+    MathMLSettings(const MathMLSettings&) = delete;
+    MathMLSettings& operator=(const MathMLSettings&) = delete;
 };
 
 } // namespace DroEngine
