@@ -1,11 +1,13 @@
 // droformat: formats an FO document and writes its area tree.
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
-#include "common/KvDocument.h"
+#include "Formatter.h"
 #include "common/KvError.h"
 #include "common/KvXmlParser.h"
+#include "fotree/FOTree.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ struct Options {
     std::string input;
     std::string output;
     std::string settings;
+    std::string foTree;
     bool twoPass = false;
     bool quiet = false;
 };
@@ -22,12 +25,13 @@ struct Options {
 void printUsage(FILE* to)
 {
     std::fputs(
-        "usage: droformat INPUT.fo [-o OUT.xml] [-s SETTINGS.xml] [--two-pass] [--quiet]\n"
+        "usage: droformat INPUT.fo [-o OUT.xml] [-s SETTINGS.xml] [--fo-tree OUT.xml] [--two-pass] [--quiet]\n"
         "\n"
         "Formats an XSL-FO document and writes its area tree.\n"
         "\n"
         "  -o OUT.xml        write the area tree to OUT.xml ('-' for standard output)\n"
         "  -s SETTINGS.xml   load an option setting file before formatting\n"
+        "  --fo-tree OUT.xml write the FO tree as loaded, for inspection ('-' for standard output)\n"
         "  --two-pass        format twice, so that forward references resolve\n"
         "  --quiet           print no progress\n"
         "  --help            show this text\n"
@@ -68,6 +72,10 @@ int parseArguments(int argc, char** argv, Options& opts, bool& stop)
             const char* v = needValue(arg);
             if (!v) return kExitCannotRun;
             opts.settings = v;
+        } else if (!std::strcmp(arg, "--fo-tree")) {
+            const char* v = needValue(arg);
+            if (!v) return kExitCannotRun;
+            opts.foTree = v;
         } else if (!std::strcmp(arg, "--two-pass")) {
             opts.twoPass = true;
         } else if (!std::strcmp(arg, "--quiet")) {
@@ -97,30 +105,52 @@ std::string utf8(const UnicodeString& s)
     return out;
 }
 
-// Prints an error as "file:line:column: message" (the position left out when unknown).
+// Prints an error as "file:line:column: CODE message" (the position left out when unknown).
 void printError(const std::string& file, const KvError& e)
 {
+    const std::string message = utf8(e.getMessage());
     if (e.getLineNumber() > 0)
-        std::fprintf(stderr, "%s:%d:%d: %s\n", file.c_str(), e.getLineNumber(),
-                     e.getColumnNumber() > 0 ? e.getColumnNumber() : 1, utf8(e.getMessage()).c_str());
+        std::fprintf(stderr, "%s:%d:%d: %u %s\n", file.c_str(), e.getLineNumber(),
+                     e.getColumnNumber() > 0 ? e.getColumnNumber() : 1, unsigned(e.getCode()), message.c_str());
     else
-        std::fprintf(stderr, "%s: %s\n", file.c_str(), utf8(e.getMessage()).c_str());
+        std::fprintf(stderr, "%s: %u %s\n", file.c_str(), unsigned(e.getCode()), message.c_str());
 }
 
-// Reads the whole input document; false (after printing the error) when it is not XML.
-bool loadDocument(const std::string& path)
+// Prints and removes every error the formatter has queued; the number printed.
+int printQueuedErrors(const std::string& file, DroEngine::Formatter* formatter)
 {
-    KvPtr<KvDocument> doc(new KvDocument);
+    int count = 0;
+    while (formatter->hasError()) {
+        printError(file, formatter->popError());
+        ++count;
+    }
+    return count;
+}
+
+// Reads the whole input document into the FO tree. The errors of the tree are queued on the
+// formatter; false (after printing the error) when the input is not XML.
+bool loadDocument(const std::string& path, DroEngine::FOTree* tree, int& errorCount)
+{
     try {
-        doc->load(UnicodeString::fromUTF8(path));
-        doc->loadAll();
-        if (doc->getParser()->hasError())
-            throw doc->getParser()->getError();
+        tree->load(UnicodeString::fromUTF8(path));
+        tree->loadAll();
+        if (tree->getParser()->hasError())
+            throw tree->getParser()->getError();
     } catch (const KvError& e) {
+        errorCount += printQueuedErrors(path, tree->getFormatter());
         printError(path, e);
         return false;
     }
     return true;
+}
+
+bool saveTree(const std::string& path, DroEngine::FOTree* tree)
+{
+    const bool ok = path == "-" ? tree->save(std::cout) && bool(std::cout.flush())
+                                : tree->save(UnicodeString::fromUTF8(path));
+    if (!ok)
+        std::fprintf(stderr, "droformat: cannot write the FO tree to %s\n", path.c_str());
+    return ok;
 }
 
 } // namespace
@@ -133,8 +163,17 @@ int main(int argc, char** argv)
     if (rc != kExitClean || stop)
         return rc;
 
-    if (!loadDocument(opts.input))
+    KvPtr<DroEngine::Formatter> formatter(new DroEngine::Formatter());
+    KvPtr<DroEngine::FOTree> tree(new DroEngine::FOTree(formatter.get()));
+    int errorCount = 0;
+    if (!loadDocument(opts.input, tree.get(), errorCount))
         return kExitCannotRun;
+    errorCount += printQueuedErrors(opts.input, formatter.get());
+
+    if (!opts.foTree.empty() && !saveTree(opts.foTree, tree.get()))
+        return kExitCannotRun;
+    if (!opts.foTree.empty() && opts.output.empty())
+        return errorCount ? kExitErrors : kExitClean;
 
     std::fprintf(stderr, "droformat: formatting is not available in this build yet: %s\n",
                  opts.input.c_str());

@@ -1,6 +1,9 @@
 #include "fotree/support/FOTestSupport.h"
 
+#include <algorithm>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "common/KvXmlParser.h"
 
@@ -93,6 +96,35 @@ std::string saveToString(FOTree* tree)
     std::ostringstream out;
     tree->save(out);
     return out.str();
+}
+
+std::vector<std::filesystem::path> documentsIn(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.path().extension() == ".fo")
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void loadToTheEnd(const std::filesystem::path& file)
+{
+    SCOPED_TRACE(file.filename().string());
+    LoadedFO fo = loadFOFile(file.string());
+    KvXmlParser* parser = fo.tree->getParser();
+    ASSERT_TRUE(parser);
+    EXPECT_TRUE(parser->isDone());
+    for (const KvError& e : fo.errors) {
+        EXPECT_NE(e.getCode(), 0) << utf8(e.getMessage());
+        EXPECT_GT(e.getLineNumber(), 0) << utf8(e.getMessage());
+        EXPECT_FALSE(e.getMessage().isEmpty());
+    }
+    if (fo.tree->getDocumentElement()) {
+        EXPECT_FALSE(saveToString(fo.tree.get()).empty());
+    }
 }
 
 } // namespace DroEngine::test

@@ -1,6 +1,7 @@
 // Loading FO documents from text into an FO tree of a formatter, and reading its errors.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,11 @@ Formatter* sharedFormatter();
 std::string utf8(const UnicodeString& text);
 // The FO tree written as XML.
 std::string saveToString(FOTree* tree);
+
+// The .fo files of a folder, sorted by name.
+std::vector<std::filesystem::path> documentsIn(const std::filesystem::path& folder);
+// Loads the document and checks what every load must give: the parser reached the end, every
+// error has a code, a message and a position, and the tree can be written out.
+void loadToTheEnd(const std::filesystem::path& file);
 
 } // namespace DroEngine::test
