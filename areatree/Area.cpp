@@ -3,7 +3,7 @@
 #include "AreaRoot.h"
 #include "AreaTree.h"
 #include "Formatter.h"
-#include "areatree/FOAccess.h"
+#include "fotree/FObject.h"
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
 
@@ -18,7 +18,7 @@ Area* asArea(KvNode* node) noexcept
 
 } // namespace
 
-Area::Area(KvDocument* owner, KvNode* generatedBy)
+Area::Area(KvDocument* owner, FObject* generatedBy)
     : KvElement(owner), m_generatedBy(generatedBy),
       m_bpDimRange(KvLength::autoLength()), m_ipDimRange(KvLength::autoLength())
 {
@@ -27,6 +27,11 @@ Area::Area(KvDocument* owner, KvNode* generatedBy)
 Area::~Area()
 {
     m_clonedArea = nullptr;
+}
+
+KvNode* Area::getGeneratedByNode() const noexcept
+{
+    return m_generatedBy.get();
 }
 
 KvName Area::getNamespaceUri() const

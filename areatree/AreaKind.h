@@ -10,7 +10,7 @@
     KV_DECLARE_TYPE(Class, Base, id)                                                   \
                                                                                        \
 public:                                                                                \
-    Class(KvDocument* owner, KvNode* generatedBy) : Base(owner, generatedBy) {}        \
+    Class(KvDocument* owner, FObject* generatedBy) : Base(owner, generatedBy) {}        \
     KvName getAreaName() const override { return KvName(KN_##Class); }                 \
                                                                                        \
 protected:                                                                             \
@@ -23,7 +23,7 @@ public:
     KV_DECLARE_TYPE(Class, Base, id)                                                   \
                                                                                        \
 public:                                                                                \
-    Class(KvDocument* owner, KvNode* generatedBy) : Base(owner, generatedBy) {}        \
+    Class(KvDocument* owner, FObject* generatedBy) : Base(owner, generatedBy) {}        \
                                                                                        \
 protected:                                                                             \
     ~Class() override = default;                                                       \

@@ -25,7 +25,7 @@ KvName profileItemName(KvName name)
 
 } // namespace
 
-AreaRoot::AreaRoot(KvDocument* owner, KvNode* generatedBy) : Area(owner, generatedBy)
+AreaRoot::AreaRoot(KvDocument* owner, FObject* generatedBy) : Area(owner, generatedBy)
 {
     if (!generatedBy && getFormatter())
         resetFormatterPage(getFormatter());

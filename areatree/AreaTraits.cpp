@@ -13,6 +13,7 @@
 #include "common/KvParser.h"
 #include "common/KvScript.h"
 #include "common/KvTokenizer.h"
+#include "fotree/FObject.h"
 #include "properties/PantoneColor.h"
 #include "properties/PropertyDefinition.h"
 #include "settings/DRSettings.h"
@@ -297,7 +298,7 @@ KvValue Area::getFOTrait(FPName name) const
     const bool marginGroup = group == groups.margin;
     const KvNameEnum kind = getAreaName();
     const KvNameEnum property = name;
-    const KvNode* fo = m_generatedBy.get();
+    const FObject* fo = m_generatedBy.get();
 
     if (isLineArea()) {
         if (boxGroup)
@@ -318,7 +319,7 @@ KvValue Area::getFOTrait(FPName name) const
     if ((kind == KN_PageReferenceArea || kind == KN_PageViewportArea) && (isPageLevelProperty(property) || marginGroup)) {
         if (marginGroup && kind == KN_PageViewportArea)
             return KvValue();
-        return readFOProperty(toNode(getFOPageMaster()), name, this);
+        return readFOProperty(getFOPageMaster(), name, this);
     }
 
     // The viewport carries the box and margin traits of the reference area directly inside
@@ -335,7 +336,7 @@ KvValue Area::getFOTrait(FPName name) const
         if (kind != KN_RegionViewportArea && (boxGroup || marginGroup))
             return KvValue();
         if (isRegionProperty(property) || group.isNull() || boxGroup || marginGroup) {
-            const KvNode* region = toNode(getFORegion());
+            const FObject* region = getFORegion();
             if (region && fo->getFOName() != KN_block_container)
                 return readFOProperty(region, name, this);
         }
@@ -344,7 +345,7 @@ KvValue Area::getFOTrait(FPName name) const
             return KvValue(KvName(KN_hidden));
     } else if (kind == KN_PageViewportArea) {
         if (boxGroup) {
-            const KvNode* master = toNode(getFOPageMaster());
+            const FObject* master = getFOPageMaster();
             if (master && foHasBackground(master))
                 return readFOProperty(master, name, this);
         }

@@ -11,13 +11,13 @@ namespace DroEngine {
 namespace {
 
 template <class T>
-Area* make(KvDocument* owner, KvNode* generatedBy)
+Area* make(KvDocument* owner, FObject* generatedBy)
 {
     return new T(owner, generatedBy);
 }
 
 // The class of each area kind.
-Area* makeArea(KvDocument* owner, KvName name, KvNode* fo)
+Area* makeArea(KvDocument* owner, KvName name, FObject* fo)
 {
     switch (static_cast<KvNameEnum>(name)) {
     case KN_AbsoluteViewportArea: return make<AbsoluteViewportArea>(owner, fo);
@@ -77,7 +77,7 @@ Area* makeArea(KvDocument* owner, KvName name, KvNode* fo)
 
 } // namespace
 
-KvPtr<Area> AreaTree::createArea(KvName areaName, KvNode* generatedBy)
+KvPtr<Area> AreaTree::createArea(KvName areaName, FObject* generatedBy)
 {
     return KvPtr<Area>(makeArea(this, areaName, generatedBy));
 }

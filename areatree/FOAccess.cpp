@@ -2,27 +2,9 @@
 
 #include "Area.h"
 #include "common/KvLock.h"
-
-#if __has_include("fotree/FObject.h")
 #include "fotree/FObject.h"
-#define DROENGINE_HAVE_FOBJECT 1
-#endif
 
 namespace DroEngine {
-
-#ifdef DROENGINE_HAVE_FOBJECT
-
-FObject* toFObject(const KvNode* node) noexcept
-{
-    if (!node || !node->isFO())
-        return nullptr;
-    return const_cast<FObject*>(static_cast<const FObject*>(static_cast<const KvElement*>(node)));
-}
-
-const KvNode* toNode(const FObject* fo) noexcept
-{
-    return fo;
-}
 
 namespace {
 
@@ -36,10 +18,10 @@ const KvValue* findIn(const KvNamedValueMap* map, KvName name)
 
 } // namespace
 
-// Override, specified and computed values in that order, each map under its lock.
-KvValue readFOProperty(const KvNode* node, FPName name, const Area*)
+// Until FOs evaluate their properties themselves, the override, specified and computed values
+// are read in that order, each map under its own lock.
+KvValue readFOProperty(const FObject* fo, FPName name, const Area*)
 {
-    const FObject* fo = toFObject(node);
     if (!fo || name.isUndefined())
         return KvValue();
     KvMutex traitLock(fo->getTraitReadLock());
@@ -57,38 +39,12 @@ KvValue readFOProperty(const KvNode* node, FPName name, const Area*)
     return KvValue();
 }
 
-bool foHasBackground(const KvNode* node)
+bool foHasBackground(const FObject* fo)
 {
-    const FObject* fo = toFObject(node);
     return fo && fo->hasNodeFlag(FOFlag::hasBackground);
 }
 
-#else
-
-FObject* toFObject(const KvNode*) noexcept
-{
-    return nullptr;
-}
-
-// Without the FO classes no FO can exist.
-const KvNode* toNode(const FObject*) noexcept
-{
-    return nullptr;
-}
-
-KvValue readFOProperty(const KvNode*, FPName, const Area*)
-{
-    return KvValue();
-}
-
-bool foHasBackground(const KvNode*)
-{
-    return false;
-}
-
-#endif
-
-// The formatter keeps no id map yet; areas still carry the id as their trait.
+// The formatter keeps no id map yet; the area still carries the id as its trait.
 void registerAreaId(Formatter*, KvName, Area*) {}
 
 // The formatter keeps no current page yet.

@@ -91,7 +91,7 @@ protected:
 class TableCaptionViewportArea : public BlockViewportArea {
     DR_DECLARE_AREA_KIND(TableCaptionViewportArea, BlockViewportArea, 0x5e148b22u)
 
-private:
+protected:
     KvName m_captionName1;
     KvName m_captionName2;
 };
@@ -129,7 +129,7 @@ protected:
 class SideNoteArea : public FootnoteArea {
     DR_DECLARE_AREA_KIND(SideNoteArea, FootnoteArea, 0x4dde67e6u)
 
-private:
+protected:
     KvName m_sideNoteName1;
     KvName m_sideNoteName2;
 };
@@ -158,7 +158,7 @@ class ListItemArea : public BlockArea {
 
     bool isSpecialNonReferenceNormalArea() const override { return true; }
 
-private:
+protected:
     int32_t m_listValue1 = 0;
     int32_t m_listValue2 = 0;
 };

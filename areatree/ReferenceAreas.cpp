@@ -1,6 +1,6 @@
 #include "areatree/ReferenceAreas.h"
 
-#include "areatree/FOAccess.h"
+#include "fotree/FObject.h"
 
 namespace DroEngine {
 
@@ -56,9 +56,16 @@ UnicodeString PageViewportArea::getFormat() const
     return getTrait(FPName(KN_format)).getStringValue();
 }
 
-FObject* PageViewportArea::getFOPageMaster() const
+PageViewportArea::PageViewportArea(KvDocument* owner, FObject* generatedBy) : AbsoluteViewportArea(owner, generatedBy)
 {
-    return toFObject(m_pageMaster.get());
+    setAllPositions(KvLength(0.0f));
+}
+
+PageViewportArea::~PageViewportArea() = default;
+
+void PageViewportArea::setFOPageMaster(FObject* pageMaster)
+{
+    m_pageMaster = pageMaster;
 }
 
 bool TableColumnArea::isBorderSeparate() const

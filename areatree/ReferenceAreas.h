@@ -59,10 +59,7 @@ class PageViewportArea : public AbsoluteViewportArea {
     KV_DECLARE_TYPE(PageViewportArea, AbsoluteViewportArea, 0x9f28a9e8u)
 
 public:
-    PageViewportArea(KvDocument* owner, KvNode* generatedBy) : AbsoluteViewportArea(owner, generatedBy)
-    {
-        setAllPositions(KvLength(0.0f));
-    }
+    PageViewportArea(KvDocument* owner, FObject* generatedBy);
     KvName getAreaName() const override { return KvName(KN_PageViewportArea); }
     bool canHaveBorder() const override { return false; }
 
@@ -79,8 +76,8 @@ public:
     int32_t getPageValue() const noexcept { return m_pageValue; }
     UnicodeString getFormat() const override;
 
-    FObject* getFOPageMaster() const override;
-    void setFOPageMaster(KvNode* pageMaster) { m_pageMaster = pageMaster; }
+    FObject* getFOPageMaster() const override { return m_pageMaster.get(); }
+    void setFOPageMaster(FObject* pageMaster);
 
     bool hasNormalContent() const noexcept { return m_hasNormalContent; }
     void setHasNormalContent(bool on) noexcept { m_hasNormalContent = on; }
@@ -88,13 +85,13 @@ public:
     void setFlowEmpty(bool on) noexcept { m_isFlowEmpty = on; }
 
 protected:
-    ~PageViewportArea() override = default;
+    ~PageViewportArea() override;
 
-private:
+protected:
     int32_t m_pageNumber = 0;
     int32_t m_absPageNumber = 0;
     int32_t m_pageValue = 0;
-    KvPtr<KvNode> m_pageMaster;
+    KvPtr<FObject> m_pageMaster;
     bool m_pageFlag = false;
     bool m_hasNormalContent = false;
     bool m_isFlowEmpty = false;
@@ -208,7 +205,7 @@ class GraphicArea : public AbsoluteReferenceArea {
     KV_DECLARE_TYPE(GraphicArea, AbsoluteReferenceArea, 0xccec5455u)
 
 public:
-    GraphicArea(KvDocument* owner, KvNode* generatedBy) : AbsoluteReferenceArea(owner, generatedBy)
+    GraphicArea(KvDocument* owner, FObject* generatedBy) : AbsoluteReferenceArea(owner, generatedBy)
     {
         setAllPositions(KvLength(0.0f));
     }

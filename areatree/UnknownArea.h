@@ -19,7 +19,7 @@ class UnknownArea : public Area {
     KV_DECLARE_TYPE(UnknownArea, Area, 0xbfa1cd39u)
 
 public:
-    UnknownArea(KvDocument* owner, KvNode* generatedBy, KvName name) : Area(owner, generatedBy), m_name(name) {}
+    UnknownArea(KvDocument* owner, FObject* generatedBy, KvName name) : Area(owner, generatedBy), m_name(name) {}
     KvName getAreaName() const override { return m_name; }
     KvName getAreaClass() const override { return KvName(); }
 

@@ -74,8 +74,8 @@ public:
     static constexpr uint32_t kFlag2NoBoxTraits = 1u << 30;
 
     // The area belongs to the owner document and holds one reference on the FO that made it
-    // (null for areas read from a saved tree). The FO is passed as its node.
-    Area(KvDocument* owner, KvNode* generatedBy);
+    // (null for areas read from a saved tree).
+    Area(KvDocument* owner, FObject* generatedBy);
 
     // Node answers.
     KvName getLocalName() const override { return getAreaName(); }
@@ -214,8 +214,9 @@ public:
     Area* getNextContinued() const noexcept { return m_nextContinued; }
     Area* getClonedArea() const noexcept { return m_clonedArea; }
 
-    // The generating FO, as its node; null for an area without FO.
-    KvNode* getGeneratedByNode() const noexcept { return m_generatedBy.get(); }
+    // The generating FO (no reference taken); null for an area without FO.
+    FObject* getGeneratedBy() const noexcept { return m_generatedBy.get(); }
+    KvNode* getGeneratedByNode() const noexcept;
 
     // Navigation; "area" is a node whose isArea answers true.
     Area* getParentArea() const;
@@ -300,7 +301,7 @@ private:
 
     uint32_t m_flag2 = 0;
     uint32_t m_flag3 = 0;
-    KvPtr<KvNode> m_generatedBy;
+    KvPtr<FObject> m_generatedBy;
     Area* m_previousContinued = nullptr;
     Area* m_nextContinued = nullptr;
     Area* m_clonedArea = nullptr;

@@ -24,7 +24,7 @@ class AreaRoot : public Area {
 public:
     // Made without FO (read from a saved tree), the root also drops the current page of the
     // document's formatter.
-    AreaRoot(KvDocument* owner, KvNode* generatedBy);
+    AreaRoot(KvDocument* owner, FObject* generatedBy);
 
     KvName getAreaName() const override { return KvName(KN_AreaRoot); }
     KvName getAreaClass() const override { return KvName(); }

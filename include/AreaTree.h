@@ -26,9 +26,9 @@ public:
     void setFormatter(Formatter* formatter) noexcept { m_formatter = formatter; }
 
     // A new area of the kind, owned by this document, not yet attached, holding a reference
-    // on the generating FO (passed as its node; null when loading). A name that is no area
-    // kind (an abstract class, an FO name) gives an UnknownArea keeping that name.
-    KvPtr<Area> createArea(KvName areaName, KvNode* generatedBy = nullptr);
+    // on the generating FO (null when loading). A name that is no area kind (an abstract
+    // class, an FO name) gives an UnknownArea keeping that name.
+    KvPtr<Area> createArea(KvName areaName, FObject* generatedBy = nullptr);
 
     // The loader's factory: an element of the area namespace becomes the area of its local
     // name, made without FO; any other element stays a plain element.
