@@ -27,6 +27,11 @@ struct ModelCase {
     std::vector<std::string> messages;
 };
 
+void PrintTo(const ModelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ContentModelTest : public testing::TestWithParam<ModelCase> {};
 
 TEST_P(ContentModelTest, ReportsExactlyTheRefusedChildren)

@@ -12,6 +12,7 @@
 #include "fotree/QVRObjects.h"
 #include "fotree/TextFO.h"
 #include "properties/FPName.h"
+#include "settings/DRSettings.h"
 #include "fotree/support/FOTestSupport.h"
 
 namespace DroEngine::test {
@@ -234,11 +235,12 @@ TEST(FOTreeTest, InspectionAttributes)
     FObject* root = fo.tree->getRootFO();
     FObject* masters = kvCast<FObject>(root->getFirstChild());
     root->setNodeFlag(FOFlag::hasBorder | FOFlag::hasPadding, true);
+    root->setDirectionCode(3);
     masters->beforeFormatting();
     masters->afterFormatting();
     const std::string xml = saveToString(fo.tree.get());
     // Flag words in upper-case hexadecimal: the loaded bit and the engine's own.
-    EXPECT_NE(xml.find("qvr:fo-flags=\"14001\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("qvr:fo-flags=\"14C01\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("qvr:fo-id=\"0\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("qvr:fo-flags=\"201\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("qvr:fo-id=\"1\""), std::string::npos) << xml;
@@ -255,6 +257,19 @@ TEST(FOTreeTest, InspectionAttributes)
     }();
     EXPECT_NE(plainXml.find("fo-flags=\"0\""), std::string::npos) << plainXml;
     EXPECT_EQ(plainXml.find("fo-id"), std::string::npos) << plainXml;
+}
+
+TEST(FOTreeTest, VerboseInspectionWritesTheSpecifiedValues)
+{
+    LoadedFO fo = loadFO(kRootStart + "</fo:root>");
+    FObject* root = fo.tree->getRootFO();
+    root->getSpecifiedValues()->setNamedItem(KvName(KN_media_usage), KvValue(KvName(KN_paginate)));
+    DRSettings* settings = fo.formatter->getSettings();
+    settings->setVerboseXmlOutput(true);
+    const std::string verbose = saveToString(fo.tree.get());
+    settings->setVerboseXmlOutput(false);
+    EXPECT_NE(verbose.find(":media-usage=\"paginate\""), std::string::npos) << verbose;
+    EXPECT_NE(verbose.find(kTraitNamespaceUri), std::string::npos) << verbose;
 }
 
 TEST(FOTreeTest, InspectionUsesTheDocumentsPrefixForTheExtensionNamespace)
