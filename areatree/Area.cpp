@@ -3,9 +3,9 @@
 #include "AreaRoot.h"
 #include "AreaTree.h"
 #include "Formatter.h"
-#include "fotree/FObject.h"
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
+#include "fotree/FObject.h"
 
 namespace DroEngine {
 
@@ -229,12 +229,41 @@ DRSettings* Area::getSettings() const
     return formatter ? formatter->getSettings() : nullptr;
 }
 
-// The formatter that owns the area tree is the one whose FO tree generated the areas, so its
-// context is the one the generating FO (or the root's FO) would answer.
+// Areas of a live job always reach an FO through the area root, which fo:root generated.
+static const FObject* jobFO(const Area* area)
+{
+    if (const FObject* fo = area->getGeneratedBy())
+        return fo;
+    const Area* root = area->getAreaRoot();
+    return root ? root->getGeneratedBy() : nullptr;
+}
+
 FContext* Area::getFContext() const
 {
-    const Formatter* formatter = getFormatter();
-    return formatter ? formatter->getFContext() : nullptr;
+    const FObject* fo = jobFO(this);
+    return fo ? fo->getFContext() : nullptr;
+}
+
+FOTree* Area::getFOTree() const
+{
+    const FObject* fo = jobFO(this);
+    return fo ? fo->getFOTree() : nullptr;
+}
+
+Area* Area::getFirstContinued() const noexcept
+{
+    const Area* a = this;
+    while (a->hasNodeFlag(kNotFirst) && a->m_previousContinued)
+        a = a->m_previousContinued;
+    return const_cast<Area*>(a);
+}
+
+Area* Area::getLastContinued() const noexcept
+{
+    const Area* a = this;
+    while (a->hasNodeFlag(kNotLast) && a->m_nextContinued)
+        a = a->m_nextContinued;
+    return const_cast<Area*>(a);
 }
 
 } // namespace DroEngine

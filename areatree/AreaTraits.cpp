@@ -443,6 +443,23 @@ void Area::setTrait(FPName name, const KvValue& value)
     }
 }
 
+void Area::setTrait2(FPName name, const UnicodeString& text)
+{
+    if (!text.isEmpty())
+        setTrait(name, KvValue(text));
+}
+
+void Area::setTrait2(FPName name, KvLength length)
+{
+    if (!length.isNaN())
+        setTrait(name, KvValue(length));
+}
+
+int32_t Area::getZIndex() const
+{
+    return getTrait(FPName(KN_z_index)).getIntegerValue();
+}
+
 int32_t Area::normalizeOrientation(int64_t degrees) noexcept
 {
     const int64_t quarter = (degrees >= 0 ? degrees + 45 : degrees - 45) / 90;

@@ -26,6 +26,7 @@ class AreaTree;
 class DRSettings;
 class FContext;
 class FObject;
+class FOTree;
 class Formatter;
 
 using DroCommon::DRSide;
@@ -209,9 +210,23 @@ public:
     void setWritingMode(KvWritingMode wm) noexcept;
     bool isVerticalText() const noexcept { return getWritingMode().isVerticalText(); }
 
-    // Continued chain and clone links (not counted).
+    // Continued chain and clone links (not counted). Setting a link keeps the not-first or
+    // not-last bit in step and leaves the other area alone.
     Area* getPreviousContinued() const noexcept { return m_previousContinued; }
     Area* getNextContinued() const noexcept { return m_nextContinued; }
+    void setPreviousContinued(Area* area) noexcept
+    {
+        m_previousContinued = area;
+        setNodeFlag(kNotFirst, area != nullptr);
+    }
+    void setNextContinued(Area* area) noexcept
+    {
+        m_nextContinued = area;
+        setNodeFlag(kNotLast, area != nullptr);
+    }
+    // The first and the last area of the chain (this area when it is first or last).
+    Area* getFirstContinued() const noexcept;
+    Area* getLastContinued() const noexcept;
     Area* getClonedArea() const noexcept { return m_clonedArea; }
 
     // The generating FO (no reference taken); null for an area without FO.
@@ -242,8 +257,11 @@ public:
     Area* getAreaRoot() const;
     Formatter* getFormatter() const;
     DRSettings* getSettings() const;
-    // The formatting context of the job; null for a tree that no job formats.
+    // The formatting context of the generating FO, else of the area root's FO; null for a
+    // tree read from a file.
     FContext* getFContext() const;
+    // The FO tree of the generating FO, else of the area root's FO.
+    FOTree* getFOTree() const;
 
     // Traits. getTrait: the attribute, then (for a loaded tree) the built-in font defaults,
     // then what the area computes from its state, then the FO's computed property. Never
@@ -253,6 +271,11 @@ public:
     KvValue getFOTrait(FPName name) const;
     // Stores the attribute and keeps the state bits and class fields that mirror it in step.
     void setTrait(FPName name, const KvValue& value);
+    // setTrait of a string unless it is empty, of a length unless it is NaN.
+    void setTrait2(FPName name, const UnicodeString& text);
+    void setTrait2(FPName name, KvLength length);
+    // The integer value of the z-index trait.
+    int32_t getZIndex() const;
     KvName getID() const;
     void setID(KvName id);
     UnicodeString getAnnotationContents(bool) const;
@@ -278,17 +301,6 @@ public:
 protected:
     ~Area() override;
 
-    // Chain maintenance keeps the not-first and not-last bits in step.
-    void setPreviousContinuedLink(Area* area) noexcept
-    {
-        m_previousContinued = area;
-        setNodeFlag(kNotFirst, area != nullptr);
-    }
-    void setNextContinuedLink(Area* area) noexcept
-    {
-        m_nextContinued = area;
-        setNodeFlag(kNotLast, area != nullptr);
-    }
     void setClonedArea(Area* area) noexcept { m_clonedArea = area; }
 
     // The trait defaults of an area without FO: of a loaded tree's areas (with font-stretch)

@@ -123,14 +123,69 @@ TEST_F(AreaTraitTest, SetTraitMirrorsStateBits)
     EXPECT_FALSE(area->hasNodeFlag(Area::kHidden));
 }
 
-TEST_F(AreaTraitTest, AnnotationOnlyOnTheFirstOfAChain)
+TEST_F(AreaTraitTest, ContinuedChainKeepsFirstAndLastInStep)
 {
-    KvPtr<Area> area = make(KN_BlockArea);
-    area->setTrait(FPName(KN_annotation_type), KvValue(UnicodeString(u"text")));
-    EXPECT_NE(area->getAnnotation(), nullptr);
-    area->setNodeFlag(Area::kNotFirst, true);
-    EXPECT_EQ(area->getAnnotation(), nullptr);
-    EXPECT_FALSE(area->getTrait(FPName(KN_is_first)).isTrue());
+    KvPtr<Area> first = make(KN_BlockArea), second = make(KN_BlockArea), third = make(KN_BlockArea);
+    first->setNextContinued(second);
+    second->setPreviousContinued(first);
+    second->setNextContinued(third);
+    third->setPreviousContinued(second);
+    EXPECT_TRUE(first->isFirst());
+    EXPECT_FALSE(first->isLast());
+    EXPECT_FALSE(second->isFirst() || second->isLast());
+    EXPECT_TRUE(third->getTrait(FPName(KN_is_last)).isTrue());
+    EXPECT_FALSE(third->getTrait(FPName(KN_is_first)).isTrue());
+    EXPECT_EQ(third->getFirstContinued(), first.get());
+    EXPECT_EQ(first->getLastContinued(), third.get());
+    EXPECT_EQ(second->getFirstContinued(), first.get());
+
+    // Only the first area of a chain carries the annotation.
+    second->setTrait(FPName(KN_annotation_type), KvValue(UnicodeString(u"text")));
+    first->setTrait(FPName(KN_annotation_type), KvValue(UnicodeString(u"text")));
+    EXPECT_EQ(second->getAnnotation(), nullptr);
+    EXPECT_NE(first->getAnnotation(), nullptr);
+
+    third->setPreviousContinued(nullptr);
+    EXPECT_TRUE(third->isFirst());
+    EXPECT_EQ(third->getFirstContinued(), third.get());
+}
+
+TEST_F(AreaTraitTest, NavigationSkipsWhatIsNotANormalArea)
+{
+    KvPtr<Area> block = make(KN_BlockArea);
+    KvPtr<Area> anchorOut = make(KN_FlowReferenceArea); // an area, not a normal one
+    KvPtr<Area> text = make(KN_TextArea);
+    block->appendChild(anchorOut);
+    block->appendChild(text);
+    EXPECT_EQ(block->getFirstChildNormalArea(), text.get());
+    EXPECT_EQ(block->getLastChildNormalArea(), text.get());
+    EXPECT_EQ(anchorOut->getNextSiblingNormalArea(), text.get());
+    EXPECT_EQ(text->getPreviousSiblingNormalArea(), nullptr);
+
+    // A text node first ends the search, even with a normal area after it.
+    KvPtr<Area> other = make(KN_BlockArea);
+    other->appendChild(tree->createTextNode(UnicodeString(u"x")));
+    other->appendChild(make(KN_BlockArea));
+    EXPECT_EQ(other->getFirstChildNormalArea(), nullptr);
+    EXPECT_EQ(other->getFirstChildArea(), nullptr);
+
+    // Containing areas are proper ancestors.
+    KvPtr<Area> line = make(KN_LineArea), inner = make(KN_LineArea), inline_ = make(KN_InlineArea);
+    line->appendChild(inner);
+    inner->appendChild(inline_);
+    EXPECT_EQ(inner->getContainingLineArea(), line.get());
+    EXPECT_EQ(inline_->getContainingLineArea(), inner.get());
+    EXPECT_EQ(inline_->getContainingBlockArea(), inner.get());
+    EXPECT_EQ(line->getContainingLineArea(), nullptr);
+
+    KvPtr<Area> viewport = make(KN_BlockViewportArea), reference = make(KN_FlowReferenceArea);
+    viewport->appendChild(reference);
+    EXPECT_TRUE(reference->isChildOfViewportArea());
+    EXPECT_FALSE(viewport->isChildOfViewportArea());
+    EXPECT_EQ(reference->getContainingReferenceArea(), viewport.get());
+
+    inline_->setTrait(FPName(KN_is_first), KvValue(true)); // an area-only trait is only stored
+    EXPECT_TRUE(inline_->isFirst());
 }
 
 TEST_F(AreaTraitTest, WritingModeAndComputedTraits)
