@@ -8,6 +8,7 @@
 #include "common/KvXmlParser.h"
 #include "formatter/FContext.h"
 #include "fotree/FOTree.h"
+#include "fotree/TextFO.h"
 #include "properties/FPName.h"
 #include "settings/DRSettings.h"
 
@@ -46,8 +47,11 @@ bool isInsignificantSibling(const KvNode* node)
 {
     if (!node->isFO())
         return true;
-    if (node->isTextNode())
+    if (node->isTextNode()) {
+        if (const TextFO* text = kvCast<TextFO>(node))
+            return KvChar::isEmptyOrWhitespace(text->text());
         return KvChar::isEmptyOrWhitespace(node->getText());
+    }
     const FObject* fo = kvCast<FObject>(node);
     return fo && fo->isChangeBar();
 }
