@@ -313,13 +313,14 @@ private:
 
     uint32_t m_flag2 = 0;
     uint32_t m_flag3 = 0;
+    // Kept beside the flag words, where it fills padding.
+    bool m_selected = false;
     KvPtr<FObject> m_generatedBy;
     Area* m_previousContinued = nullptr;
     Area* m_nextContinued = nullptr;
     Area* m_clonedArea = nullptr;
     DRLengthRange m_bpDimRange;
     DRLengthRange m_ipDimRange;
-    bool m_selected = false;
 };
 
 } // namespace DroEngine
