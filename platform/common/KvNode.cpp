@@ -18,10 +18,11 @@ int32_t depthOf(const KvNode* n)
     return d;
 }
 
-// The value of a namespace declaration as a name code, without interning new names.
+// The value of a namespace declaration as a name code (an empty value undeclares).
 KvName declarationUri(const KvValue& v)
 {
-    return KvName::find(v.getStringValue());
+    UnicodeString text = v.getStringValue();
+    return text.isEmpty() ? KvName() : KvName(text);
 }
 
 } // namespace
@@ -228,9 +229,13 @@ KvNode* KvNode::insertBefore(KvNode* child, KvNode* before)
 {
     if (!child || child->isDocument())
         return nullptr;
-    for (const KvNode* a = this; a; a = a->m_parent)
-        if (a == child)
-            return nullptr;
+    // Only a node with children can be an ancestor of this one; new nodes mostly have none.
+    if (child == this)
+        return nullptr;
+    if (child->m_firstChild)
+        for (const KvNode* a = m_parent; a; a = a->m_parent)
+            if (a == child)
+                return nullptr;
     if (before == child)
         return child;
     if (before && before->m_parent != this)
