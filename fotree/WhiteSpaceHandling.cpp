@@ -1,0 +1,183 @@
+#include "fotree/WhiteSpaceHandling.h"
+
+namespace DroEngine {
+
+namespace {
+
+constexpr UChar kTab = 0x09;
+constexpr UChar kLineFeed = 0x0A;
+constexpr UChar kSpace = 0x20;
+constexpr UChar kZeroWidthSpace = 0x200B;
+
+constexpr bool isSpaceOrTab(UChar c) noexcept { return c == kSpace || c == kTab; }
+
+// Every step below only keeps, replaces or drops code units, so each one compacts the buffer
+// in place: the write index never passes the read index.
+
+int32_t removeSpacesAndTabs(UChar* buf, int32_t len) noexcept
+{
+    int32_t w = 0;
+    for (int32_t r = 0; r < len; ++r) {
+        if (!isSpaceOrTab(buf[r]))
+            buf[w++] = buf[r];
+    }
+    return w;
+}
+
+// Drops the white space before each line feed (before) and after it (after).
+int32_t trimAroundLineFeeds(UChar* buf, int32_t len, bool before, bool after) noexcept
+{
+    int32_t w = 0;
+    int32_t segmentStart = 0; // write index where the current segment began
+    int32_t r = 0;
+    while (r < len) {
+        UChar c = buf[r++];
+        if (c != kLineFeed) {
+            buf[w++] = c;
+            continue;
+        }
+        if (before) {
+            while (w > segmentStart && isSpaceOrTab(buf[w - 1]))
+                --w;
+        }
+        buf[w++] = kLineFeed;
+        segmentStart = w;
+        if (after) {
+            while (r < len && isSpaceOrTab(buf[r]))
+                ++r;
+        }
+    }
+    return w;
+}
+
+int32_t treatLineFeeds(UChar* buf, int32_t len, KvNameEnum treatment, bool spacesIgnored) noexcept
+{
+    bool remove = treatment == KN_ignore || (treatment == KN_treat_as_space && spacesIgnored);
+    UChar replacement = treatment == KN_treat_as_space ? kSpace : kZeroWidthSpace;
+    int32_t w = 0;
+    for (int32_t r = 0; r < len; ++r) {
+        UChar c = buf[r];
+        if (c == kLineFeed) {
+            if (remove)
+                continue;
+            c = replacement;
+        }
+        buf[w++] = c;
+    }
+    return w;
+}
+
+// Tabs become spaces; a run of spaces beside a line feed goes, any other run becomes one space.
+int32_t collapseSpaces(UChar* buf, int32_t len) noexcept
+{
+    int32_t w = 0;
+    int32_t r = 0;
+    while (r < len) {
+        if (!isSpaceOrTab(buf[r])) {
+            buf[w++] = buf[r++];
+            continue;
+        }
+        while (r < len && isSpaceOrTab(buf[r]))
+            ++r;
+        // What precedes the run is already written unchanged; what follows is still unread.
+        bool besideLineFeed = (w > 0 && buf[w - 1] == kLineFeed) || (r < len && buf[r] == kLineFeed);
+        if (!besideLineFeed)
+            buf[w++] = kSpace;
+    }
+    return w;
+}
+
+bool hasWhiteSpaceOrLineFeed(const UChar* buf, int32_t len) noexcept
+{
+    for (int32_t i = 0; i < len; ++i) {
+        if (isSpaceOrTab(buf[i]) || buf[i] == kLineFeed)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+WhiteSpaceHandling::WhiteSpaceHandling(KvName linefeedTreatment, KvName whiteSpaceTreatment,
+    KvName whiteSpaceCollapse, KvName wrapOption, KvName lineStartWhiteSpace, int32_t sourceKind) noexcept
+    : linefeedTreatment(linefeedTreatment)
+    , whiteSpaceTreatment(whiteSpaceTreatment)
+    , collapse(whiteSpaceCollapse == KN_true)
+    , wrap(wrapOption == KN_wrap)
+    , lineStartWhiteSpace(lineStartWhiteSpace)
+    , sourceKind(sourceKind)
+{
+}
+
+void WhiteSpaceHandling::apply(UnicodeString& text) const
+{
+    int32_t len = text.length();
+    if (len == 0)
+        return;
+    // Texts without line feeds, spaces or tabs are the common case for words in inlines:
+    // leave them shared and unchanged.
+    const UChar* chars = text.getBuffer();
+    if (chars == nullptr || !hasWhiteSpaceOrLineFeed(chars, len))
+        return;
+
+    UChar* buf = text.getBuffer(-1);
+    if (buf == nullptr)
+        return; // out of memory: the text stays as it was
+    bool spacesIgnored = whiteSpaceTreatment == KN_ignore;
+    if (spacesIgnored) {
+        len = removeSpacesAndTabs(buf, len);
+    } else if (linefeedTreatment == KN_preserve && whiteSpaceTreatment != KN_preserve) {
+        bool before = whiteSpaceTreatment == KN_ignore_if_before_linefeed
+            || whiteSpaceTreatment == KN_ignore_if_surrounding_linefeed;
+        bool after = whiteSpaceTreatment == KN_ignore_if_after_linefeed
+            || whiteSpaceTreatment == KN_ignore_if_surrounding_linefeed;
+        if (before || after)
+            len = trimAroundLineFeeds(buf, len, before, after);
+    }
+    if (linefeedTreatment == KN_ignore || linefeedTreatment == KN_treat_as_space
+        || linefeedTreatment == KN_treat_as_zero_width_space)
+        len = treatLineFeeds(buf, len, linefeedTreatment, spacesIgnored);
+    if (collapse)
+        len = collapseSpaces(buf, len);
+    text.releaseBuffer(len);
+}
+
+bool WhiteSpaceHandling::dropsLineStartSpace() const noexcept
+{
+    return lineStartWhiteSpace != KN_ignore
+        && (whiteSpaceTreatment == KN_ignore_if_after_linefeed
+            || whiteSpaceTreatment == KN_ignore_if_surrounding_linefeed);
+}
+
+bool WhiteSpaceHandling::dropsSpaceBeforeBlock() const noexcept
+{
+    return lineStartWhiteSpace != KN_ignore
+        && (whiteSpaceTreatment == KN_ignore_if_before_linefeed
+            || whiteSpaceTreatment == KN_ignore_if_surrounding_linefeed);
+}
+
+void trimLeadingLineSpace(const WhiteSpaceHandling& handling, UnicodeString& text, LineStartState line)
+{
+    handling.apply(text);
+    if (text.isEmpty() || text.charAt(0) != kSpace)
+        return;
+    if (line.lineHasContent || line.keepLeadingSpace || !handling.dropsLineStartSpace())
+        return;
+    int32_t n = 1;
+    while (n < text.length() && text.charAt(n) == kSpace)
+        ++n;
+    text.remove(0, n);
+}
+
+bool trimTrailingSpaceBeforeBlock(const WhiteSpaceHandling& handling, UnicodeString& text)
+{
+    int32_t len = text.length();
+    if (len == 0 || text.charAt(len - 1) != kSpace || !handling.dropsSpaceBeforeBlock())
+        return false;
+    while (len > 0 && text.charAt(len - 1) == kSpace)
+        --len;
+    text.truncate(len);
+    return true;
+}
+
+} // namespace DroEngine
