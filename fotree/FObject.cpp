@@ -268,9 +268,9 @@ KvNode* FObject::appendChildText(const UnicodeString& text)
     if (text.isEmpty())
         return nullptr;
     if (canHaveText()) {
-        if (ignoresWhitespaceText() && KvChar::isEmptyOrWhitespace(text))
-            return nullptr;
-        return KvElement::appendChildText(text);
+        if (!ignoresWhitespaceText() || !KvChar::isEmptyOrWhitespace(text))
+            KvElement::appendChildText(text);
+        return nullptr;
     }
     if (KvChar::isEmptyOrWhitespace(text))
         return nullptr;

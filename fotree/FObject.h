@@ -72,7 +72,9 @@ public:
     // Stores the parsed attribute on the element.
     void setAttributeEx(KvName namespaceUri, KvName prefix, KvName localName, const UnicodeString& text) override;
 
-    // Tree building: the content-model gates.
+    // Tree building: the content-model gates. appendChildEx answers the child when it was
+    // appended and null when it was refused; appendChildText always answers null (accepted
+    // text becomes the last child).
     KvNode* appendChildEx(KvNode* child) override;
     KvNode* appendChildText(const UnicodeString& text) override;
 

@@ -76,6 +76,11 @@ bool transformText(UnicodeString& text, int32_t flags, const TextTransformContex
     using namespace TextTransformFlag;
     if (KvChar::isEmptyOrWhitespace(text))
         return false;
+    const bool convertQuotes =
+        context.convertDoublePrimeQuotation && std::strcmp(context.language.getISO3Language(), "jpn") == 0;
+    // Most texts have no transformation: spare them the copy.
+    if ((flags & (uppercase | lowercase | capitalize | fullwidth | fullwidthIfVertical)) == 0 && !convertQuotes)
+        return false;
     const icu::Locale& locale =
         context.language.isEmpty() ? icu::Locale::getEnglish() : context.language.getLocale();
     const UnicodeString original(text);
@@ -93,7 +98,7 @@ bool transformText(UnicodeString& text, int32_t flags, const TextTransformContex
         flags |= fullwidth;
     if (flags & fullwidth)
         KvChar::toZenkaku(text);
-    if (context.convertDoublePrimeQuotation && std::strcmp(context.language.getISO3Language(), "jpn") == 0) {
+    if (convertQuotes) {
         if (context.vertical) {
             replaceAll(text, 0x201C, 0x301D);
             replaceAll(text, 0x201D, 0x301F);

@@ -216,11 +216,17 @@ TEST(FOTreeTest, SerialNumbersCountInOrderOfCreationClonesIncluded)
     EXPECT_EQ(root->getFOId(), 0);
     EXPECT_EQ(kvCast<FObject>(root->getFirstChild())->getFOId(), 1);
     EXPECT_EQ(kvCast<FObject>(root->getLastChild())->getFOId(), 2);
+    root->setAttribute(KvName(KN_media_usage), KvValue(KvName(KN_paginate)));
+    root->getSpecifiedValues()->setNamedItem(KvName(KN_media_usage), KvValue(KvName(KN_paginate)));
     KvPtr<KvNode> copy = root->cloneNode(true);
     FObject* rootCopy = kvCast<FObject>(copy.get());
     ASSERT_TRUE(rootCopy && rootCopy->isA(0x0E3C38EE));
     EXPECT_EQ(rootCopy->getFOId(), 3);
     EXPECT_EQ(kvCast<FObject>(rootCopy->getLastChild())->getFOId(), 5);
+    // The element is copied with its attributes; the property maps are not.
+    EXPECT_TRUE(rootCopy->hasAttribute(KvName(KN_media_usage)));
+    EXPECT_TRUE(rootCopy->getSpecifiedValues()->isEmpty());
+    EXPECT_EQ(fo.tree->getNextFOId(), 6u);
     EXPECT_TRUE(fo.errors.empty());
 
     // Outside an FO document an FO has no serial number.
@@ -315,6 +321,7 @@ TEST(FOTreeTest, ForeignElementsAndTextNodes)
     KvNode* text = block->getFirstChild();
     EXPECT_TRUE(text->isA(TextFO::getStaticTypeID()));
     EXPECT_TRUE(text->isTextNode());
+    EXPECT_TRUE(text->isA(FObject::getStaticTypeID()) && text->isFO());
     EXPECT_EQ(utf8(text->getText()), "text");
     KvNode* svg = block->getLastChild()->getFirstChild();
     ASSERT_TRUE(svg && svg->isElement());
