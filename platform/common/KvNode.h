@@ -109,6 +109,8 @@ public:
     }
     bool hasChildNodes() const { return getFirstChild() != nullptr; }
     int32_t getChildCount() const;
+    // The document the node belongs to (a document is its own). The pointer holds no
+    // reference: a node kept beyond its document's life must not ask for it.
     KvDocument* getOwnerDocument() const noexcept { return m_owner; }
     // The document's parser (the one loading it), or null.
     KvXmlParser* getParser() const;
@@ -201,12 +203,13 @@ private:
     // Releases a detached list of children without recursing through deep trees.
     static void releaseChain(KvNode* first, bool takeApart) noexcept;
 
+    // The flag word comes first so that it fills the padding after the reference count.
+    uint32_t m_flags = 0;
     KvDocument* m_owner;
     KvNode* m_parent = nullptr;
     KvNode* m_firstChild = nullptr; // counted
     KvNode* m_prev = nullptr;       // the first child's m_prev is the last child
     KvNode* m_next = nullptr;       // counted
-    uint32_t m_flags = 0;
     int32_t m_line = -1;
     int32_t m_column = -1;
 };

@@ -272,15 +272,17 @@ void KvXmlParser::reset()
 
 void KvXmlParser::stop()
 {
-    if (m_state == State::Done || m_state == State::Failed) {
-        closeOpenNodes();
-        return;
+    if (m_state != State::Done && m_state != State::Failed) {
+        if (m_expat && m_delivering)
+            XML_StopParser(m_expat, XML_FALSE);
+        m_state = State::Stopped;
+        m_queue.clear();
     }
-    if (m_expat && m_delivering)
-        XML_StopParser(m_expat, XML_FALSE);
-    m_state = State::Stopped;
-    m_queue.clear();
     closeOpenNodes();
+    // The document may go away now; nothing more is built into it.
+    m_document = nullptr;
+    m_container = nullptr;
+    m_containerRef = nullptr;
 }
 
 void KvXmlParser::fail(uint16_t code, const UnicodeString& message, int32_t line, int32_t column)

@@ -200,18 +200,32 @@ void KvXmlSerializer::closeStartTag(bool empty)
     // Declarations given as attributes come first, in the order given.
     std::vector<Binding> declared;
     for (const PendingAttribute& a : m_pendingAttributes) {
-        if (a.namespaceUri != xmlns)
+        if (a.namespaceUri != xmlns || a.localName == KvXmlUtil::getXmlPrefix())
             continue;
-        KvName p = a.localName == xmlnsName && a.prefix.isNull() ? KvName() : a.localName;
+        KvName p = a.localName == xmlnsName ? KvName() : a.localName;
         KvName uri = a.value.isEmpty() ? KvName() : KvName(a.value);
+        if (!p.isNull() && uri.isNull())
+            continue; // a prefix cannot be undeclared in XML 1.0
         declare(p, uri);
         declared.push_back({p, uri});
     }
-    // The element's own prefix.
+    // The element's own prefix; its namespace wins over a declaration that says otherwise.
     KvName elementPrefix = m_pendingPrefix;
     if (!isBound(elementPrefix, m_pendingNamespace)) {
-        declare(elementPrefix, m_pendingNamespace);
-        declared.push_back({elementPrefix, m_pendingNamespace});
+        bool replaced = false;
+        for (Binding& d : declared) {
+            if (d.prefix == elementPrefix) {
+                d.uri = m_pendingNamespace;
+                replaced = true;
+            }
+        }
+        for (size_t i = mark; i < m_bindings.size(); ++i)
+            if (m_bindings[i].prefix == elementPrefix)
+                m_bindings[i].uri = m_pendingNamespace;
+        if (!replaced) {
+            declare(elementPrefix, m_pendingNamespace);
+            declared.push_back({elementPrefix, m_pendingNamespace});
+        }
     }
     // Prefixes of namespaced attributes.
     std::vector<KvName> attributePrefixes(m_pendingAttributes.size());
