@@ -135,6 +135,26 @@ TEST(XmlSerializerTest, WritesCallsInOrderWithEscapesAndDeclarations)
               "<p:child xmlns:p=\"urn:b\" p:y=\"2\"/><none xmlns=\"\"/><!--a- -b- --><?pi x? >y?></root>");
 }
 
+TEST(XmlSerializerTest, OutputStaysWellFormedForInconsistentTrees)
+{
+    // Declarations that contradict the element's namespace, an xmlns:xml and an undeclaring
+    // prefix are trees only code can build; the output must still load.
+    KvPtr<KvDocument> doc(new KvDocument);
+    KvName xmlns = KvXmlUtil::getXmlnsNamespace();
+    KvElement* root = static_cast<KvElement*>(doc->appendChild(doc->createElementNS(N("urn:a"), KvName(), N("root"))));
+    root->setAttributeNS(xmlns, KvName(), N("xmlns"), KvValue(UNICODE_STRING_SIMPLE("urn:b")));
+    root->setAttributeNS(xmlns, N("xmlns"), N("xml"), KvValue(UNICODE_STRING_SIMPLE("urn:c")));
+    root->setAttributeNS(xmlns, N("xmlns"), N("p"), KvValue(UnicodeString()));
+    root->setAttributeNS(N("urn:d"), N("xmlns"), N("x"), KvValue(UNICODE_STRING_SIMPLE("1")));
+    std::ostringstream out;
+    ASSERT_TRUE(doc->save(out));
+    EXPECT_EQ(out.str(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root xmlns=\"urn:a\" xmlns:ns1=\"urn:d\" ns1:x=\"1\"/>");
+    std::istringstream in(out.str());
+    KvPtr<KvDocument> back(new KvDocument);
+    back->load(in);
+    EXPECT_EQ(back->getDocumentElement()->getNamespaceUri(), N("urn:a"));
+}
+
 TEST(XmlSerializerTest, SavesTheDocumentElementWithOneSubtree)
 {
     KvPtr<KvDocument> doc = sampleDocument();
