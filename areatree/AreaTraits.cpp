@@ -460,6 +460,77 @@ int32_t Area::getZIndex() const
     return getTrait(FPName(KN_z_index)).getIntegerValue();
 }
 
+KvValue Area::parseCompoundText(const UnicodeString& text)
+{
+    KvValue compound = KvValue::makeCompound();
+    const int32_t open = text.indexOf(u'{');
+    if (open < 0)
+        return compound;
+    const int32_t length = text.length();
+    int32_t pos = open + 1;
+    while (pos < length) {
+        const int32_t colon = text.indexOf(u':', pos);
+        if (colon < 0)
+            break;
+        UnicodeString key(text, pos, colon - pos);
+        key.trim();
+        int32_t depth = 0;
+        int32_t end = colon + 1;
+        for (; end < length; ++end) {
+            const char16_t c = text.charAt(end);
+            if (c == u'\\') {
+                ++end;
+                continue;
+            }
+            if (c == u'{') {
+                ++depth;
+            } else if (c == u'}') {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (c == u';' && depth == 0) {
+                break;
+            }
+        }
+        end = std::min(end, length);
+        UnicodeString value(text, colon + 1, end - colon - 1);
+        value.trim();
+        if (!key.isEmpty())
+            compound.setNamedItem(KvName(key), KvValue(value));
+        pos = end + 1;
+    }
+    return compound;
+}
+
+void Area::setEscapedNamedItem(KvValue& compound, KvName item, const KvValue& value)
+{
+    if (!value.isString() || item == KN_child || item == KN_next) {
+        compound.setNamedItem(item, value);
+        return;
+    }
+    UnicodeString text = value.getStringValue();
+    text.findAndReplace(UnicodeString(u"\\"), UnicodeString(u"\\\\"));
+    text.findAndReplace(UnicodeString(u";"), UnicodeString(u"\\;"));
+    text.findAndReplace(UnicodeString(u"{"), UnicodeString(u"\\{"));
+    text.findAndReplace(UnicodeString(u"}"), UnicodeString(u"\\}"));
+    compound.setNamedItem(item, KvValue(text));
+}
+
+// The tokens of unparsed text are typed values, never unparsed text again, so this goes one
+// level deep.
+bool Area::valueHasPercentage(const KvValue& value)
+{
+    if (value.isPercentage() || value.isArray())
+        return true;
+    if (!value.isUnparsed())
+        return false;
+    KvTokenizer tokenizer(value.getStringValue());
+    for (KvValue token = tokenizer.nextTokenValue(); !token.isNull(); token = tokenizer.nextTokenValue())
+        if (!token.isUnparsed() && valueHasPercentage(token))
+            return true;
+    return false;
+}
+
 int32_t Area::normalizeOrientation(int64_t degrees) noexcept
 {
     const int64_t quarter = (degrees >= 0 ? degrees + 45 : degrees - 45) / 90;

@@ -68,6 +68,12 @@ void PageViewportArea::setFOPageMaster(FObject* pageMaster)
     m_pageMaster = pageMaster;
 }
 
+Area* TableArea::getTableViewportArea() const
+{
+    Area* parent = getParentArea();
+    return (parent && parent->getAreaName() == KN_TableViewportArea) ? parent : nullptr;
+}
+
 bool TableColumnArea::isBorderSeparate() const
 {
     const Area* parent = getParentArea();

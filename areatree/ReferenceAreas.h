@@ -222,6 +222,9 @@ class PageReferenceArea : public AbsoluteReferenceArea {
 
 class TableArea : public AbsoluteReferenceArea {
     DR_DECLARE_AREA_KIND(TableArea, AbsoluteReferenceArea, 0x04c3b434u)
+
+    // The parent when it is a table viewport.
+    Area* getTableViewportArea() const;
 };
 
 // Column and row-group areas carry a background only in the collapsing border model, and

@@ -294,6 +294,16 @@ public:
     static KvValue parseColor(const UnicodeString& text, DRSettings* settings, bool integerAsRgb);
     static KvValue parseColor(KvTokenizer& tokenizer, DRSettings* settings, bool integerAsRgb);
 
+    // Compound text as written for bookmark and document-information items: "{key:value;...}"
+    // with values that may nest braces and escape characters with a backslash. Values stay
+    // as written, escapes included.
+    static KvValue parseCompoundText(const UnicodeString& text);
+    // Sets an item of a compound; a string (other than the child and next links of a
+    // bookmark entry) is stored with "\", ";", "{" and "}" escaped.
+    static void setEscapedNamedItem(KvValue& compound, KvName item, const KvValue& value);
+    // A percentage or a deferred sum, or unparsed text with a token that is one.
+    static bool valueHasPercentage(const KvValue& value);
+
     // The reference-orientation rule: rounded to the nearest quarter turn, halves away from
     // zero, then into 0, 90, 180, 270.
     static int32_t normalizeOrientation(int64_t degrees) noexcept;

@@ -290,4 +290,37 @@ TEST_F(AreaTraitTest, ParseColor)
     EXPECT_FALSE(spotByName("Gold").getColorValue().hasAlternate());
 }
 
+TEST_F(AreaTraitTest, CompoundTextReadsWhatEscapedItemsWrite)
+{
+    KvValue entry = KvValue::makeCompound();
+    Area::setEscapedNamedItem(entry, KvName("title"), KvValue(UnicodeString(u"a;b{c}\\d")));
+    KvValue child = KvValue::makeCompound();
+    child.setNamedItem(KvName("title"), KvValue(UnicodeString(u"x")));
+    Area::setEscapedNamedItem(entry, KvName(KN_child), child);
+    EXPECT_EQ(entry.getNamedItem(KvName("title")).getStringValue(), UnicodeString(u"a\\;b\\{c\\}\\\\d"));
+    EXPECT_TRUE(entry.getNamedItem(KvName(KN_child)).isCompound()); // links are not escaped
+
+    const KvValue back = Area::parseCompoundText(UnicodeString(u"{title: a\\;b\\{c\\}\\\\d ; child:{title:x;next:{title:y}}; n:1}"));
+    ASSERT_TRUE(back.isCompound());
+    EXPECT_EQ(back.getNamedItem(KvName("title")).getStringValue(), UnicodeString(u"a\\;b\\{c\\}\\\\d"));
+    EXPECT_EQ(back.getNamedItem(KvName(KN_child)).getStringValue(), UnicodeString(u"{title:x;next:{title:y}}"));
+    EXPECT_EQ(back.getNamedItem(KvName("n")).getStringValue(), UnicodeString(u"1"));
+    EXPECT_EQ(back.getNamedItemCount(), 3);
+
+    EXPECT_EQ(Area::parseCompoundText(UnicodeString(u"{")).getNamedItemCount(), 0);
+    EXPECT_EQ(Area::parseCompoundText(UnicodeString(u"no braces")).getNamedItemCount(), 0);
+    // An unterminated value runs to the end of the text.
+    EXPECT_EQ(Area::parseCompoundText(UnicodeString(u"{k:v{")).getNamedItem(KvName("k")).getStringValue(), UnicodeString(u"v{"));
+}
+
+TEST_F(AreaTraitTest, ValueHasPercentage)
+{
+    EXPECT_TRUE(Area::valueHasPercentage(KvValue(50.0, KU_PERCENT)));
+    EXPECT_TRUE(Area::valueHasPercentage(KvValue::makeArray({KvValue(KvLength(1.0f))})));
+    EXPECT_FALSE(Area::valueHasPercentage(KvValue(KvLength(1.0f))));
+    EXPECT_TRUE(Area::valueHasPercentage(KvValue::makeUnparsed(UnicodeString(u"foo(10% , 2pt)"))));
+    EXPECT_FALSE(Area::valueHasPercentage(KvValue::makeUnparsed(UnicodeString(u"foo(10pt)"))));
+    EXPECT_FALSE(Area::valueHasPercentage(KvValue(UnicodeString(u"10%")))); // a plain string
+}
+
 } // namespace
