@@ -4,7 +4,6 @@
 
 #include "Formatter.h"
 #include "common/KvParser.h"
-#include "common/KvXmlParser.h"
 #include "common/KvXmlUtil.h"
 #include "formatter/FContext.h"
 #include "fotree/FOBlocks.h"
@@ -235,12 +234,8 @@ void FOTree::reportFactoryError(DREngineErrorCode code, const UnicodeString& arg
 {
     if (!m_formatter)
         return;
-    KvError error(code, Formatter::generateErrorMessage(code, argument));
-    // No FO exists yet to carry a position: the parser's is the element's.
-    KvXmlParser* parser = getParser();
-    if (parser && parser->isDelivering())
-        error.setPosition(parser->getLineNumber(), parser->getColumnNumber());
-    m_formatter->issueError(error, false);
+    // No FO exists yet to carry a position: the formatter takes the parser's.
+    m_formatter->issueError(KvError(code, Formatter::generateErrorMessage(code, argument)), false);
 }
 
 } // namespace DroEngine

@@ -122,7 +122,8 @@ constexpr ClassCase kClasses[] = {
 TEST(FOTreeTest, EveryElementBecomesItsClass)
 {
     ASSERT_EQ(std::size(kClasses), 89u);
-    KvPtr<FOTree> tree(new FOTree(sharedFormatter()));
+    KvPtr<Formatter> formatter = newFormatter();
+    FOTree* tree = formatter->getFOTree();
     // A root first, so that no element below counts as a misplaced document element.
     tree->appendChild(tree->createElementNS(getFONamespaceUri(), KvName(KN_fo), KvName(KN_root)).get());
     for (const ClassCase& c : kClasses) {
@@ -144,7 +145,7 @@ TEST(FOTreeTest, EveryElementBecomesItsClass)
             EXPECT_TRUE(utf8(element->getTypeName()).starts_with("QVRO"));
         }
     }
-    EXPECT_FALSE(sharedFormatter()->hasError());
+    EXPECT_FALSE(formatter->hasError());
 }
 
 TEST(FOTreeTest, TypeHierarchies)
@@ -387,10 +388,10 @@ TEST(FOTreeTest, ApplicableProperties)
 
 TEST(FOTreeTest, ReformatFlagGuardClearsAndRestores)
 {
-    KvPtr<Formatter> formatter(new Formatter(sharedFormatter()->getSettings(), true));
+    KvPtr<Formatter> formatter = newFormatter();
     KvPtr<FContext> context(new FContext);
     formatter->setContext(context.get());
-    KvPtr<FOTree> tree(new FOTree(formatter.get()));
+    FOTree* tree = formatter->getFOTree();
     KvPtr<FObject> block = tree->createFO(getFONamespaceUri(), KvName(KN_block));
     context->setReformatting(true);
     {

@@ -164,7 +164,7 @@ int main(int argc, char** argv)
         return rc;
 
     KvPtr<DroEngine::Formatter> formatter(new DroEngine::Formatter());
-    KvPtr<DroEngine::FOTree> tree(new DroEngine::FOTree(formatter.get()));
+    KvPtr<DroEngine::FOTree> tree(formatter->getFOTree());
     int errorCount = 0;
     if (!loadDocument(opts.input, tree.get(), errorCount))
         return kExitCannotRun;

@@ -23,6 +23,11 @@ Formatter* sharedFormatter()
     return formatter.get();
 }
 
+KvPtr<Formatter> newFormatter()
+{
+    return KvPtr<Formatter>(new Formatter(sharedFormatter()->getSettings(), true));
+}
+
 namespace {
 
 void finishLoad(LoadedFO& result)
@@ -50,9 +55,8 @@ void takeErrors(LoadedFO& result, std::vector<KvError>& into)
 LoadedFO loadFO(const std::string& xml)
 {
     LoadedFO result;
-    result.formatter = sharedFormatter();
-    result.formatter->clearError();
-    result.tree = new FOTree(result.formatter.get());
+    result.formatter = newFormatter();
+    result.tree = result.formatter->getFOTree();
     std::istringstream in(xml);
     try {
         result.tree->load(in);
@@ -69,9 +73,8 @@ LoadedFO loadFO(const std::string& xml)
 LoadedFO loadFOFile(const std::string& path)
 {
     LoadedFO result;
-    result.formatter = sharedFormatter();
-    result.formatter->clearError();
-    result.tree = new FOTree(result.formatter.get());
+    result.formatter = newFormatter();
+    result.tree = result.formatter->getFOTree();
     try {
         result.tree->load(UnicodeString::fromUTF8(path));
     } catch (const KvError& e) {

@@ -29,6 +29,8 @@ LoadedFO loadFOFile(const std::string& path);
 
 // A formatter shared by the tests of a program; its settings are made once.
 Formatter* sharedFormatter();
+// A fresh formatter (with the shared settings) and its own FO tree.
+KvPtr<Formatter> newFormatter();
 
 std::string utf8(const UnicodeString& text);
 // The FO tree written as XML.
