@@ -60,11 +60,16 @@ constexpr Case kCases[] = {
 TEST(WhiteSpaceHandling, CombinationsOfTheThreeProperties)
 {
     for (const Case& c : kCases) {
+        const WhiteSpaceHandling rec = handling(c.linefeed, c.whiteSpace, c.collapse);
         UnicodeString text(c.text);
-        handling(c.linefeed, c.whiteSpace, c.collapse).apply(text);
+        rec.apply(text);
         EXPECT_EQ(utf8(text), utf8(UnicodeString(c.expected)))
             << "text \"" << utf8(UnicodeString(c.text)) << "\", " << utf8(KvName(c.linefeed).toString())
             << ", " << utf8(KvName(c.whiteSpace).toString()) << ", collapse " << c.collapse;
+        // A later visit of a text node handles its saved, already handled text again.
+        UnicodeString again(text);
+        rec.apply(again);
+        EXPECT_EQ(again, text) << "second pass over \"" << utf8(UnicodeString(c.text)) << "\"";
     }
 }
 
