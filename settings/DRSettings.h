@@ -6,8 +6,10 @@
 // that formats on several threads gives each job its own settings object.
 #pragma once
 
+#include <istream>
 #include <map>
 #include <memory>
+#include <ostream>
 
 #include <unicode/brkiter.h>
 
@@ -34,6 +36,7 @@
 #include "types/DRLang.h"
 
 class KvXmlParser;
+class KvXmlSerializer;
 
 namespace DroEngine {
 
@@ -74,14 +77,33 @@ public:
     KWTSettings* getKWTSettings() const { return m_kwtSettings.get(); }
     SVGSettings* getSVGSettings() const { return m_svgSettings.get(); }
 
+    // The option setting file. Loading with reset first returns every option to its default;
+    // without it, options the file does not name stay as they are. A root element other
+    // than option-settings throws the fatal error 14337 with the file name (the empty text
+    // for a stream); the parser's own errors (unreadable, not well-formed, too deep) pass
+    // to the caller as it throws them. Options read before an error stay changed.
+    void loadSettings(const UnicodeString& path, bool reset);
+    void loadSettings(std::istream& in, bool reset, const UnicodeString& baseUri);
+    // False when the file cannot be written. The PDF passwords are never written.
+    bool saveSettings(const UnicodeString& path) const;
+    bool saveSettings(std::ostream& out) const;
+
+    // Places on disk. The per-user settings folder ($XDG_CONFIG_HOME, else ~/.config, then
+    // Quiltmoor/Larkspan/4.2), ending with '/'; with create, the folders are made when
+    // missing. Empty when the system names no home folder.
+    static UnicodeString getAppDataPath(bool create);
+    // The standard option setting file in that folder; the file is neither made nor looked at.
+    static KvUri getStdSettings(bool create);
+    // The folder of the hyphenation dictionaries: the option, else TQM_HYPDIC_PATH, else the
+    // folder "hyphenation" beside the engine library when it exists, else the current folder.
+    UnicodeString getHyphenDicPath() const;
+
     // Hyphenation and renderer capabilities. The hyphenator slot stays empty: line layout
     // skips dictionary hyphenation when it is null.
     DRHyphenation* getHyphenator() const { return m_hyphenator.get(); }
     void clearHyphenation() { m_hyphenator = nullptr; }
     void loadHyphenation() {}
     bool isEnableHyphenationCH() const { return false; }
-    // The stored dictionary folder.
-    UnicodeString getHyphenDicPath() const { return fs().getHyphenDicPath(); }
     void setHyphenDicPath(const UnicodeString& path) { fs().setHyphenDicPath(path); }
     bool isEnableSVGRenderer() const { return !fs().isGlimmerpane(); }
     bool isEnableEMFWMFRenderer() const { return true; }
@@ -296,6 +318,10 @@ public:
     void setVerboseXmlOutput(bool b) { fs().setVerboseXmlOutput(b); }
     void setViewportReferenceMode(int32_t m) { fs().setViewportReferenceMode(m); }
     void setWordsplice(bool b) { fs().setWordsplice(b); }
+
+protected:
+    void doLoad(KvXmlParser* parser, bool reset, const UnicodeString& fileName);
+    bool doSave(KvXmlSerializer* serializer) const;
 
 private:
     enum SpaceKind { kSpaceStart, kSpaceEnd, kSpacePunctuationDigit, kSpaceDigitPunctuation };

@@ -20,6 +20,9 @@
 #include "settings/DREUPunctuationSpaces.h"
 #include "types/DRLang.h"
 
+class KvXmlParser;
+class KvXmlSerializer;
+
 namespace DroEngine {
 
 class DRSettings;
@@ -44,6 +47,12 @@ public:
 
     // Restores every default (the dictionary folder is kept).
     void init();
+
+    // The formatter-settings section of the option setting file. load is called with the
+    // parser on the section's start tag and reads up to its end tag; values outside an
+    // option's rule leave the option as it was. save writes the section and a line break.
+    void load(KvXmlParser* parser);
+    void save(KvXmlSerializer* serializer) const;
 
 private:
     friend class DRSettings;
@@ -224,6 +233,9 @@ private:
     }
     void setPageSize(KvValue& field, const KvValue& v);
     KvLength pageSizeLength(const KvValue& v) const;
+    void loadAttribute(KvName name, const UnicodeString& text, const KvUri& base);
+    void loadPunctuationSpacing(KvXmlParser* parser);
+    void savePunctuationSpacing(KvXmlSerializer* serializer) const;
 
     // The settings' own error queue: first in, first out; nothing in the engine fills it.
     bool hasError() const { return !m_errorQueue.empty(); }

@@ -3,6 +3,9 @@
 
 #include "common/KvObject.h"
 
+class KvXmlParser;
+class KvXmlSerializer;
+
 namespace DroEngine {
 
 class KWTSettings : public KvRCObject {
@@ -17,6 +20,10 @@ public:
 
     UnicodeString getCommand() const { return m_command; }
     void setCommand(const UnicodeString& s) { m_command = s; }
+
+    // The kwt-settings section of the option setting file; with no command nothing is written.
+    void load(KvXmlParser* parser);
+    void save(KvXmlSerializer* serializer) const;
 
 private:
     UnicodeString m_command;

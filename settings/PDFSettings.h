@@ -9,6 +9,9 @@
 #include "common/KvValue.h"
 #include "graphic/DROParameters.h"
 
+class KvXmlParser;
+class KvXmlSerializer;
+
 namespace DroEngine {
 
 class DRSettings;
@@ -85,6 +88,82 @@ public:
     PDFSettings& operator=(const PDFSettings&) = delete;
 
     void init();
+
+    // The pdf-settings section of the option setting file. load is called with the parser on
+    // the section's start tag and reads up to its end tag. save never writes the passwords.
+    void load(KvXmlParser* parser);
+    void save(KvXmlSerializer* serializer) const;
+
+    // The version table. Values without a row of their own read as PDF 1.4 text, part 0 (1
+    // from 1000 to 1009), no conformance letters and themselves as base version.
+    static UnicodeString getPDFVersionStr(PDFVERSION v);
+    static int32_t getPDFVersionPart(PDFVERSION v);
+    static const char* getPDFVersionConformance(PDFVERSION v);
+    static int32_t getPDFBaseVersion(PDFVERSION v);
+    // Whether the version admits encryption and permission flags.
+    static bool isControlPermission(PDFVERSION v);
+    static bool isSupportSignature(PDFVERSION v);
+    static bool isSupportTransparency(PDFVERSION v);
+    static bool isSupportImageColorProfile(PDFVERSION v);
+    static bool isSupportCMYKorGrayscaleOnly(PDFVERSION v);
+    static bool isEmbedAllFonts(PDFVERSION) { return false; }
+    static bool isPDFA(PDFVERSION) { return false; }
+    static bool isPDFX(PDFVERSION) { return false; }
+    static bool isPDFUA(PDFVERSION) { return false; }
+    static bool isUnicodeTextRequired(PDFVERSION) { return false; }
+    // The same questions for the stored version.
+    UnicodeString getPDFVersionStr() const { return getPDFVersionStr(m_pdfVersion); }
+    int32_t getPDFVersionPart() const { return getPDFVersionPart(m_pdfVersion); }
+    const char* getPDFVersionConformance() const { return getPDFVersionConformance(m_pdfVersion); }
+    int32_t getPDFBaseVersion() const { return getPDFBaseVersion(m_pdfVersion); }
+    bool isControlPermission() const { return isControlPermission(m_pdfVersion); }
+    bool isSupportSignature() const { return isSupportSignature(m_pdfVersion); }
+    bool isSupportTransparency() const { return isSupportTransparency(m_pdfVersion); }
+    bool isSupportImageColorProfile() const { return isSupportImageColorProfile(m_pdfVersion); }
+    bool isSupportCMYKorGrayscaleOnly() const { return isSupportCMYKorGrayscaleOnly(m_pdfVersion); }
+    bool isEmbedAllFonts() const { return false; }
+    bool isPDFA() const { return false; }
+    bool isPDFX() const { return false; }
+    bool isPDFUA() const { return false; }
+    bool isUnicodeTextRequired() const { return false; }
+
+    // Encryption and permissions: the setters store only while the stored version admits
+    // permissions; raw false reads what the version lets the writer use.
+    const UnicodeString& getUserPassword(bool raw = false) const { return gated(m_userPassword, raw); }
+    void setUserPassword(const UnicodeString& s)
+    {
+        if (isControlPermission())
+            m_userPassword = s;
+    }
+    // The owner password.
+    const UnicodeString& getMasterPassword(bool raw = false) const { return gated(m_masterPassword, raw); }
+    void setMasterPassword(const UnicodeString& s)
+    {
+        if (isControlPermission())
+            m_masterPassword = s;
+    }
+    bool isNoChanging(bool raw = false) const { return gated(m_noChanging, raw); }
+    void setNoChanging(bool b) { setGated(m_noChanging, b); }
+    bool isNoContentCopying(bool raw = false) const { return gated(m_noContentCopying, raw); }
+    void setNoContentCopying(bool b) { setGated(m_noContentCopying, b); }
+    bool isNoAddingOrChangingComments(bool raw = false) const { return gated(m_noAddingOrChangingComments, raw); }
+    void setNoAddingOrChangingComments(bool b) { setGated(m_noAddingOrChangingComments, b); }
+    bool isNoFillForm(bool raw = false) const { return gated(m_noFillForm, raw); }
+    void setNoFillForm(bool b) { setGated(m_noFillForm, b); }
+    bool isNoAccessibility(bool raw = false) const { return gated(m_noAccessibility, raw); }
+    void setNoAccessibility(bool b) { setGated(m_noAccessibility, b); }
+    bool isNoAssembleDoc(bool raw = false) const { return gated(m_noAssembleDoc, raw); }
+    void setNoAssembleDoc(bool b) { setGated(m_noAssembleDoc, b); }
+    PRINTALLOW getPrintingAllowed(bool raw = false) const
+    {
+        return raw || isControlPermission() ? m_printingAllowed : PRINTALLOW_HIGH;
+    }
+    void setPrintingAllowed(PRINTALLOW v)
+    {
+        if (isControlPermission())
+            m_printingAllowed = v;
+    }
+    void setNoPrinting(bool b) { setPrintingAllowed(b ? PRINTALLOW_NONE : PRINTALLOW_HIGH); }
 
     // Fonts.
     EMBEDALLFONT getEmbedAllFonts(bool = false) const { return m_embedAllFonts; }
@@ -175,6 +254,13 @@ public:
     void setUseLaunchForRelativeURI(bool b) { m_useLaunchForRelativeURI = b; }
     int32_t getRasterizeResolution() const { return m_rasterizeResolution; }
     void setRasterizeResolution(int32_t n) { m_rasterizeResolution = clamp(n, 70, 500); }
+    // raw false: PDF/X-1a asks for everything in CMYK.
+    RGBCONVERSION getRGBConversion(bool raw = false) const
+    {
+        if (!raw && (m_pdfVersion == PDFX1a_2001 || m_pdfVersion == PDFX1a_2003))
+            return RGBCONVERSION_CMYK;
+        return m_rgbConversion;
+    }
     void setRGBConversion(RGBCONVERSION v) { m_rgbConversion = v; }
 
     // Version and output intent. Only the plain PDF versions are accepted here.
@@ -231,6 +317,14 @@ public:
     void setDrawTestBorder(bool b) { m_drawTestBorder = b; }
 
 private:
+    const UnicodeString& gated(const UnicodeString& field, bool raw) const;
+    bool gated(bool field, bool raw) const { return (raw || isControlPermission()) && field; }
+    void setGated(bool& field, bool b)
+    {
+        if (isControlPermission())
+            field = b;
+    }
+    void loadAttribute(KvName name, const UnicodeString& text);
     static int32_t clamp(int32_t n, int32_t lo, int32_t hi) { return n < lo ? lo : (n > hi ? hi : n); }
     static IMAGECOMPRESSION compression(IMAGECOMPRESSION v)
     {

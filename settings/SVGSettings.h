@@ -6,6 +6,9 @@
 #include "common/KvObject.h"
 #include "common/KvValue.h"
 
+class KvXmlParser;
+class KvXmlSerializer;
+
 namespace DroEngine {
 
 class DRSettings;
@@ -29,6 +32,11 @@ public:
     SVGSettings& operator=(const SVGSettings&) = delete;
 
     void init();
+
+    // The svg-settings section of the option setting file: load with the parser on the
+    // section's start tag (it reads up to its end tag), save writes the section.
+    void load(KvXmlParser* parser);
+    void save(KvXmlSerializer* serializer) const;
 
     SVGVERSION getSVGVersion() const { return m_svgVersion; }
     void setSVGVersion(SVGVERSION v) { m_svgVersion = v; }
@@ -92,6 +100,8 @@ public:
     }
 
 private:
+    void loadAttribute(KvName name, const UnicodeString& text);
+
     SVGVERSION m_svgVersion = SVG11;
     bool m_gzipCompression = false;
     IMAGEPROCTYPE m_imageProcessingType = IMAGEPROC_EMBED_ALL;

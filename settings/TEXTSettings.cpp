@@ -3,6 +3,10 @@
 #include <unicode/locid.h>
 
 #include "common/KvNameEnum.h"
+#include "common/KvValue.h"
+#include "common/KvXmlParser.h"
+#include "common/KvXmlSerializer.h"
+#include "settings/OptionSettingFile.h"
 
 namespace DroEngine {
 
@@ -51,6 +55,30 @@ void TEXTSettings::setEolMarker(UnicodeString marker)
     KvName name = KvName::find(marker);
     if (isEolMarker(name))
         m_eolMarker = name;
+}
+
+void TEXTSettings::load(KvXmlParser* parser)
+{
+    for (int32_t i = 0; i < parser->getAttributeCount(); ++i) {
+        if (!parser->getAttributeNamespaceUri(i).isNull())
+            continue;
+        const KvName name = parser->getAttributeLocalName(i);
+        if (name == KN_encoding)
+            m_encoding = parser->getAttributeValue(i);
+        else if (name == KN_eol_marker)
+            setEolMarker(parser->getAttributeValue(i));
+    }
+    OptionSettingFile::readChildren(parser, [] {});
+}
+
+void TEXTSettings::save(KvXmlSerializer* s) const
+{
+    OptionSettingFile::startSection(s, KN_text_settings);
+    if (!m_encoding.isEmpty())
+        OptionSettingFile::write(s, KN_encoding, KvValue(m_encoding).toString());
+    if (!m_eolMarker.isNull())
+        OptionSettingFile::write(s, KN_eol_marker, getEolMarker(false).toString());
+    OptionSettingFile::endSection(s);
 }
 
 } // namespace DroEngine

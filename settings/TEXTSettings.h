@@ -4,6 +4,9 @@
 #include "common/KvName.h"
 #include "common/KvObject.h"
 
+class KvXmlParser;
+class KvXmlSerializer;
+
 namespace DroEngine {
 
 class TEXTSettings : public KvRCObject {
@@ -15,6 +18,10 @@ public:
     TEXTSettings& operator=(const TEXTSettings&) = delete;
 
     void init();
+
+    // The text-settings section of the option setting file; values are taken as written.
+    void load(KvXmlParser* parser);
+    void save(KvXmlSerializer* serializer) const;
 
     // raw false: "UTF-8" when no encoding is set.
     UnicodeString getEncoding(bool raw = false) const;

@@ -8,6 +8,9 @@
 
 #include "common/KvObject.h"
 
+class KvXmlParser;
+class KvXmlSerializer;
+
 namespace DroEngine {
 
 namespace KvCommonNS {
@@ -65,6 +68,11 @@ public:
     void clearParam() { m_params.clear(); }
     // The style sheet for a namespace URI, or the empty text.
     UnicodeString findStylesheet(const UnicodeString& namespaceUri) const;
+
+    // The xslt-settings section of the option setting file, with its param and stylesheet
+    // children: load with the parser on the section's start tag, save writes the section.
+    void load(KvXmlParser* parser);
+    void save(KvXmlSerializer* serializer) const;
 
 private:
     bool m_useMSXML = false;

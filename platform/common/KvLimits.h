@@ -60,3 +60,6 @@ inline constexpr double kMaxImageExtent = 1.0e6;
 // Bytes of an SVG file read before its root element starts: only the root's start tag is
 // needed, and the parser would otherwise hold a huge comment or prolog in memory whole.
 inline constexpr int64_t kMaxSvgPrologBytes = int64_t(16) << 20;
+// Characters of one attribute value of the option setting file: options are words, numbers,
+// paths and command lines, so a longer value is broken or hostile.
+inline constexpr int32_t kMaxOptionValueLength = 1 << 20;
