@@ -96,9 +96,17 @@ KvValue FPEvaluator::parsePropertyText(const UnicodeString& text, FPName propert
 KvValue FPEvaluator::evaluateCheckedValue(const KvValue& value, FPName property)
 {
     KvValue result = evaluatePropertyValue(value, property);
-    if (property.checkPropertyValue(result))
+    KvName failed;
+    if (property.checkPropertyValue(result, &failed))
         return result;
-    reportError(DRERR_INVALID_PROPERTY_VALUE, property.getQName().toString(), value.toString());
+    // A failing component of a compound is named, with its own text.
+    UnicodeString name = property.getQName().toString();
+    UnicodeString text = value.toString();
+    if (!failed.isNull() && result.isCompound()) {
+        name.append(u'.').append(failed.toString());
+        text = result.getNamedItem(failed).toString();
+    }
+    reportError(DRERR_INVALID_PROPERTY_VALUE, name, text);
     return KvValue();
 }
 

@@ -60,7 +60,8 @@ public:
     // properties without numeric kinds, colour syntax for colour properties, numeric else.
     static KvValue parsePropertyText(const UnicodeString& text, FPName property);
     // Evaluates and checks; an invalid value is reported with 10761 (the property's qualified
-    // name and the value as text) and comes back null.
+    // name and the value as text; for a failing component of a compound, name.component and
+    // that component's text) and comes back null.
     KvValue evaluateCheckedValue(const KvValue& value, FPName property);
 
 private:

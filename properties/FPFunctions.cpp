@@ -5,6 +5,7 @@
 
 #include <unicode/locid.h>
 
+#include "common/KvLimits.h"
 #include "common/KvNameEnum.h"
 #include "common/KvParser.h"
 #include "common/KvUtil.h"
@@ -301,7 +302,12 @@ KvValue FPEvaluator::evalFunctionCall(KvName function, KvTokenizer& tok, FPName 
                 // a|b: the two arguments as one text, read again.
                 if (read <= kMaxFunctionArgs) {
                     KvValue& prev = args[read - 1];
-                    prev = KvParser::parse(prev.toString() + UnicodeString(u"|") + arg.toString(), KvParser::MODE_COLOR);
+                    const UnicodeString joined = prev.toString() + UnicodeString(u"|") + arg.toString();
+                    // A joined argument is one token's worth; a run of joins would be read
+                    // again and again as it grows.
+                    if (joined.length() > kMaxPropertyTokenLength)
+                        return KvValue();
+                    prev = KvParser::parse(joined, KvParser::MODE_COLOR);
                 }
                 join = false;
             } else {

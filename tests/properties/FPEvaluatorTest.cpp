@@ -409,6 +409,10 @@ TEST_F(FPEvaluatorTest, MalformedTextIsAnInvalidValueNeverACrash)
     std::string signs(100000, '-');
     signs += "1pt";
     const std::string huge = std::string(400, '9') + "pt";
+    std::string joins = "rect(a";
+    for (int i = 0; i < 100000; ++i)
+        joins += "|a";
+    joins += ")";
     const std::string product = "1" + std::string(300, '0') + " * 1" + std::string(300, '0');
 
     const Case invalid[] = {
@@ -426,6 +430,7 @@ TEST_F(FPEvaluatorTest, MalformedTextIsAnInvalidValueNeverACrash)
         {"width", "abs(1pt", ""},
         {"width", "max(1pt,,2pt)", ""},
         {"width", deep.c_str(), ""},
+        {"width", joins.c_str(), ""},
         {"width", huge.c_str(), ""},
         {"font-size", product.c_str(), ""},
         {"color", "rgb-icc(#", ""},
@@ -441,6 +446,19 @@ TEST_F(FPEvaluatorTest, MalformedTextIsAnInvalidValueNeverACrash)
         ASSERT_EQ(block.errors.size(), 1u) << what;
         EXPECT_EQ(block.errors[0].first, DRERR_INVALID_PROPERTY_VALUE) << what;
     }
+    // Components of a compound are evaluated one by one; a failing one is named.
+    KvValue space = KvValue::makeCompound();
+    space.setNamedItem(KvName(KN_optimum), KvValue::makeUnparsed(UnicodeString(u"2pt * 3")));
+    space.setNamedItem(KvName(KN_maximum), KvValue(KvName("red")));
+    block.errors.clear();
+    const FPName spaceBefore(KN_space_before);
+    EXPECT_TRUE(FPEvaluator(&block).evaluateCheckedValue(space, spaceBefore).isNull());
+    ASSERT_EQ(block.errors.size(), 1u);
+    EXPECT_EQ(block.errors[0].second, "Invalid property value: space-before.maximum=\"red\".");
+    space.removeNamedItem(KvName(KN_maximum));
+    expectValue(FPEvaluator(&block).evaluateCheckedValue(space, spaceBefore).getNamedItem(KvName(KN_optimum)), "6pt",
+                "space-before.optimum");
+
     block.errors.clear();
     evaluate(&block, "margin-top", "(1pt");
     ASSERT_EQ(block.errors.size(), 1u);
