@@ -124,4 +124,16 @@ FO_PROPERTIES(FOPageSequenceWrapper, KN_id)
 FO_PROPERTY_GROUPS(FOTitle, A, Au, BPB, F, MI)
 FO_PROPERTIES(FOTitle, KN_color, KN_line_height, KN_visibility)
 
+void FOPageSequence::addDefaultFromPageMasterRegion(KvName name)
+{
+    if (!isDefaultFromPageMasterRegion(name))
+        m_fromPageMasterRegion.push_back(name);
+}
+
+bool FOPageSequence::isDefaultFromPageMasterRegion(KvName name) const noexcept
+{
+    return std::find(m_fromPageMasterRegion.begin(), m_fromPageMasterRegion.end(), name) !=
+           m_fromPageMasterRegion.end();
+}
+
 } // namespace DroEngine

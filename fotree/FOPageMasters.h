@@ -2,6 +2,9 @@
 // sequences with their wrappers, titles and folio prefixes and suffixes.
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 #include "fotree/FObject.h"
 
 namespace DroEngine {
@@ -61,6 +64,15 @@ class FOPageSequence : public FObject {
     FO_DECLARE_CLASS(FOPageSequence, FObject, 0x888EC606u, KN_page_sequence)
     bool isValidChild(KvNode* child, KvNode* previous) override;
     FO_DECLARE_PROPERTIES()
+
+public:
+    // Properties whose values come from the region of the page master once pages are made
+    // (from-page-master-region), in the order they were asked for.
+    void addDefaultFromPageMasterRegion(KvName name);
+    bool isDefaultFromPageMasterRegion(KvName name) const noexcept;
+
+private:
+    std::vector<KvName> m_fromPageMasterRegion;
 };
 
 class FOPageSequenceWrapper : public FObject {

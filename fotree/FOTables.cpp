@@ -43,4 +43,40 @@ FO_PROPERTIES(FOTableCell, KN_border_after_precedence, KN_border_before_preceden
               KN_relative_align, KN_empty_cells, KN_ends_row, KN_height, KN_id, KN_inline_progression_dimension,
               KN_number_columns_spanned, KN_number_rows_spanned, KN_starts_row, KN_width)
 
+// ---- Column lookup and proportional widths --------------------------------------------
+
+FObject* FOTable::findColumn(int32_t columnNumber, int32_t span)
+{
+    FObject* starting = nullptr;
+    FObject* covering = nullptr;
+    for (KvNode* node = getFirstChild(); node; node = node->getNextSibling()) {
+        auto* column = kvCast<FOTableColumn>(node);
+        if (!column)
+            continue;
+        const int32_t start = column->getTableColumnNumber();
+        const int32_t spanned = column->getNumberColumnsSpanned();
+        if (start == columnNumber && spanned == span)
+            return column;
+        if (start == columnNumber && !starting)
+            starting = column;
+        if (start < columnNumber && columnNumber < start + spanned && !covering)
+            covering = column;
+    }
+    return starting ? starting : covering;
+}
+
+KvLength FOTable::getProportionalColumnWidth(float factor)
+{
+    if (std::isnan(m_proportionalUnit)) {
+        m_proportionalFactorSum += factor;
+        return KvLength(0.0f);
+    }
+    return KvLength(factor * m_proportionalUnit);
+}
+
+FOTable* getAncestorTable(FObject* fo)
+{
+    return fo ? kvCast<FOTable>(fo->getAncestorFO(KvName(KN_table))) : nullptr;
+}
+
 } // namespace DroEngine

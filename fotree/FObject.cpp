@@ -162,11 +162,6 @@ void FObject::finishAttributes()
         setAttributeNS(extension, prefix, KvName(KN_fo_id), KvValue(m_foId));
 }
 
-void FObject::setAttributeEx(KvName namespaceUri, KvName prefix, KvName localName, const UnicodeString& text)
-{
-    KvElement::setAttributeEx(namespaceUri, prefix, localName, text);
-}
-
 bool FObject::isApplicableProperty(const FPName& property) const
 {
     if (getApplicablePropertyGroups().contains(property.getGroup()))

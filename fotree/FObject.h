@@ -7,21 +7,48 @@
 
 #include <cstdint>
 
+#include <unicode/locid.h>
+
 #include "common/KvElement.h"
 #include "common/KvError.h"
+#include "common/KvLength.h"
 #include "common/KvLock.h"
 #include "common/KvNameEnum.h"
 #include "common/KvValue.h"
 #include "formatter/DREngineErrorCode.h"
 #include "fotree/FONameList.h"
+#include "DRLengthRange.h"
+#include "properties/FPEvaluationContext.h"
+#include "properties/FPName.h"
+#include "types/DRLang.h"
+#include "types/DRSide.h"
+
+namespace DroFont {
+class DRFont;
+}
 
 namespace DroEngine {
 
+class Area;
 class DRSettings;
 class FContext;
 class FOTree;
-class FPName;
 class Formatter;
+class WhiteSpaceHandling;
+
+// An OpenType feature: its tag as a 32-bit integer (first character most significant) and its
+// parameter; {0, 0} is none.
+struct FontFeature {
+    uint32_t tag = 0;
+    int32_t value = 0;
+    friend bool operator==(const FontFeature&, const FontFeature&) = default;
+};
+
+// Letter and word spacing of a text, each half of what the FO asks for (half on each side).
+struct TextSpacing {
+    DRSpace letterSpacing;
+    DRSpace wordSpacing;
+};
 
 // Bits of the node flag word that belong to FOs (the bits below 0x10 are the DOM's own).
 namespace FOFlag {
@@ -50,7 +77,7 @@ inline constexpr uint32_t markerBelow = 0x8000000;     // an fo:marker lies belo
 KvName getFONamespaceUri();
 KvName getExtensionNamespaceUri();
 
-class FObject : public KvElement {
+class FObject : public KvElement, public FPEvaluationContext {
     KV_DECLARE_TYPE(FObject, KvElement, 0x568F5384u)
 
 public:
@@ -131,8 +158,8 @@ public:
 
     // Reports an engine error at the FO's source position, with "DroEngine::<class>" as the
     // source, through the formatter's issueError.
-    virtual void reportError(DREngineErrorCode code, const UnicodeString& a = UnicodeString(),
-                             const UnicodeString& b = UnicodeString(), const UnicodeString& c = UnicodeString());
+    void reportError(DREngineErrorCode code, const UnicodeString& a = UnicodeString(),
+                     const UnicodeString& b = UnicodeString(), const UnicodeString& c = UnicodeString()) override;
     // Hands a prepared error to the formatter with the FO's qualified name as its source; an
     // error without a code is dropped.
     void issueErrorWithSource(KvError error);
@@ -147,7 +174,7 @@ public:
     void setDirectionCode(uint32_t code) noexcept;
 
     // Navigation over FOs.
-    FObject* getParentFO() const;
+    FObject* getParentFO() const override;
     FObject* getPreviousSiblingFO() const;
     FObject* getNextSiblingFO() const;
     FObject* getAncestorFO(KvName name) const;
@@ -160,7 +187,7 @@ public:
     // The formatting job the FO belongs to; null outside a formatter's FO tree.
     Formatter* getFormatter() const;
     FContext* getFContext() const;
-    DRSettings* getSettings() const;
+    DRSettings* getSettings() const override;
 
     // Property stores. The specified map always exists; the computed cache only while the
     // FO is being formatted; the override map once formatting code imposes a value.
@@ -172,6 +199,90 @@ public:
     const KvLock& getSpecifiedLock() const noexcept { return m_specifiedLock; }
     const KvLock& getComputedLock() const noexcept { return m_computedLock; }
     const KvLock& getTraitReadLock() const noexcept { return m_traitReadLock; }
+
+    // ---- Property storage and access --------------------------------------------------
+    // Writing. Attributes hold property values as parsed, not yet evaluated.
+    void setPropertyAttribute(FPName name, const KvValue& value);
+    void removePropertyAttribute(FPName name);
+    // The evaluated value, stored among the specified values (replacing any).
+    void setPropertyValue(FPName name, const KvValue& value);
+    // Formatting code's values that win over everything else until removed. A null value
+    // hides an earlier override of the property only while the map exists.
+    void setOverrideValue(FPName name, const KvValue& value);
+    void removeOverrideValue(FPName name);
+    void clearOverrideValues();
+    // Evaluates the property's attribute (or default) again and stores it as specified value;
+    // an invalid value is reported with 10761 and hides the property.
+    void validatePropertyValue(FPName name);
+
+    // Reading: override, specified, attribute, computed, in that order; percentages resolve
+    // against getPercentageBase, line-height numbers against fontSizeContext's font size.
+    KvValue getPropertyValue(FPName name, Area* area = nullptr, FObject* fontSizeContext = nullptr) override;
+    KvValue getAttributeValue(FPName name) const;
+    bool hasPropertyAttribute(FPName name) const;
+    bool hasPropertyAttribute(KvName namespaceUri, KvName localName) const;
+    bool hasPropertyValue(FPName name) const;
+    bool hasOverrideValue(FPName name) const;
+    KvValue getOverrideValue(FPName name) const;
+    KvValue getAttributeOrDefault(FPName name, Area* area = nullptr, FObject* fontSizeContext = nullptr);
+    // Inherited or initial value, cached while the FO is being formatted.
+    KvValue getComputedValue(FPName name, Area* area = nullptr, FObject* fontSizeContext = nullptr) override;
+    KvValue getInheritedOrInitialValue(FPName name);
+    KvValue getInitialValue(FPName name);
+    KvValue getPercentageBase(FPName name, Area* area = nullptr) override;
+    // A property that must be given; a missing one is reported once per FO and property.
+    KvValue getRequiredValue(FPName name);
+    UnicodeString getSourceText() const;
+    KvNameEnum getOverflow(bool unused = false);
+
+    // ---- XSL property-value functions ---------------------------------------------------
+    KvValue fromParent(FPName name) override;
+    KvValue inheritValue(FPName name, FObject* fontSizeContext) override;
+    KvValue fromNearestSpecifiedValue(FPName name) override;
+    KvValue fromPageMasterRegion(FPName name) override;
+    KvValue fromTableColumn(FPName name) override;
+    KvValue mergePropertyValues(FPName name) override;
+    KvValue bodyStart() override;
+    KvValue labelEnd() override;
+    KvValue proportionalColumnWidth(const KvValue& value) override;
+    // The fo:table-column of the table cell at or above this FO, or null.
+    FObject* getTableColumnFO();
+    // Where marker content is being formatted: the retrieving FO; null while no retrieval
+    // of the marker is under way.
+    static FObject* findRetrievePoint(FObject* markerContent, Area* area);
+
+    // ---- Typed getters ----------------------------------------------------------------
+    KvLength getFontSize() override;
+    WhiteSpaceHandling getWhiteSpaceHandling();
+    DroFont::DRFont* getFont(int32_t script, DroCommon::DRLang language, bool ignoreVariant, int32_t hint,
+                             int32_t fallbackLevel);
+    DroCommon::DRLang getLanguage(icu::Locale* locale = nullptr);
+    KvNameEnum getDirection();
+    KvNameEnum getTextAlign();
+    TextSpacing getTextSpacing(Area* area);
+    KvLength getAutospaceWidth(KvLength fontSize, float defaultFactor);
+    float getHyphenationLength();
+    bool isSuppressedAtLineBreak(UChar32 c);
+    static bool isSuppressibleSpace(UChar32 c) noexcept { return c == 0x20; }
+    bool hasLetterOrWordSpacing();
+    bool isJapaneseOrUnspecifiedLanguage();
+    uint16_t getKerningMode();
+    uint16_t getLigatureMode();
+    uint16_t getTextAutospace();
+    uint16_t getPunctuationTrim();
+    uint16_t getJustifyTrim();
+    uint16_t getHangingPunctuation();
+    uint32_t getEastAsianVariant();
+    FontFeature getFontFeature();
+    bool getLineBuildingFlag();
+    float getPageHeight();
+    float getPageWidth();
+    float getRegionContentHeight(FObject* region, bool excludePaddingAndBorder);
+    float getRegionContentWidth(FObject* region, bool excludePaddingAndBorder);
+    int32_t getBorderPrecedence(DroCommon::DRSide side);
+    static int32_t precedenceFromValue(const KvValue& value);
+    int32_t getColumnSpan();
+    UnicodeString getBaseUri() const override;
 
 protected:
     // The child has the given element name (an FO of that name).
@@ -192,6 +303,19 @@ protected:
     uint16_t m_justifyTrimFlags = 0;
 
 private:
+    KvValue resolveSpecifiedValue(FPName name, const KvValue& value, Area* area, FObject* fontSizeContext);
+    KvValue computeValue(FPName name, Area* area, FObject* fontSizeContext);
+    KvValue computedInitialValue(FPName name);
+    FObject* getFunctionParent();
+    FObject* findFlaggedFO(uint32_t flag);
+    uint16_t decodeFlags(uint16_t& cache, uint16_t filledBit, uint16_t (FObject::*decode)());
+    uint16_t decodeKerningMode();
+    uint16_t decodeLigatureMode();
+    uint16_t decodeTextAutospace();
+    uint16_t decodePunctuationTrim();
+    uint16_t decodeJustifyTrim();
+    uint16_t decodeHangingPunctuation();
+
     int32_t m_foId = -1;
     KvPtr<KvNamedValueMap> m_specifiedValues;
     KvPtr<KvNamedValueMap> m_computedValues;
@@ -201,6 +325,11 @@ private:
     KvLock m_computedLock;
     KvLock m_traitReadLock;
 };
+
+// Marker content: the FO is an fo:marker or lies inside one.
+bool isMarkerLikeFO(const FObject* fo);
+// The text is empty or holds the character.
+bool containsCharOrEmpty(UChar32 c, const UnicodeString& text);
 
 // Clears the formatting context's re-format flag for its scope, so that an error is reported
 // even while content is formatted again; puts the flag back on destruction.
