@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds, and formats the bundled example into out/hello.area.xml.
+# Sets up, builds, and runs droformat on the bundled example.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh build
 mkdir -p out
-build/tools/droformat/droformat examples/hello.fo -o out/hello.area.xml
-echo "Area tree written to out/hello.area.xml"
+build/tools/droformat/droformat examples/hello.fo --fo-tree out/hello.fo-tree.xml
+echo "FO tree written to out/hello.fo-tree.xml"

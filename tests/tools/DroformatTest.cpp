@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output; // standard output and standard error together
+};
+
+RunResult runDroformat(const std::string& args)
+{
+    RunResult r;
+    std::string cmd = std::string("'") + DROFORMAT_BIN + "' " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        r.output.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+fs::path writeTemp(const std::string& name, const std::string& text)
+{
+    fs::path dir = fs::temp_directory_path() / "droformat-test";
+    fs::create_directories(dir);
+    fs::path p = dir / name;
+    std::ofstream(p) << text;
+    return p;
+}
+
+TEST(Droformat, ArgumentsAndExitCodes)
+{
+    struct Case {
+        const char* args;
+        int status;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"--help", 0, "usage: droformat"},
+        {"--version", 0, "droformat "},
+        {"", 2, "no input document"},
+        {"--bogus x.fo", 2, "unknown option"},
+        {"a.fo b.fo", 2, "more than one input"},
+        {"x.fo -o", 2, "needs a value"},
+        {"/nonexistent/dir/x.fo", 2, ""},
+    };
+    for (const Case& c : cases) {
+        RunResult r = runDroformat(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.expect), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+TEST(Droformat, MalformedXmlReportsItsPosition)
+{
+    fs::path in = writeTemp("bad.fo", "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\">\n"
+                                      "  <fo:layout-master-set>\n"
+                                      "  </fo:root>\n");
+    RunResult r = runDroformat("'" + in.string() + "' --fo-tree -");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("bad.fo:3:"), std::string::npos) << r.output;
+}
+
+TEST(Droformat, WritesTheFoTreeOfTheBundledExample)
+{
+    fs::path out = fs::temp_directory_path() / "droformat-test" / "hello.fo-tree.xml";
+    fs::create_directories(out.parent_path());
+    fs::remove(out);
+    RunResult r = runDroformat(std::string("'") + DROENGINE_SOURCE_DIR + "/examples/hello.fo' --fo-tree '" +
+                         out.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::ifstream f(out);
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("fo:page-sequence"), std::string::npos);
+    EXPECT_NE(text.find("fo-id=\"0\""), std::string::npos);
+}
+
+} // namespace
