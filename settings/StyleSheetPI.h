@@ -4,6 +4,7 @@
 #pragma once
 
 #include <istream>
+#include <utility>
 #include <vector>
 
 #include "common/KvName.h"
