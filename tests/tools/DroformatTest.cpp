@@ -88,3 +88,23 @@ TEST(Droformat, WritesTheFoTreeOfTheBundledExample)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Droformat, SettingsFileErrorsAreReported)
+{
+    fs::path hello = fs::path(DROENGINE_SOURCE_DIR) / "examples" / "hello.fo";
+    fs::path wrongRoot = writeTemp("wrong-root.xml", "<formatter-settings/>\n");
+    RunResult r = runDroformat("'" + hello.string() + "' -s '" + wrongRoot.string() + "' --fo-tree /dev/null");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("14337"), std::string::npos) << r.output;
+
+    fs::path good = writeTemp("good.xml", "<option-settings><formatter-settings pxpi=\"72\"/></option-settings>\n");
+    r = runDroformat("'" + hello.string() + "' -s '" + good.string() + "' --fo-tree /dev/null");
+    EXPECT_EQ(r.status, 0) << r.output;
+
+    r = runDroformat("'" + hello.string() + "' -s /nonexistent/settings.xml --fo-tree /dev/null");
+    EXPECT_EQ(r.status, 2) << r.output;
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Formatter.h"
+#include "SettingsOption.h"
+#include "settings/DRSettings.h"
 #include "common/KvError.h"
 #include "common/KvXmlParser.h"
 #include "fotree/FOTree.h"
@@ -163,9 +165,12 @@ int main(int argc, char** argv)
     if (rc != kExitClean || stop)
         return rc;
 
-    KvPtr<DroEngine::Formatter> formatter(new DroEngine::Formatter());
-    KvPtr<DroEngine::FOTree> tree(formatter->getFOTree());
+    KvPtr<DroEngine::DRSettings> settings(new DroEngine::DRSettings());
     int errorCount = 0;
+    if (!opts.settings.empty() && !loadSettingsOption(opts.settings, *settings, errorCount))
+        return kExitCannotRun;
+    KvPtr<DroEngine::Formatter> formatter(new DroEngine::Formatter(settings.get()));
+    KvPtr<DroEngine::FOTree> tree(formatter->getFOTree());
     if (!loadDocument(opts.input, tree.get(), errorCount))
         return kExitCannotRun;
     errorCount += printQueuedErrors(opts.input, formatter.get());
