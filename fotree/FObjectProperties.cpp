@@ -236,6 +236,9 @@ void FObject::validatePropertyValue(FPName name)
     if (!name.checkPropertyValue(v)) {
         reportError(DRERR_INVALID_PROPERTY_VALUE, name.getQName().toString(), given.toString());
         v = KvValue();
+        // Rewritten as null, so that later reads and evaluations pass over the bad text.
+        if (hasPropertyAttribute(name))
+            setPropertyAttribute(name, v);
     }
     setPropertyValue(name, v);
 }

@@ -1,0 +1,255 @@
+// Typed property getters and the XSL property-value functions of FOs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/KvNameEnum.h"
+#include "fotree/FOPageMasters.h"
+#include "fotree/FOTables.h"
+#include "fotree/FObject.h"
+#include "fotree/WhiteSpaceHandling.h"
+#include "properties/FPName.h"
+#include "fotree/support/FOTestSupport.h"
+
+namespace DroEngine::test {
+namespace {
+
+const std::string kRoot = std::string("<fo:root xmlns:fo='") + kFONamespace +
+                          "' xmlns:qvr='urn:x-droengine:fo-extensions'>";
+const std::string kMasters = "<fo:layout-master-set><fo:simple-page-master master-name='m'>"
+                             "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>";
+
+std::string inFlow(const std::string& content)
+{
+    return kRoot + kMasters + "<fo:page-sequence master-reference='m'><fo:flow flow-name='xsl-region-body'>" +
+           content + "</fo:flow></fo:page-sequence></fo:root>";
+}
+
+// The next node in document order within the subtree of top.
+KvNode* nextInSubtree(KvNode* node, KvNode* top)
+{
+    if (KvNode* child = node->getFirstChild())
+        return child;
+    for (; node && node != top; node = node->getParentNode())
+        if (KvNode* sibling = node->getNextSibling())
+            return sibling;
+    return nullptr;
+}
+
+FObject* findFO(KvNode* from, KvNameEnum name, int32_t nth = 0)
+{
+    for (KvNode* node = from; node; node = nextInSubtree(node, from)) {
+        if (node->isFO() && node->getFOName() == name && nth-- == 0)
+            return static_cast<FObject*>(node);
+    }
+    return nullptr;
+}
+
+// One block carrying the attributes.
+struct OneBlock {
+    LoadedFO doc;
+    FObject* block;
+};
+
+OneBlock blockWith(const std::string& attributes)
+{
+    OneBlock b{loadFO(inFlow("<fo:block " + attributes + "/>")), nullptr};
+    b.block = findFO(b.doc.tree->getRootFO(), KN_block);
+    return b;
+}
+
+TEST(PropertyGetters, PunctuationTrimWords)
+{
+    struct Case {
+        const char* attributes;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {"qvr:punctuation-trim='end start'", 10},
+        {"qvr:punctuation-trim='end end-auto'", 16},
+        {"qvr:punctuation-trim='all start'", 128},
+        {"qvr:punctuation-trim='both end-except-fullstop'", 34},
+        {"qvr:punctuation-trim='start' language='en'", 0},
+        {"qvr:punctuation-trim='start' language='ja'", 2},
+        {"qvr:punctuation-trim='none'", 0},
+    };
+    for (const Case& c : cases) {
+        OneBlock b = blockWith(c.attributes);
+        ASSERT_NE(b.block, nullptr) << c.attributes;
+        EXPECT_EQ(b.block->getPunctuationTrim(), c.expected) << c.attributes;
+        // Cached: asked again, the same answer.
+        EXPECT_EQ(b.block->getPunctuationTrim(), c.expected) << c.attributes;
+    }
+}
+
+TEST(PropertyGetters, DecodedExtensionSettings)
+{
+    struct Case {
+        const char* attributes;
+        uint16_t (FObject::*getter)();
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {"qvr:kerning-mode='pair'", &FObject::getKerningMode, 0x800},
+        {"qvr:kerning-mode='pair contextual'", &FObject::getKerningMode, 0x1800},
+        {"qvr:kerning-mode='none'", &FObject::getKerningMode, 0},
+        {"qvr:ligature-mode='all'", &FObject::getLigatureMode, 6},
+        {"qvr:ligature-mode='kana latin'", &FObject::getLigatureMode, 6},
+        {"qvr:text-autospace='ideograph-alpha ideograph-space'", &FObject::getTextAutospace, 36},
+        {"qvr:text-justify-trim='auto' language='en'", &FObject::getJustifyTrim, 194},
+        {"qvr:text-justify-trim='punctuation' language='en'", &FObject::getJustifyTrim, 0},
+        {"qvr:text-justify-trim='punctuation-except-fullstop kana'", &FObject::getJustifyTrim, 44},
+        {"", &FObject::getHangingPunctuation, 0},
+    };
+    for (const Case& c : cases) {
+        OneBlock b = blockWith(c.attributes);
+        ASSERT_NE(b.block, nullptr) << c.attributes;
+        EXPECT_EQ((b.block->*c.getter)(), c.expected) << c.attributes;
+    }
+}
+
+TEST(PropertyGetters, FontFeatureAndGlyphVariant)
+{
+    struct Case {
+        const char* text;
+        FontFeature expected;
+    };
+    const Case cases[] = {
+        {"3", {0x61616C74u, 3}}, {"nalt 2", {0x6E616C74u, 2}}, {"onum", {0x6F6E756Du, 1}}, {"0", {}}, {"smcp", {}},
+    };
+    for (const Case& c : cases) {
+        OneBlock b = blockWith(std::string("qvr:alt-glyph='") + c.text + "'");
+        EXPECT_EQ(b.block->getFontFeature(), c.expected) << c.text;
+    }
+    EXPECT_EQ(blockWith("qvr:jis-glyph-variant='jp90'").block->getEastAsianVariant(), 0x6A703930u);
+    EXPECT_EQ(blockWith("").block->getEastAsianVariant(), 0u);
+}
+
+TEST(PropertyGetters, PageSizesAndColumnSpan)
+{
+    LoadedFO doc = loadFO(kRoot +
+                          "<fo:layout-master-set><fo:simple-page-master master-name='m' page-height='1pt' "
+                          "page-width='200pt' margin-left='10pt' margin-right='10pt'>"
+                          "<fo:region-body margin-left='5pt' padding-left='2pt'/></fo:simple-page-master>"
+                          "</fo:layout-master-set><fo:page-sequence master-reference='m'>"
+                          "<fo:flow flow-name='xsl-region-body'><fo:wrapper><fo:block span='all'/></fo:wrapper>"
+                          "<fo:block><fo:float><fo:block span='all'/></fo:float></fo:block>"
+                          "</fo:flow></fo:page-sequence></fo:root>");
+    FObject* master = findFO(doc.tree->getRootFO(), KN_simple_page_master);
+    FObject* body = findFO(master, KN_region_body);
+    EXPECT_EQ(master->getPageHeight(), 3.0f);
+    EXPECT_EQ(master->getRegionContentWidth(body, false), 175.0f);
+    // Padding counts once the region is known to have some.
+    EXPECT_EQ(master->getRegionContentWidth(body, true), 175.0f);
+    body->setNodeFlag(FOFlag::hasPadding | FOFlag::hasBorder, true);
+    body->setPropertyValue(FPName(KN_border_left_width), KvValue(KvLength(1.0f)));
+    body->setPropertyValue(FPName(KN_border_right_width), KvValue(KvLength(1.0f)));
+    EXPECT_EQ(master->getRegionContentWidth(body, true), 171.0f);
+    // An unset (NaN) page height stays NaN through the region size.
+    master->setPropertyValue(FPName(KN_page_height), KvValue(KvLength(NAN)));
+    EXPECT_TRUE(std::isnan(master->getPageHeight()));
+    EXPECT_TRUE(std::isnan(master->getRegionContentHeight(body, true)));
+
+    FObject* spanning = findFO(doc.tree->getRootFO(), KN_block, 0);
+    FObject* nested = findFO(doc.tree->getRootFO(), KN_block, 2);
+    ASSERT_TRUE(spanning && nested);
+    // A wrapper is looked through; a float, to which span does not apply, is not.
+    EXPECT_EQ(spanning->getColumnSpan(), 2147483647);
+    EXPECT_EQ(nested->getColumnSpan(), 0);
+}
+
+TEST(PropertyGetters, FontSizeAndWhiteSpaceComeFromTheNearestFlaggedFO)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block><fo:inline><fo:character character='x'/></fo:inline></fo:block>"));
+    FObject* block = findFO(doc.tree->getRootFO(), KN_block);
+    FObject* character = findFO(block, KN_character);
+    block->setPropertyValue(FPName(KN_font_size), KvValue(KvLength(9.0f)));
+    block->setPropertyValue(FPName(KN_white_space_collapse), KvValue(KN_false));
+    block->setNodeFlag(FOFlag::hasFontSize | FOFlag::hasWhiteSpaceHandling, true);
+    EXPECT_EQ(character->getFontSize().toPoints(), 9.0f);
+    EXPECT_EQ(character->getWhiteSpaceHandling(),
+              WhiteSpaceHandling(KvName(KN_treat_as_space), KvName(KN_ignore_if_surrounding_linefeed), KvName(KN_false),
+                                 KvName(KN_wrap), KvName(KN_auto)));
+
+    // fo:character: auto suppresses only U+0020, unless tabs are ignored.
+    EXPECT_TRUE(character->isSuppressedAtLineBreak(0x20));
+    EXPECT_FALSE(character->isSuppressedAtLineBreak(0xA0));
+    block->setPropertyValue(FPName(KN_white_space_tab_treatment), KvValue(KN_ignore));
+    EXPECT_FALSE(character->isSuppressedAtLineBreak(0x20));
+}
+
+// Appends a new FO of that element to the parent, past the content-model gate.
+template <class T = FObject>
+T* append(FObject* parent, KvNameEnum name, const char* attribute = nullptr, const char* text = nullptr)
+{
+    KvPtr<FObject> fo = parent->getFOTree()->createFO(KvName(kFONamespace), KvName(name));
+    if (attribute)
+        fo->setAttributeEx(KvName(), KvName(), KvName(attribute), UnicodeString(text));
+    parent->appendChild(fo.get());
+    return kvCast<T>(fo.get());
+}
+
+TEST(PropertyFunctions, TableColumnAndProportionalWidth)
+{
+    LoadedFO doc = loadFO(inFlow(""));
+    FObject* flow = findFO(doc.tree->getRootFO(), KN_flow);
+    auto* table = append<FOTable>(flow, KN_table);
+    auto* first = append<FOTableColumn>(table, KN_table_column, "column-width", "40pt");
+    auto* second = append<FOTableColumn>(table, KN_table_column, "column-width", "60pt");
+    FObject* row = append(append(table, KN_table_body), KN_table_row);
+    auto* cell = append<FOTableCell>(row, KN_table_cell);
+    FObject* block = append(cell, KN_block);
+    ASSERT_TRUE(table && first && second && cell && block);
+    const FPName width(KN_column_width);
+
+    // Not yet placed: the initial value.
+    EXPECT_EQ(block->fromTableColumn(width), block->getInitialValue(width));
+    first->setColumnPlace(1, 1);
+    second->setColumnPlace(2, 1);
+    cell->setGridPlace(2, 1);
+    EXPECT_EQ(block->getTableColumnFO(), second);
+    EXPECT_EQ(block->fromTableColumn(width), KvValue(KvLength(60.0f)));
+    // A cell spanning two columns takes the column covering its start.
+    first->setColumnPlace(1, 2);
+    cell->setGridPlace(2, 2);
+    EXPECT_EQ(block->getTableColumnFO(), second);
+    cell->setGridPlace(2, 3);
+    second->setColumnPlace(3, 1);
+    EXPECT_EQ(block->getTableColumnFO(), first);
+
+    // proportional-column-width: only on a column of a table; adds up until the unit is known.
+    EXPECT_TRUE(append(table, KN_table_body)->proportionalColumnWidth(KvValue(2.0)).isNull());
+    EXPECT_EQ(first->proportionalColumnWidth(KvValue(2.0)), KvValue(KvLength(0.0f)));
+    EXPECT_EQ(second->proportionalColumnWidth(KvValue(1.5)), KvValue(KvLength(0.0f)));
+    EXPECT_EQ(table->getProportionalFactorSum(), 3.5f);
+    table->setProportionalUnit(15.0f);
+    EXPECT_EQ(first->proportionalColumnWidth(KvValue(2.0)), KvValue(KvLength(30.0f)));
+}
+
+TEST(PropertyFunctions, ParentNearestSpecifiedAndPageMasterRegion)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block font-family='Serif'><fo:block><fo:inline/></fo:block></fo:block>"));
+    FObject* outer = findFO(doc.tree->getRootFO(), KN_block, 0);
+    FObject* middle = findFO(doc.tree->getRootFO(), KN_block, 1);
+    FObject* inlineFO = findFO(doc.tree->getRootFO(), KN_inline);
+    const FPName family(KN_font_family);
+    middle->setPropertyValue(family, KvValue(KvName("Sans")));
+    // from-parent reads the parent's value; from-nearest-specified-value skips ancestors
+    // without the attribute.
+    EXPECT_EQ(inlineFO->fromParent(family), KvValue(KvName("Sans")));
+    EXPECT_EQ(inlineFO->fromNearestSpecifiedValue(family), KvValue(KvName("Serif")));
+    EXPECT_TRUE(inlineFO->mergePropertyValues(family).isNull());
+    EXPECT_TRUE(inlineFO->bodyStart().isNull());
+    EXPECT_TRUE(outer->fromParent(FPName(KvName("no-such-property"))).isNull());
+
+    auto* sequence = kvCast<FOPageSequence>(findFO(doc.tree->getRootFO(), KN_page_sequence));
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_FALSE(sequence->isDefaultFromPageMasterRegion(KvName(KN_writing_mode)));
+    EXPECT_EQ(sequence->fromPageMasterRegion(FPName(KN_writing_mode)), KvValue(KN_lr_tb));
+    EXPECT_TRUE(sequence->isDefaultFromPageMasterRegion(KvName(KN_writing_mode)));
+}
+
+} // namespace
+} // namespace DroEngine::test
