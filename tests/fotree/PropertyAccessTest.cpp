@@ -2,7 +2,9 @@
 // values, the computed-value cache, inheritance and its special cases, initial values.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/KvNameEnum.h"
@@ -251,6 +253,13 @@ TEST(PropertyAccess, AttributesAreParsedAndStoredAtLoad)
     EXPECT_FALSE(id.isNull());
     EXPECT_EQ(block->getPropertyValue(FPName(KN_id)), id);
     EXPECT_NE(blocks[1]->getPropertyValue(FPName(KN_id)), id);
+
+    // Text saved between visits is the specified value of the trait property text.
+    const FPName text{KvName(kTraitNamespaceUri), KvName(KN_text)};
+    ASSERT_FALSE(text.isUndefined());
+    EXPECT_NE(utf8(block->getSourceText()), "saved");
+    block->setPropertyValue(text, KvValue(UnicodeString("saved")));
+    EXPECT_EQ(utf8(block->getSourceText()), "saved");
 }
 
 TEST(PropertyAccess, InheritanceAndTheDirectionCode)
@@ -298,6 +307,38 @@ TEST(PropertyAccess, ComputedValuesAreCachedOnlyWhileFormatting)
     EXPECT_EQ(child->getComputedValue(FPName(KN_line_height)), KvValue(2.0));
     child->afterFormatting();
     EXPECT_EQ(child->getComputedValue(family), KvValue(KvName("C")));
+}
+
+TEST(PropertyAccess, ConcurrentReadsOfCachedValuesAgree)
+{
+    std::string content;
+    constexpr int kDepth = 30;
+    for (int i = 0; i < kDepth; ++i)
+        content += i == 0 ? "<fo:block font-family='Deep'>" : "<fo:block>";
+    for (int i = 0; i < kDepth; ++i)
+        content += "</fo:block>";
+    LoadedFO doc = loadFO(inFlow(content));
+    std::vector<FObject*> blocks = fosNamed(doc.tree.get(), KN_block);
+    ASSERT_EQ(blocks.size(), static_cast<size_t>(kDepth));
+    for (FObject* fo : blocks)
+        fo->beforeFormatting();
+    std::vector<std::thread> readers;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&blocks, &wrong, t] {
+            for (int i = 0; i < 200; ++i) {
+                FObject* fo = blocks[static_cast<size_t>((i * 7 + t) % kDepth)];
+                if (fo->getPropertyValue(FPName(KN_font_family)) != KvValue(KvName("Deep")))
+                    ++wrong;
+                fo->getPropertyValue(FPName(KN_line_height), nullptr, fo);
+            }
+        });
+    }
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (FObject* fo : blocks)
+        fo->afterFormatting();
 }
 
 TEST(PropertyAccess, ValidateEvaluatesTheAttribute)
