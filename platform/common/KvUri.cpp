@@ -1,5 +1,7 @@
 #include "common/KvUri.h"
 
+#include <unicode/utf8.h>
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -234,25 +236,11 @@ UnicodeString resolve(const UnicodeString& baseText, const UnicodeString& refTex
 // Percent-encodes a code point as UTF-8.
 void appendEscapedCodePoint(UnicodeString& out, UChar32 c)
 {
-    char buf[4];
+    uint8_t buf[U8_MAX_LENGTH];
     int32_t len = 0;
-    if (c < 0x80) {
-        buf[len++] = static_cast<char>(c);
-    } else if (c < 0x800) {
-        buf[len++] = static_cast<char>(0xC0 | (c >> 6));
-        buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        buf[len++] = static_cast<char>(0xE0 | (c >> 12));
-        buf[len++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        buf[len++] = static_cast<char>(0xF0 | (c >> 18));
-        buf[len++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        buf[len++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
-    }
+    U8_APPEND_UNSAFE(buf, len, c);
     for (int32_t i = 0; i < len; ++i)
-        appendEscapedByte(out, static_cast<uint8_t>(buf[i]));
+        appendEscapedByte(out, buf[i]);
 }
 
 std::string toUtf8(const UnicodeString& s)

@@ -1,5 +1,7 @@
 #include "common/KvXmlSerializer.h"
 
+#include <unicode/utf8.h>
+
 #include <string>
 
 #include "common/KvValue.h"
@@ -407,22 +409,10 @@ void KvXmlSerializer::writeEscaped(const UnicodeString& text, bool inAttribute)
         if (c < 0x80) {
             m_buffer += static_cast<char>(c);
         } else {
-            char buf[4];
+            uint8_t buf[U8_MAX_LENGTH];
             int32_t len = 0;
-            if (c < 0x800) {
-                buf[len++] = static_cast<char>(0xC0 | (c >> 6));
-                buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                buf[len++] = static_cast<char>(0xE0 | (c >> 12));
-                buf[len++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                buf[len++] = static_cast<char>(0xF0 | (c >> 18));
-                buf[len++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                buf[len++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                buf[len++] = static_cast<char>(0x80 | (c & 0x3F));
-            }
-            m_buffer.append(buf, static_cast<size_t>(len));
+            U8_APPEND_UNSAFE(buf, len, c);
+            m_buffer.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
         }
     }
 }
