@@ -146,8 +146,9 @@ void FObject::setAttributeEx(KvName namespaceUri, KvName prefix, KvName localNam
                 return;
             }
         } else if (namespaceUri == extension) {
+            // A standard property written with the extension prefix is taken as the property.
             name = FPName(localName);
-            if (!name.isProperty() || !name.isExtProperty()) {
+            if (!name.isProperty()) {
                 ReformatFlagGuard guard(this);
                 reportError(DRERR_UNKNOWN_EXTENSION_PROPERTY,
                             KvXmlUtil::makeQName(prefix.toString(), localName.toString()));
