@@ -4,7 +4,10 @@
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "areatree/UnknownArea.h"
+#include "EngineVersion.h"
 #include "common/KvNameEnum.h"
+#include "common/KvXmlSerializer.h"
+#include "common/KvXmlUtil.h"
 
 namespace DroEngine {
 
@@ -93,6 +96,45 @@ Area* AreaTree::getAreaRoot() const
 {
     KvElement* root = getDocumentElement();
     return (root && root->isArea()) ? static_cast<Area*>(root) : nullptr;
+}
+
+namespace {
+
+bool writeTree(AreaTree& tree, KvXmlSerializer* serializer, KvNode* node)
+{
+    serializer->setHeaderComment(AreaTree::getGeneratorComment());
+    if (!node) {
+        tree.KvDocument::save(serializer);
+    } else {
+        tree.saveDocumentElement(serializer);
+        tree.saveChildElement(serializer, node);
+        tree.closeDocumentElement(serializer);
+    }
+    return serializer->endDocument();
+}
+
+} // namespace
+
+UnicodeString AreaTree::getGeneratorComment()
+{
+    return UnicodeString(u" droengine ") + UnicodeString(engineVersion(), -1, US_INV) + UnicodeString(u" area tree ");
+}
+
+bool AreaTree::save(const UnicodeString& path, KvNode* node)
+{
+    if (path.isEmpty())
+        return false;
+    KvPtr<KvXmlSerializer> serializer = KvXmlUtil::createXmlSerializer();
+    if (!serializer->setOutput(path))
+        return false;
+    return writeTree(*this, serializer.get(), node);
+}
+
+bool AreaTree::save(std::ostream& out, KvNode* node)
+{
+    KvPtr<KvXmlSerializer> serializer = KvXmlUtil::createXmlSerializer();
+    serializer->setOutput(&out);
+    return writeTree(*this, serializer.get(), node);
 }
 
 KvName AreaTree::getAreaNamespace()

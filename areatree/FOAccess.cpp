@@ -2,7 +2,10 @@
 
 #include "Area.h"
 #include "common/KvLock.h"
+#include "fotree/FOPageMasters.h"
 #include "fotree/FObject.h"
+#include "common/KvNameEnum.h"
+#include "types/DRLang.h"
 
 namespace DroEngine {
 
@@ -49,5 +52,95 @@ void registerAreaId(Formatter*, KvName, Area*) {}
 
 // The formatter keeps no current page yet.
 void resetFormatterPage(Formatter*) {}
+
+KvValue foAttributeValue(const FObject* fo, FPName name)
+{
+    return fo ? fo->getAttributeValue(name) : KvValue();
+}
+
+bool foHasPropertyAttribute(const FObject* fo, FPName name)
+{
+    return fo && fo->hasPropertyAttribute(name);
+}
+
+bool foHasFlag(const FObject* fo, uint32_t mask)
+{
+    return fo && fo->hasNodeFlag(mask);
+}
+
+uint32_t foWritingModeCode(const FObject* fo)
+{
+    return fo ? fo->getDirectionCode() : 0u;
+}
+
+bool foIsApplicable(const FObject* fo, FPName name)
+{
+    return fo && fo->isApplicableProperty(name);
+}
+
+FObject* foPageSequence(const FObject* fo)
+{
+    if (!fo)
+        return nullptr;
+    if (fo->getFOName() == KN_page_sequence)
+        return const_cast<FObject*>(fo);
+    return fo->getAncestorFO(KvName(KN_page_sequence));
+}
+
+bool foSequenceHasOwnProperty(const FObject* pageSequence, KvName name)
+{
+    const FOPageSequence* sequence = kvCast<FOPageSequence>(pageSequence);
+    return sequence && sequence->hasPropertyAttribute(FPName(name)) && !sequence->isDefaultFromPageMasterRegion(name);
+}
+
+KvPtr<KvNamedValueMap> foSpecifiedProperties(const FObject* fo)
+{
+    if (!fo)
+        return KvPtr<KvNamedValueMap>();
+    KvMutex lock(fo->getSpecifiedLock());
+    const KvNamedValueMap* map = fo->getSpecifiedValues();
+    return map ? map->clone() : KvPtr<KvNamedValueMap>();
+}
+
+DroFont::DRFont* foFont(FObject* fo)
+{
+    if (!fo)
+        return nullptr;
+    KvMutex traitLock(fo->getTraitReadLock());
+    return fo->getFont(-1, DroCommon::DRLang(), false, 65535, 0);
+}
+
+KvName foTextAlign(FObject* fo)
+{
+    if (!fo)
+        return KvName();
+    KvMutex traitLock(fo->getTraitReadLock());
+    return KvName(fo->getTextAlign());
+}
+
+bool foIsBaseUriSuppressed(const FObject* fo)
+{
+    return fo && fo->isBaseUriSuppressed();
+}
+
+// The context keeps no change bars yet.
+KvValue contextOpenChangeBars(FContext*, const FObject*)
+{
+    return KvValue();
+}
+
+// The context keeps no index ranges yet.
+void attachIndexRangeArea(FContext*, Area*) {}
+
+// The formatter keeps no id map yet.
+void moveIdMapEntry(FContext*, KvName, Area*, Area*) {}
+
+Area* lookupIdMapArea(FContext*, KvName)
+{
+    return nullptr;
+}
+
+// Markers keep no page spans yet.
+void updateMarkerSpans(Area*) {}
 
 } // namespace DroEngine

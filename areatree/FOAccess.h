@@ -6,9 +6,14 @@
 #include "common/KvValue.h"
 #include "properties/FPName.h"
 
+namespace DroFont {
+class DRFont;
+}
+
 namespace DroEngine {
 
 class Area;
+class FContext;
 class FObject;
 class Formatter;
 
@@ -24,5 +29,35 @@ void registerAreaId(Formatter* formatter, KvName id, Area* area);
 
 // Drops the formatter's current page.
 void resetFormatterPage(Formatter* formatter);
+
+// The property as written on the FO (not evaluated); null without FO.
+KvValue foAttributeValue(const FObject* fo, FPName name);
+bool foHasPropertyAttribute(const FObject* fo, FPName name);
+bool foHasFlag(const FObject* fo, uint32_t mask);
+// The FO's two-bit writing-mode code.
+uint32_t foWritingModeCode(const FObject* fo);
+bool foIsApplicable(const FObject* fo, FPName name);
+// The fo:page-sequence at or above the FO.
+FObject* foPageSequence(const FObject* fo);
+// A page sequence that gives the property itself instead of taking it from the region.
+bool foSequenceHasOwnProperty(const FObject* pageSequence, KvName name);
+// The FO's specified properties, copied under the FO's lock.
+KvPtr<KvNamedValueMap> foSpecifiedProperties(const FObject* fo);
+DroFont::DRFont* foFont(FObject* fo);
+KvName foTextAlign(FObject* fo);
+bool foIsBaseUriSuppressed(const FObject* fo);
+
+// Formatting-context services the area code needs that the formatter does not offer yet:
+// each is the one place that calls it.
+// The change bars open in the context for the FO it is formatting; null when none.
+KvValue contextOpenChangeBars(FContext* context, const FObject* areaFO);
+// Hands a page or flow area to the context's open index ranges.
+void attachIndexRangeArea(FContext* context, Area* area);
+// Points the id-to-area map entry of id at to when it names from.
+void moveIdMapEntry(FContext* context, KvName id, Area* from, Area* to);
+// The area the id-to-area map names for the id; null when none.
+Area* lookupIdMapArea(FContext* context, KvName id);
+// Updates the page spans of the markers of the area's generating FO.
+void updateMarkerSpans(Area* area);
 
 } // namespace DroEngine

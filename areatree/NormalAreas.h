@@ -19,6 +19,12 @@ class NormalArea : public Area {
     KvName getAreaClass() const override { return KvName(KN_xsl_normal); }
     bool isStackable() const override { return true; }
     bool isNormalArea() const override { return true; }
+    KvPtr<Area> clone(bool deep) const override;
+    // The spaces of an area read from a file: a length that is neither NaN nor 0 becomes a
+    // fixed space of the first type; any other leaves the space as it is.
+    void setLoadedSpaces(KvLength before, KvLength after) noexcept;
+    // Layout sets the two spaces (before and after, or start and end for inline areas).
+    void setSpaces(const DRSpace& before, const DRSpace& after) noexcept;
 
 protected:
     DRLengthRange m_offset;
@@ -28,6 +34,13 @@ protected:
 
 class BlockArea : public NormalArea {
     DR_DECLARE_AREA_KIND(BlockArea, NormalArea, 0x4f4f4a3du)
+
+    KvPtr<Area> clone(bool deep) const override;
+    void setIntrusionAdjustments(float start, float end) noexcept
+    {
+        m_intrusionAdjustment[0] = start;
+        m_intrusionAdjustment[1] = end;
+    }
 
     bool isBlock() const override { return true; }
     DRSpace getSpace(DRSide side) const override
@@ -199,7 +212,7 @@ class InlineArea : public NormalArea {
     }
     KvLength getBaselineAfter() const override { return m_baselineAfter; }
     void setBaselineAfter(KvLength l) override { m_baselineAfter = l; }
-    KvLength getBaselineOffset() const noexcept { return m_baselineOffset; }
+    KvLength getBaselineOffset() const override { return m_baselineOffset; }
     void setBaselineOffset(KvLength l) override { m_baselineOffset = l; }
 
 private:
@@ -269,7 +282,7 @@ class LeaderArea : public InlineArea {
 class TextArea : public InlineArea {
     DR_DECLARE_AREA_KIND(TextArea, InlineArea, 0xd07b4fe3u)
 
-    KvScript getScript() const noexcept { return m_script; }
+    KvScript getScript() const override { return m_script; }
     void setScript(KvScript script) noexcept { m_script = script; }
 
 private:

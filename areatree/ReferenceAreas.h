@@ -25,6 +25,18 @@ class AbsoluteReferenceArea : public Area {
     KvLength getPosition(DRSide side) const override;
     void setPosition(DRSide side, KvLength value) override;
     int32_t getReferenceOrientation() const override { return m_referenceOrientation; }
+    // An auto dimension is the parent reference area's less the positions on that axis.
+    DRLengthRange getBPDimRange() const override;
+    DRLengthRange getIPDimRange() const override;
+    // The block-progression space content may use, with the layout tolerance added so that
+    // content that exactly fills the area fits.
+    KvLength getAmountLimit(Area* requester) const override;
+    DRSpace getSpace(DRSide side) const override;
+    void begin() override;
+    void finish() override;
+    // Absolutely positioned children in ascending z-index around the normal children.
+    void orderChildrenByZIndex();
+    KvPtr<Area> clone(bool deep) const override;
     // Degrees, already normalised to 0, 90, 180 or 270.
     void setReferenceOrientation(int32_t degrees) noexcept { m_referenceOrientation = degrees; }
 

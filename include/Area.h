@@ -6,8 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 #include "common/KvElement.h"
+#include "common/KvColor.h"
+#include "common/KvGeometry.h"
+#include "common/KvScript.h"
 #include "common/KvWritingMode.h"
 #include "DRAnnotation.h"
 #include "DRBackground.h"
@@ -19,6 +23,13 @@
 #include "types/DRSide.h"
 
 class KvTokenizer;
+
+namespace DroFont {
+class DRFont;
+}
+namespace DroCommon {
+class DRLang;
+}
 
 namespace DroEngine {
 
@@ -108,8 +119,9 @@ public:
     // 3. Geometry (base answers; placed and sized classes override them).
     virtual KvLength getPosition(DRSide) const { return KvLength(0.0f); }
     virtual void setPosition(DRSide, KvLength) {}
-    virtual DRLengthRange getBPDimRange() const { return m_bpDimRange; }
-    virtual DRLengthRange getIPDimRange() const { return m_ipDimRange; }
+    // The stored range; an auto block-level area answers the space its reference area leaves.
+    virtual DRLengthRange getBPDimRange() const;
+    virtual DRLengthRange getIPDimRange() const;
     virtual KvLength getAllocContentOffset(DRSide) const { return KvLength(0.0f); }
     virtual KvLength getBaselineAfter() const { return KvLength(0.0f); }
     virtual void setBaselineAfter(KvLength) {}
@@ -148,6 +160,8 @@ public:
     virtual KvLength getContentAlignOffset() const { return KvLength(0.0f); }
     virtual void setContentAlignOffset(KvLength) {}
     virtual void setBaselineOffset(KvLength) {}
+    virtual KvLength getBaselineOffset() const { return KvLength(0.0f); }
+    virtual KvLength getBaselineOffsetTotal() const { return KvLength(0.0f); }
     virtual DRSpace getSpace(DRSide) const { return DRSpace(); }
     virtual KvLength getIndent(DRSide) const { return KvLength(0.0f); }
     // The start (side start) or end (any other side) adjustment side floats impose; 0 unset.
@@ -161,6 +175,130 @@ public:
     // 10. Tables and state.
     virtual bool isBorderSeparate() const { return true; }
     virtual bool isFinished() const { return !hasNodeFlag(kInProgress); }
+    virtual KvLength getAmountLimit(Area*) const { return KvLength(0.0f); }
+    virtual DRLengthRange getContentAmount() const { return DRLengthRange(KvLength(0.0f)); }
+
+    // 11. Lifecycle. begin derives the cached state from the setup FO, finish closes the area
+    // (and marks revision bars), refinish runs after layout changed a finished area.
+    virtual void begin();
+    virtual void finish();
+    virtual void refinish();
+    // Writes the computed traits renderers need as plain attributes; never overwrites an
+    // attribute already there (except flags, sizes and fonts, written each time).
+    void finishAttributes() override;
+    // Appending while a tree loads rebuilds the child's cached state; text is dropped.
+    KvNode* appendChildEx(KvNode* child) override;
+    KvNode* appendChildText(const UnicodeString&) override { return nullptr; }
+    // Rebuilds the cached state of an area read from a file from its traits.
+    virtual void finishTraitsOnLoad();
+
+    // Continued chains and copies.
+    virtual KvPtr<Area> clone(bool deep) const;
+    KvPtr<KvNode> cloneNode(bool deep) const override;
+    // On the root of a subtree cloned deep: links the copies' chains among themselves.
+    void linkClonedContinued() const;
+    // The continuation of this area with at and everything after it moved in; null when no
+    // split is possible there.
+    KvPtr<Area> splitArea(Area* at);
+    // Merges the later parts of the chain back into this area.
+    virtual void unsplitArea();
+
+    // Geometry.
+    KvLength getBPDim() const { return getBPDimRange().getLength(); }
+    KvLength getIPDim() const { return getIPDimRange().getLength(); }
+    void setBPDim(KvLength l) noexcept { m_bpDimRange = DRLengthRange(l); }
+    void setIPDim(KvLength l) noexcept { m_ipDimRange = DRLengthRange(l); }
+    KvLength getWidth() const { return isVerticalText() ? getBPDim() : getIPDim(); }
+    KvLength getHeight() const { return isVerticalText() ? getIPDim() : getBPDim(); }
+    void setWidth(KvLength l) noexcept;
+    void setHeight(KvLength l) noexcept;
+    KvLength getAllocBPDim() const;
+    KvRectT<KvLength> getContentRect() const;
+    KvRectT<KvLength> getPaddingRect() const;
+    KvRectT<KvLength> getBorderRect() const;
+    KvRectT<KvLength> getAllocationRect() const;
+    KvLength getBorderWidth(DRSide side) const;
+    KvLength getPadding(DRSide side) const;
+    KvLength getBorderPlusPadding(DRSide side) const;
+    bool isBorderSuppressed(DRSide side) const;
+    KvWritingMode getReferenceWritingMode() const;
+    bool isBpIpSwapped() const;
+    // inside and outside by the parity of the page number; other names unchanged.
+    KvName whichSide(KvName side) const;
+    KvLength getReferenceBPDim(bool perpendicular, bool includeInline) const;
+    KvLength getReferenceIPDim(bool perpendicular, bool includeInline) const;
+    KvLength getReferenceWidth(bool perpendicular, bool stored) const;
+    KvLength getReferenceHeight(bool perpendicular, bool stored) const;
+    bool isPercentageHeight() const;
+    KvName getOverflow(bool = false) const;
+
+    // Text, font and language.
+    virtual DroFont::DRFont* getFont(bool fromTraits) const;
+    UnicodeString getFontFamily() const;
+    virtual KvLength getFontSize() const;
+    virtual KvLength getTextAltitude() const;
+    virtual KvLength getTextDepth() const;
+    virtual KvLength getTextWidth() const { return m_ipDimRange.getOptimum(); }
+    virtual DRLengthRange calcTextWidthRange(int32_t, int32_t, int32_t*) const { return DRLengthRange(KvLength(0.0f)); }
+    virtual bool hasLetterSpacing() const { return false; }
+    virtual DRSpace getHalfLeading() const;
+    virtual DroCommon::DRLang getLang() const;
+    DroCommon::DRLang getExplicitLang() const;
+    virtual KvScript getScript() const;
+    KvName getScriptBaselineIdentifier() const;
+    KvName getDirection() const;
+    virtual KvName getUnicodeBidi() const;
+    bool isHyphenated() const;
+    bool isSuppressedAtLineBreak() const;
+    static UnicodeString getHyphenationCharacter(const Area* area);
+    KvName getSoftHyphenTreatment(bool inherited) const;
+    UnicodeString getActualText() const;
+    UnicodeString getAltText(bool = false, bool = false) const;
+    UnicodeString getInnerTextWithoutFootnoteCitation(Area** footnote, bool findOnly) const;
+    virtual UnicodeString getReplacedText() const { return getText(); }
+
+    // Baselines, measured from the before edge of the allocation rectangle.
+    KvLength getBaselineBefore() const { return KvLength(getAllocBPDim() - getBaselineAfter()); }
+    KvLength getBaselineIdentifierOffset(KvName id) const;
+
+    // Colours, setup FO and identity.
+    struct TextColorInfo {
+        int32_t start = 0;
+        int32_t length = 0;
+        KvColor color = KvColor::getTransparent();
+        KvColor backgroundColor = KvColor::getTransparent();
+    };
+    KvColor getColor() const;
+    KvColor getBackgroundColor() const;
+    KvColor getResultantBackgroundColor() const;
+    virtual TextColorInfo getTextColorInfo(uint32_t) const { return TextColorInfo(); }
+    FObject* getSetupBy() const;
+    KvName getSetupByName() const;
+    FObject* getBackgroundSetupBy() const;
+    KvName getBackgroundSetupName() const;
+    bool isBaseUriSpecified() const;
+    virtual KvName getResolvedTextAlign() const;
+    KvName getFOLocalName() const;
+
+    // Revision bars.
+    struct RevisionBarInfo {
+        KvName style;
+        KvLength width{0.0f};
+        KvColor color;
+        KvName placement;
+        KvLength offset{0.0f};
+        KvName className;
+        UnicodeString classString;
+        uint64_t key = 0;
+
+        explicit RevisionBarInfo(const Area* area);
+        explicit RevisionBarInfo(const KvValue& changeBar);
+        bool operator<(const RevisionBarInfo& o) const noexcept;
+    };
+    void findRevisionBar(std::set<RevisionBarInfo>& bars) const;
+    static bool isRevisionBarAvailable(KvName style, KvLength width) noexcept;
+    bool hasRevisionBar() const noexcept { return hasNodeFlag(kRevisionBar); }
+    void setRevisionBarFlag(bool on) noexcept { setNodeFlag(kRevisionBar, on); }
 
     // 12. Line numbers.
     virtual int32_t getLineNumber() const { return 0; }
@@ -312,6 +450,9 @@ protected:
     ~Area() override;
 
     void setClonedArea(Area* area) noexcept { m_clonedArea = area; }
+    // The stored ranges, which the virtual getters may replace for auto dimensions.
+    const DRLengthRange& storedBPDimRange() const noexcept { return m_bpDimRange; }
+    const DRLengthRange& storedIPDimRange() const noexcept { return m_ipDimRange; }
 
     // The trait defaults of an area without FO: of a loaded tree's areas (with font-stretch)
     // and of getFOTrait without FO (without it).

@@ -2,8 +2,12 @@
 // turns an area kind (an element name) into an object of its area class.
 #pragma once
 
+#include <iosfwd>
+
 #include "Area.h"
 #include "common/KvDocument.h"
+
+class KvXmlSerializer;
 
 namespace DroEngine {
 
@@ -39,6 +43,14 @@ public:
     Area* getAreaRoot() const;
 
     static KvName getAreaNamespace();
+
+    // Writes the area-tree file: the generator comment, then the whole tree, or, with a node,
+    // the area root with its attributes holding only that node's subtree. An empty path
+    // writes nothing. False when nothing was written or writing failed.
+    bool save(const UnicodeString& path, KvNode* node = nullptr);
+    bool save(std::ostream& out, KvNode* node = nullptr);
+    // The text of the comment that heads a saved area tree.
+    static UnicodeString getGeneratorComment();
 
 protected:
     ~AreaTree() override = default;

@@ -1,0 +1,499 @@
+// The life of an area: begun when layout opens it, finished when it is closed, refinished
+// after later changes, and its traits written out as attributes before a renderer or the
+// area-tree file sees it.
+#include "Area.h"
+
+#include <cmath>
+
+#include "AreaRoot.h"
+#include "AreaTree.h"
+#include "areatree/FOAccess.h"
+#include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "common/KvNameEnum.h"
+#include "formatter/FContext.h"
+#include "fotree/FObject.h"
+#include "font/DRFont.h"
+
+namespace DroEngine {
+
+namespace {
+
+// The trait-mapping classes of the property table (multi-word ones are interned at load).
+struct MappingClasses {
+    KvName action{KN_Action};
+    KvName rendering{KN_Rendering};
+    KvName formattingAndRendering{"Formatting and Rendering"};
+    KvName fontSelection{"Font selection"};
+    KvName reference{KN_Reference};
+    KvName valueChange{"Value change"};
+    KvName formatting{KN_Formatting};
+    KvName borderPaddingBackground{"Common Border, Padding, and Background Properties"};
+};
+
+const MappingClasses& mappingClasses()
+{
+    static const MappingClasses classes;
+    return classes;
+}
+
+bool isBackgroundLonghand(KvNameEnum name)
+{
+    switch (name) {
+    case KN_background_attachment:
+    case KN_background_color:
+    case KN_background_image:
+    case KN_background_repeat:
+    case KN_background_position_horizontal:
+    case KN_background_position_vertical:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether finishAttributes copies a specified property of this trait-mapping class.
+bool isCopiedProperty(const Area& area, FPName property)
+{
+    const KvNameEnum name = property;
+    if (name == KN_clip)
+        return false;
+    if (name == KN_visibility || name == KN_text_transform)
+        return true;
+    if (property.isNonPropertyBasedTrait())
+        return true;
+    const MappingClasses& c = mappingClasses();
+    const KvName mapping = property.getTraitMapping();
+    if (mapping == c.formatting)
+        return name == KN_overflow && area.isViewportArea();
+    if (mapping == c.action)
+        return !property.isExtProperty() || area.isFirst();
+    return mapping == c.rendering || mapping == c.formattingAndRendering || mapping == c.fontSelection
+           || mapping == c.reference || mapping == c.valueChange;
+}
+
+// The area a copied property is written on; null when it is skipped.
+Area* copyTarget(Area* area, FPName property)
+{
+    const KvNameEnum kind = area->getAreaName();
+    const KvNameEnum name = property;
+    if (kind == KN_GraphicViewportArea && area->getFirstChildArea()
+        && (name == KN_alt_text || name == KN_annotation_contents || name == KN_src))
+        return area->getFirstChildArea();
+    const bool boxGroup = property.getGroup() == mappingClasses().borderPaddingBackground;
+    if (!boxGroup || isBackgroundLonghand(name))
+        return area;
+    if (kind == KN_TableRowArea)
+        return nullptr;
+    if (kind == KN_TableViewportArea && !area->canHaveBorder())
+        return area->getFirstChildArea();
+    return area;
+}
+
+void setIfAbsent(Area* target, KvName name, const KvValue& value)
+{
+    if (!target->hasAttribute(name))
+        target->setAttribute(name, value);
+}
+
+// Flags are written only while they hold.
+void writeFlag(Area* area, KvNameEnum name, bool on)
+{
+    if (on)
+        area->setAttribute(KvName(name), KvValue(KvName(KN_true)));
+    else
+        area->removeAttributeNS(KvName(), KvName(name));
+}
+
+KvValue nameValue(KvName name)
+{
+    return KvValue(name);
+}
+
+// The flow reference area whose bit tells block layout that revision bars are to be drawn:
+// the first FlowReferenceArea whose parent is a column, else the nearest normal flow or
+// region reference area.
+Area* findRevisionBarFlow(const Area* area)
+{
+    for (KvNode* n = area->getAncestorByName(KvName(KN_FlowReferenceArea)); n;
+         n = n->getAncestorByName(KvName(KN_FlowReferenceArea))) {
+        if (!n->isArea())
+            break;
+        Area* flow = static_cast<Area*>(static_cast<KvElement*>(n));
+        const Area* parent = flow->getParentArea();
+        if (flow->isFlowReferenceArea() && parent && parent->getAreaName() == KN_ColumnReferenceArea)
+            return flow;
+    }
+    for (const KvNameEnum kind : {KN_NormalFlowReferenceArea, KN_RegionReferenceArea}) {
+        KvNode* n = area->getAncestorByName(KvName(kind));
+        if (n && n->isArea() && static_cast<Area*>(static_cast<KvElement*>(n))->isFlowReferenceArea())
+            return static_cast<Area*>(static_cast<KvElement*>(n));
+    }
+    return nullptr;
+}
+
+void writeSpecifiedProperties(Area* area, FObject* fo, FObject* setup)
+{
+    const KvPtr<KvNamedValueMap> specified = foSpecifiedProperties(setup);
+    if (!specified)
+        return;
+    const bool fromPageSequence = fo->getFOName() == KN_page_sequence;
+    if (fromPageSequence && setup == fo)
+        return;
+    const KvValue baseUri = readFOProperty(setup, FPName(KN_base_uri), area);
+    for (int32_t i = 0; i < specified->getLength(); ++i) {
+        const KvNamedValueMap::Entry& entry = specified->getEntry(i);
+        const FPName property(entry.name);
+        if (property.isUndefined() || (fromPageSequence && entry.name == KN_id))
+            continue;
+        if (!isCopiedProperty(*area, property))
+            continue;
+        Area* target = copyTarget(area, property);
+        if (!target)
+            continue;
+        if (property.takesUriSpecification() && entry.name != KN_base_uri) {
+            if (entry.value.isName(KvName(KN_none)))
+                continue;
+            if (!baseUri.isNull())
+                setIfAbsent(target, KvName(KN_base_uri), baseUri);
+        }
+        setIfAbsent(target, entry.name, entry.value);
+    }
+}
+
+void writeFontAttributes(Area* area)
+{
+    area->setAttribute(KvName(KN_font_size), KvValue(area->getFontSize()));
+    UnicodeString family;
+    int32_t weight = 0;
+    KvName style;
+    float stretch = 1.0f;
+    if (const DroFont::DRFont* font = area->getFont(false)) {
+        family = font->getFamilyName();
+        if (family.startsWith(UnicodeString(u"@")))
+            family.remove(0, 1);
+        weight = font->getWeight();
+        switch (font->getStyle()) {
+        case DroFont::DRFontStyle::Normal: style = KvName(KN_normal); break;
+        case DroFont::DRFontStyle::Italic: style = KvName(KN_italic); break;
+        case DroFont::DRFontStyle::Oblique: style = KvName(KN_oblique); break;
+        case DroFont::DRFontStyle::Backslant: style = KvName(KN_backslant); break;
+        }
+        stretch = font->getStretch();
+    } else {
+        family = area->getTrait(FPName(KN_font_family)).getStringValue();
+        weight = area->getTrait(FPName(KN_font_weight)).getIntegerValue();
+        style = area->getTrait(FPName(KN_font_style)).getNameValue();
+    }
+    if (!family.isEmpty())
+        area->setAttribute(KvName(KN_font_family), KvValue(family));
+    if (!style.isNull() && style != KN_normal)
+        area->setAttribute(KvName(KN_font_style), nameValue(style));
+    if (weight != 0 && weight != 400)
+        area->setAttribute(KvName(KN_font_weight), KvValue(weight));
+    const KvName variant = area->getTrait(FPName(KN_font_variant)).getNameValue();
+    if (!variant.isNull() && variant != KN_normal)
+        area->setAttribute(KvName(KN_font_variant), nameValue(variant));
+    const KvValue stretchTrait = area->getTrait(FPName(KN_font_stretch));
+    if (!stretchTrait.isNull() && !stretchTrait.isName(KvName(KN_normal)))
+        area->setAttribute(KvName(KN_font_stretch), stretchTrait);
+    else if (stretch != 1.0f)
+        area->setAttribute(KvName(KN_font_stretch), KvValue(static_cast<double>(stretch), KU_NUMBER));
+}
+
+void writeKindAttributes(Area* area)
+{
+    const KvNameEnum kind = area->getAreaName();
+    if (area->isLineArea()) {
+        area->setAttribute(KvName(KN_baseline_after), KvValue(area->getBaselineAfter()));
+        const KvName align = area->getResolvedTextAlign();
+        if (!align.isNull())
+            area->setAttribute(KvName(KN_text_align), nameValue(align));
+        return;
+    }
+    if (!area->isInline() && !area->isGraphic()) {
+        if (!area->isAbsolute()) {
+            if (kind == KN_AreaRoot)
+                area->setAttribute(KvName(KN_version), KvValue(UnicodeString(u"301.4")));
+            else if (const TableViewportArea* table = kvCast<TableViewportArea>(area); table && !table->getBorderCollapse().isNull())
+                area->setAttribute(KvName(KN_border_collapse), nameValue(table->getBorderCollapse()));
+            return;
+        }
+        if (const int32_t o = area->getReferenceOrientation(); o != 0)
+            area->setAttribute(KvName(KN_reference_orientation), KvValue(static_cast<double>(o), KU_DEG));
+        if (kind == KN_PageViewportArea) {
+            area->setAttribute(KvName(KN_page_number), KvValue(area->getPageNumber()));
+            area->setAttribute(KvName(KN_absolute_page_number), KvValue(area->getAbsPageNumber()));
+            const KvValue marks = area->getTrait(FPName(KN_printer_marks));
+            if (!marks.isNull() && !marks.isName(KvName(KN_none)) && !marks.getStringValue().isEmpty()) {
+                for (const KvNameEnum mark : {KN_printer_marks_line_color, KN_printer_marks_line_width,
+                                              KN_printer_marks_line_length, KN_printer_marks_zero_margin}) {
+                    const KvValue v = area->getTrait(FPName(mark));
+                    if (!v.isNull())
+                        area->setAttribute(KvName(mark), v);
+                }
+            }
+            area->setAttribute(KvName(KN_format), KvValue(area->getFormat()));
+            const KvValue prefix = area->getTrait(FPName(KN_page_number_prefix));
+            if (!prefix.isNull())
+                area->setAttribute(KvName(KN_page_number_prefix), prefix);
+        } else if (kind == KN_RegionViewportArea) {
+            const KvValue name = area->getTrait(FPName(KN_region_name));
+            if (!name.isNull())
+                area->setAttribute(KvName(KN_region_name), nameValue(name.getNameValue()));
+        }
+        return;
+    }
+    if (area->isGraphic())
+        return;
+
+    area->setAttribute(KvName(KN_baseline_after), KvValue(area->getBaselineAfter()));
+    if (const KvLength offset = area->getBaselineOffset(); !offset.isNaN() && !offset.isZero())
+        area->setAttribute(KvName(KN_baseline_offset), KvValue(offset));
+    if (kind != KN_TextArea && kind != KN_FormFieldArea && area->isLeader()) {
+        for (const KvNameEnum trait : {KN_leader_alignment, KN_leader_pattern, KN_rule_style}) {
+            const KvValue v = area->getTrait(FPName(trait));
+            if (!v.isNull())
+                area->setAttribute(KvName(trait), v);
+        }
+    } else if (const BidiOverrideArea* bidi = kvCast<BidiOverrideArea>(area)) {
+        if (!bidi->getDirection().isNull())
+            area->setAttribute(KvName(KN_direction), nameValue(bidi->getDirection()));
+    } else if (kind == KN_TextArea || kind == KN_FormFieldArea) {
+        writeFontAttributes(area);
+        if (kind == KN_FormFieldArea) {
+            area->setColorAttribute();
+        } else {
+            area->setAttribute(KvName(KN_script), nameValue(area->getScript().getScriptCode()));
+            area->setAttribute(KvName(KN_text_width), KvValue(area->getTextWidth()));
+            if (area->getSoftHyphenTreatment(false) == KN_preserve)
+                area->setAttribute(KvName(KN_soft_hyphen_treatment), nameValue(KvName(KN_preserve)));
+            const UnicodeString text = area->getText();
+            if (!text.isEmpty())
+                area->setAttribute(KvName(KN_text), KvValue(text));
+            if (area->getGlyphOrientation() != 0)
+                area->setAttribute(KvName(KN_glyph_orientation),
+                                   KvValue(static_cast<double>(area->getGlyphOrientation()), KU_DEG));
+            if (area->getFlag2(Area::kFlag2KerningMark))
+                area->setAttribute(KvName(KN_kerning_mode), nameValue(KvName(KN_pair)));
+        }
+    }
+    area->removeAttributeNS(KvName(), KvName(KN_change_bar));
+}
+
+void writeSpaces(Area* area)
+{
+    if (!area->isNormalArea())
+        return;
+    const bool inlineLevel = area->isInline();
+    const DRSide sides[2] = {inlineLevel ? DRSide::START : DRSide::BEFORE, inlineLevel ? DRSide::END : DRSide::AFTER};
+    const KvNameEnum names[2] = {inlineLevel ? KN_space_start : KN_space_before, inlineLevel ? KN_space_end : KN_space_after};
+    for (int i = 0; i < 2; ++i) {
+        const KvLength l = area->getSpace(sides[i]).getLength();
+        if (!l.isNaN() && !l.isZero())
+            area->setAttribute(KvName(names[i]), KvValue(l));
+    }
+}
+
+} // namespace
+
+void Area::begin()
+{
+    setNodeFlag(kInProgress, true);
+    FContext* context = getFContext();
+    FObject* fo = getGeneratedBy();
+    if (isInline() && context) {
+        const KvValue bars = contextOpenChangeBars(context, fo);
+        if (!bars.isNull())
+            setTrait(FPName(KN_change_bar), bars);
+    }
+    const KvNameEnum kind = getAreaName();
+    if (!isFirst() && kind != KN_PageViewportArea)
+        return;
+    if (!isLineArea() && context && !context->isReformatting()
+        && (kind == KN_PageViewportArea || getAncestorByName(KvName(KN_NormalFlowReferenceArea))))
+        attachIndexRangeArea(context, this);
+
+    FObject* setup = getSetupBy();
+    const Area* parent = getParentArea();
+    if ((kind != KN_PageViewportArea && isViewportArea()) || (setup && setup->getFOName() == KN_page_sequence)) {
+        if (parent)
+            setWritingMode(parent->getWritingMode());
+    } else if (setup) {
+        const FObject* source = setup;
+        if (kind == KN_RegionReferenceArea && fo && fo->getFOName() == KN_page_sequence
+            && foSequenceHasOwnProperty(fo, KvName(KN_writing_mode)))
+            source = fo;
+        setWritingMode(KvWritingMode(foWritingModeCode(source) & 3u));
+    }
+
+    const bool specialBorder = foHasFlag(setup, FOFlag::hasBorderExtras);
+    if (foHasFlag(setup, FOFlag::hasBorder) && canHaveBorder()) {
+        setNodeFlag(kBorder, true);
+        if (specialBorder)
+            setNodeFlag(kSpecialBorder, true);
+    } else if (specialBorder && canHaveSpecialBorder()) {
+        setNodeFlag(kSpecialBorder, true);
+    }
+    if (foHasFlag(setup, FOFlag::hasPadding) && canHavePadding())
+        setNodeFlag(kPadding, true);
+    const FObject* backgroundSetup = getBackgroundSetupBy();
+    if (backgroundSetup && foHasBackground(backgroundSetup) && canHaveBackground() && !hasNodeFlag(kBackground)) {
+        setNodeFlag(kBackground, true);
+        if (specialBorder)
+            setNodeFlag(kSpecialBorder, true);
+    }
+    if (canHaveBackground() && isFirst()) {
+        if (foHasPropertyAttribute(setup, FPName(KN_outline_level)))
+            setNodeFlag(kBookmark, true);
+        if (foHasPropertyAttribute(setup, FPName(KN_annotation_type)))
+            setNodeFlag(kAnnotation, true);
+    }
+    if (setup) {
+        const KvValue visibility = readFOProperty(setup, FPName(KN_visibility), this);
+        if (!visibility.isNull() && !visibility.isName(KvName(KN_visible)))
+            setNodeFlag(kHidden, true);
+    }
+}
+
+void Area::finish()
+{
+    setNodeFlag(kInProgress, false);
+    if (isInline()) {
+        Area* flow = findRevisionBarFlow(this);
+        if (flow && !flow->hasRevisionBar()) {
+            const bool ownBar = isRevisionBarAvailable(getTrait(FPName(KN_revision_bar_style)).getNameValue(),
+                                                       KvLength(getTrait(FPName(KN_revision_bar_width)).getLengthValue()));
+            if (ownBar || !getTrait(FPName(KN_change_bar)).isNull())
+                flow->setRevisionBarFlag(true);
+        }
+    }
+    if (getGeneratedBy())
+        updateMarkerSpans(this);
+    setFlag2(kFlag2VisibilityComputed, false);
+    getVisibility();
+}
+
+void Area::refinish()
+{
+    if (getGeneratedBy())
+        updateMarkerSpans(this);
+    setFlag2(kFlag2VisibilityComputed, false);
+    getVisibility();
+}
+
+KvNode* Area::appendChildEx(KvNode* child)
+{
+    KvNode* appended = appendChild(child);
+    if (appended && appended->isArea())
+        static_cast<Area*>(static_cast<KvElement*>(appended))->finishTraitsOnLoad();
+    return appended;
+}
+
+void Area::finishTraitsOnLoad()
+{
+    setNodeFlag(kNotFirst, !getTrait(FPName(KN_is_first)).isTrue());
+    setNodeFlag(kNotLast, !getTrait(FPName(KN_is_last)).isTrue());
+    const KvLength width(getTrait(FPName(KN_width)).getLengthValue());
+    const KvLength height(getTrait(FPName(KN_height)).getLengthValue());
+    if (!width.isNaN())
+        setWidth(width);
+    if (!height.isNaN())
+        setHeight(height);
+    for (const DRSide side : {DRSide(DRSide::TOP), DRSide(DRSide::BOTTOM), DRSide(DRSide::LEFT), DRSide(DRSide::RIGHT)}) {
+        const KvLength v(getTrait(FPName(DRSide::concatName(side, KvName(KN_position)))).getLengthValue());
+        setPosition(side, v.isNaN() ? KvLength(0.0f) : v);
+    }
+    if (const KvName id = getID(); !id.isNull())
+        registerAreaId(getFormatter(), id, this);
+    if (BidiOverrideArea* bidi = kvCast<BidiOverrideArea>(this)) {
+        bidi->setDirection(KvName(getTrait(FPName(KN_direction)).isName(KvName(KN_rtl)) ? KN_rtl : KN_ltr));
+    } else if (TableViewportArea* table = kvCast<TableViewportArea>(this)) {
+        const KvValue collapse = getTrait(FPName(KN_border_collapse));
+        if (!collapse.isNull())
+            table->setBorderCollapse(collapse.getNameValue());
+    } else if (TextArea* text = kvCast<TextArea>(this)) {
+        const KvValue script = getTrait(FPName(KN_script));
+        if (!script.isNull())
+            text->setScript(KvScript(script.getNameValue()));
+    }
+    if (NormalArea* normal = kvCast<NormalArea>(this)) {
+        const bool inlineLevel = isInline();
+        const KvLength before(getTrait(FPName(inlineLevel ? KN_space_start : KN_space_before)).getLengthValue());
+        const KvLength after(getTrait(FPName(inlineLevel ? KN_space_end : KN_space_after)).getLengthValue());
+        normal->setLoadedSpaces(before, after);
+    }
+}
+
+void Area::finishAttributes()
+{
+    if (isLoaded())
+        return;
+    FObject* fo = getGeneratedBy();
+    if (fo) {
+        const bool boxed = hasNodeFlag(kBorder | kPadding | kBackground);
+        const Area* parent = getParentArea();
+        const bool directlyInViewport = parent && parent->isViewportArea();
+        if (!isLineArea() && (!directlyInViewport || boxed))
+            writeSpecifiedProperties(this, fo, getSetupBy());
+    }
+
+    writeFlag(this, KN_is_first, isFirst());
+    writeFlag(this, KN_is_last, isLast());
+    writeFlag(this, KN_is_link_area, isLink());
+    const bool destination = isLinkDestination();
+    writeFlag(this, KN_is_link_destination, destination);
+    if (destination && !hasAttribute(KvName(KN_id))) {
+        const KvName id = getID();
+        if (!id.isNull())
+            setAttribute(KvName(KN_id), nameValue(id));
+    }
+
+    if (!isGlyphArea()) {
+        const KvWritingMode mode = getWritingMode();
+        const bool lrtb = mode == KvWritingMode::fromName(KvName(KN_lr_tb));
+        const Area* reference = getContainingReferenceArea();
+        if (!lrtb || (reference && reference->getWritingMode() != mode))
+            setAttribute(KvName(KN_writing_mode), nameValue(mode.getName()));
+    }
+
+    const struct {
+        DRSide side;
+        KvNameEnum name;
+    } positions[] = {{DRSide::TOP, KN_top_position},
+                     {DRSide::BOTTOM, KN_bottom_position},
+                     {DRSide::LEFT, KN_left_position},
+                     {DRSide::RIGHT, KN_right_position}};
+    for (const auto& p : positions) {
+        const KvLength v = getPosition(p.side);
+        if (!v.isNaN() && !v.isZero())
+            setAttribute(KvName(p.name), KvValue(v));
+    }
+    if (const KvLength w = getWidth(); !w.isNaN())
+        setAttribute(KvName(KN_width), KvValue(w));
+    if (const KvLength h = getHeight(); !h.isNaN())
+        setAttribute(KvName(KN_height), KvValue(h));
+
+    writeKindAttributes(this);
+    writeSpaces(this);
+
+    if (!isFinished())
+        getVisibility();
+    if (hasNodeFlag(kHidden))
+        setAttribute(KvName(KN_visibility), nameValue(KvName(KN_hidden)));
+    if (hasNodeFlag(kBackground)) {
+        const KvName setupName = getBackgroundSetupName();
+        if (!setupName.isNull())
+            setAttribute(KvName(KN_background_setup), nameValue(setupName));
+    }
+
+    UnicodeString diagnostics;
+    if (getAreaName() != KN_AreaRoot && !isFinished())
+        diagnostics += u"[not finished]";
+    if (isOverflowed())
+        diagnostics += u"[Area-overflowed]";
+    if (!diagnostics.isEmpty())
+        setAttribute(KvName(KN_BUG), KvValue(diagnostics));
+}
+
+} // namespace DroEngine
