@@ -90,19 +90,19 @@ Area* copyTarget(Area* area, FPName property)
     return area;
 }
 
-void setIfAbsent(Area* target, KvName name, const KvValue& value)
+void setIfAbsent(Area* target, FPName name, const KvValue& value)
 {
-    if (!target->hasAttribute(name))
-        target->setAttribute(name, value);
+    if (!target->findTraitAttribute(name))
+        target->setTraitAttribute(name, value);
 }
 
 // Flags are written only while they hold.
 void writeFlag(Area* area, KvNameEnum name, bool on)
 {
     if (on)
-        area->setAttribute(KvName(name), KvValue(KvName(KN_true)));
+        area->setTraitAttribute(FPName(name), KvValue(KvName(KN_true)));
     else
-        area->removeAttributeNS(KvName(), KvName(name));
+        area->removeTraitAttribute(FPName(name));
 }
 
 KvValue nameValue(KvName name)
@@ -155,15 +155,15 @@ void writeSpecifiedProperties(Area* area, FObject* fo, FObject* setup)
             if (entry.value.isName(KvName(KN_none)))
                 continue;
             if (!baseUri.isNull())
-                setIfAbsent(target, KvName(KN_base_uri), baseUri);
+                setIfAbsent(target, FPName(KN_base_uri), baseUri);
         }
-        setIfAbsent(target, entry.name, entry.value);
+        setIfAbsent(target, property, entry.value);
     }
 }
 
 void writeFontAttributes(Area* area)
 {
-    area->setAttribute(KvName(KN_font_size), KvValue(area->getFontSize()));
+    area->setTraitAttribute(FPName(KN_font_size), KvValue(area->getFontSize()));
     UnicodeString family;
     int32_t weight = 0;
     KvName style;
@@ -186,29 +186,29 @@ void writeFontAttributes(Area* area)
         style = area->getTrait(FPName(KN_font_style)).getNameValue();
     }
     if (!family.isEmpty())
-        area->setAttribute(KvName(KN_font_family), KvValue(family));
+        area->setTraitAttribute(FPName(KN_font_family), KvValue(family));
     if (!style.isNull() && style != KN_normal)
-        area->setAttribute(KvName(KN_font_style), nameValue(style));
+        area->setTraitAttribute(FPName(KN_font_style), nameValue(style));
     if (weight != 0 && weight != 400)
-        area->setAttribute(KvName(KN_font_weight), KvValue(weight));
+        area->setTraitAttribute(FPName(KN_font_weight), KvValue(weight));
     const KvName variant = area->getTrait(FPName(KN_font_variant)).getNameValue();
     if (!variant.isNull() && variant != KN_normal)
-        area->setAttribute(KvName(KN_font_variant), nameValue(variant));
+        area->setTraitAttribute(FPName(KN_font_variant), nameValue(variant));
     const KvValue stretchTrait = area->getTrait(FPName(KN_font_stretch));
     if (!stretchTrait.isNull() && !stretchTrait.isName(KvName(KN_normal)))
-        area->setAttribute(KvName(KN_font_stretch), stretchTrait);
+        area->setTraitAttribute(FPName(KN_font_stretch), stretchTrait);
     else if (stretch != 1.0f)
-        area->setAttribute(KvName(KN_font_stretch), KvValue(static_cast<double>(stretch), KU_NUMBER));
+        area->setTraitAttribute(FPName(KN_font_stretch), KvValue(static_cast<double>(stretch), KU_NUMBER));
 }
 
 void writeKindAttributes(Area* area)
 {
     const KvNameEnum kind = area->getAreaName();
     if (area->isLineArea()) {
-        area->setAttribute(KvName(KN_baseline_after), KvValue(area->getBaselineAfter()));
+        area->setTraitAttribute(FPName(KN_baseline_after), KvValue(area->getBaselineAfter()));
         const KvName align = area->getResolvedTextAlign();
         if (!align.isNull())
-            area->setAttribute(KvName(KN_text_align), nameValue(align));
+            area->setTraitAttribute(FPName(KN_text_align), nameValue(align));
         return;
     }
     if (!area->isInline() && !area->isGraphic()) {
@@ -216,69 +216,69 @@ void writeKindAttributes(Area* area)
             if (kind == KN_AreaRoot)
                 area->setAttribute(KvName(KN_version), KvValue(UnicodeString(u"301.4")));
             else if (const TableViewportArea* table = kvCast<TableViewportArea>(area); table && !table->getBorderCollapse().isNull())
-                area->setAttribute(KvName(KN_border_collapse), nameValue(table->getBorderCollapse()));
+                area->setTraitAttribute(FPName(KN_border_collapse), nameValue(table->getBorderCollapse()));
             return;
         }
         if (const int32_t o = area->getReferenceOrientation(); o != 0)
-            area->setAttribute(KvName(KN_reference_orientation), KvValue(static_cast<double>(o), KU_DEG));
+            area->setTraitAttribute(FPName(KN_reference_orientation), KvValue(static_cast<double>(o), KU_DEG));
         if (kind == KN_PageViewportArea) {
-            area->setAttribute(KvName(KN_page_number), KvValue(area->getPageNumber()));
-            area->setAttribute(KvName(KN_absolute_page_number), KvValue(area->getAbsPageNumber()));
+            area->setTraitAttribute(FPName(KN_page_number), KvValue(area->getPageNumber()));
+            area->setTraitAttribute(FPName(KN_absolute_page_number), KvValue(area->getAbsPageNumber()));
             const KvValue marks = area->getTrait(FPName(KN_printer_marks));
             if (!marks.isNull() && !marks.isName(KvName(KN_none)) && !marks.getStringValue().isEmpty()) {
                 for (const KvNameEnum mark : {KN_printer_marks_line_color, KN_printer_marks_line_width,
                                               KN_printer_marks_line_length, KN_printer_marks_zero_margin}) {
                     const KvValue v = area->getTrait(FPName(mark));
                     if (!v.isNull())
-                        area->setAttribute(KvName(mark), v);
+                        area->setTraitAttribute(FPName(mark), v);
                 }
             }
-            area->setAttribute(KvName(KN_format), KvValue(area->getFormat()));
+            area->setTraitAttribute(FPName(KN_format), KvValue(area->getFormat()));
             const KvValue prefix = area->getTrait(FPName(KN_page_number_prefix));
             if (!prefix.isNull())
-                area->setAttribute(KvName(KN_page_number_prefix), prefix);
+                area->setTraitAttribute(FPName(KN_page_number_prefix), prefix);
         } else if (kind == KN_RegionViewportArea) {
             const KvValue name = area->getTrait(FPName(KN_region_name));
             if (!name.isNull())
-                area->setAttribute(KvName(KN_region_name), nameValue(name.getNameValue()));
+                area->setTraitAttribute(FPName(KN_region_name), nameValue(name.getNameValue()));
         }
         return;
     }
     if (area->isGraphic())
         return;
 
-    area->setAttribute(KvName(KN_baseline_after), KvValue(area->getBaselineAfter()));
+    area->setTraitAttribute(FPName(KN_baseline_after), KvValue(area->getBaselineAfter()));
     if (const KvLength offset = area->getBaselineOffset(); !offset.isNaN() && !offset.isZero())
-        area->setAttribute(KvName(KN_baseline_offset), KvValue(offset));
+        area->setTraitAttribute(FPName(KN_baseline_offset), KvValue(offset));
     if (kind != KN_TextArea && kind != KN_FormFieldArea && area->isLeader()) {
         for (const KvNameEnum trait : {KN_leader_alignment, KN_leader_pattern, KN_rule_style}) {
             const KvValue v = area->getTrait(FPName(trait));
             if (!v.isNull())
-                area->setAttribute(KvName(trait), v);
+                area->setTraitAttribute(FPName(trait), v);
         }
     } else if (const BidiOverrideArea* bidi = kvCast<BidiOverrideArea>(area)) {
         if (!bidi->getDirection().isNull())
-            area->setAttribute(KvName(KN_direction), nameValue(bidi->getDirection()));
+            area->setTraitAttribute(FPName(KN_direction), nameValue(bidi->getDirection()));
     } else if (kind == KN_TextArea || kind == KN_FormFieldArea) {
         writeFontAttributes(area);
         if (kind == KN_FormFieldArea) {
             area->setColorAttribute();
         } else {
-            area->setAttribute(KvName(KN_script), nameValue(area->getScript().getScriptCode()));
-            area->setAttribute(KvName(KN_text_width), KvValue(area->getTextWidth()));
+            area->setTraitAttribute(FPName(KN_script), nameValue(area->getScript().getScriptCode()));
+            area->setTraitAttribute(FPName(KN_text_width), KvValue(area->getTextWidth()));
             if (area->getSoftHyphenTreatment(false) == KN_preserve)
-                area->setAttribute(KvName(KN_soft_hyphen_treatment), nameValue(KvName(KN_preserve)));
+                area->setTraitAttribute(FPName(KN_soft_hyphen_treatment), nameValue(KvName(KN_preserve)));
             const UnicodeString text = area->getText();
             if (!text.isEmpty())
-                area->setAttribute(KvName(KN_text), KvValue(text));
+                area->setTraitAttribute(FPName(KN_text), KvValue(text));
             if (area->getGlyphOrientation() != 0)
-                area->setAttribute(KvName(KN_glyph_orientation),
+                area->setTraitAttribute(FPName(KN_glyph_orientation),
                                    KvValue(static_cast<double>(area->getGlyphOrientation()), KU_DEG));
             if (area->getFlag2(Area::kFlag2KerningMark))
-                area->setAttribute(KvName(KN_kerning_mode), nameValue(KvName(KN_pair)));
+                area->setTraitAttribute(FPName(KN_kerning_mode), nameValue(KvName(KN_pair)));
         }
     }
-    area->removeAttributeNS(KvName(), KvName(KN_change_bar));
+    area->removeTraitAttribute(FPName(KN_change_bar));
 }
 
 void writeSpaces(Area* area)
@@ -291,7 +291,7 @@ void writeSpaces(Area* area)
     for (int i = 0; i < 2; ++i) {
         const KvLength l = area->getSpace(sides[i]).getLength();
         if (!l.isNaN() && !l.isZero())
-            area->setAttribute(KvName(names[i]), KvValue(l));
+            area->setTraitAttribute(FPName(names[i]), KvValue(l));
     }
 }
 
@@ -443,10 +443,10 @@ void Area::finishAttributes()
     writeFlag(this, KN_is_link_area, isLink());
     const bool destination = isLinkDestination();
     writeFlag(this, KN_is_link_destination, destination);
-    if (destination && !hasAttribute(KvName(KN_id))) {
+    if (destination && !findTraitAttribute(FPName(KN_id))) {
         const KvName id = getID();
         if (!id.isNull())
-            setAttribute(KvName(KN_id), nameValue(id));
+            setTraitAttribute(FPName(KN_id), nameValue(id));
     }
 
     if (!isGlyphArea()) {
@@ -454,7 +454,7 @@ void Area::finishAttributes()
         const bool lrtb = mode == KvWritingMode::fromName(KvName(KN_lr_tb));
         const Area* reference = getContainingReferenceArea();
         if (!lrtb || (reference && reference->getWritingMode() != mode))
-            setAttribute(KvName(KN_writing_mode), nameValue(mode.getName()));
+            setTraitAttribute(FPName(KN_writing_mode), nameValue(mode.getName()));
     }
 
     const struct {
@@ -467,12 +467,12 @@ void Area::finishAttributes()
     for (const auto& p : positions) {
         const KvLength v = getPosition(p.side);
         if (!v.isNaN() && !v.isZero())
-            setAttribute(KvName(p.name), KvValue(v));
+            setTraitAttribute(FPName(p.name), KvValue(v));
     }
     if (const KvLength w = getWidth(); !w.isNaN())
-        setAttribute(KvName(KN_width), KvValue(w));
+        setTraitAttribute(FPName(KN_width), KvValue(w));
     if (const KvLength h = getHeight(); !h.isNaN())
-        setAttribute(KvName(KN_height), KvValue(h));
+        setTraitAttribute(FPName(KN_height), KvValue(h));
 
     writeKindAttributes(this);
     writeSpaces(this);
@@ -480,11 +480,11 @@ void Area::finishAttributes()
     if (!isFinished())
         getVisibility();
     if (hasNodeFlag(kHidden))
-        setAttribute(KvName(KN_visibility), nameValue(KvName(KN_hidden)));
+        setTraitAttribute(FPName(KN_visibility), nameValue(KvName(KN_hidden)));
     if (hasNodeFlag(kBackground)) {
         const KvName setupName = getBackgroundSetupName();
         if (!setupName.isNull())
-            setAttribute(KvName(KN_background_setup), nameValue(setupName));
+            setTraitAttribute(FPName(KN_background_setup), nameValue(setupName));
     }
 
     UnicodeString diagnostics;

@@ -186,7 +186,7 @@ KvName Area::getSoftHyphenTreatment(bool inherited) const
 {
     if (inherited)
         return getTrait(FPName(KN_soft_hyphen_treatment)).getNameValue();
-    const KvValue* own = findAttributeNS(KvName(), KvName(KN_soft_hyphen_treatment));
+    const KvValue* own = findTraitAttribute(FPName(KN_soft_hyphen_treatment));
     return own ? own->getNameValue() : KvName();
 }
 

@@ -274,11 +274,39 @@ bool Area::computePropertyTrait(FPName name, KvValue& out) const
     }
 }
 
+static KvName attributeNamespace(FPName name)
+{
+    return name.isExtProperty() ? name.getNamespaceUri() : KvName();
+}
+
+const KvValue* Area::findTraitAttribute(FPName name) const noexcept
+{
+    if (name.isUndefined())
+        return nullptr;
+    return findAttributeNS(attributeNamespace(name), name);
+}
+
+void Area::setTraitAttribute(FPName name, const KvValue& value)
+{
+    if (name.isUndefined())
+        return;
+    if (name.isExtProperty())
+        setAttributeNS(name.getNamespaceUri(), name.getPrefix(), name, value);
+    else
+        setAttribute(name, value);
+}
+
+void Area::removeTraitAttribute(FPName name)
+{
+    if (!name.isUndefined())
+        removeAttributeNS(attributeNamespace(name), name);
+}
+
 KvValue Area::getTrait(FPName name) const
 {
     if (name.isUndefined())
         return KvValue();
-    if (const KvValue* attr = findAttributeNS(KvName(), name); attr && !attr->isNull())
+    if (const KvValue* attr = findTraitAttribute(name); attr && !attr->isNull())
         return *attr;
     if (isLoaded())
         return getDefaultTrait(name, true);
@@ -357,7 +385,7 @@ void Area::setTrait(FPName name, const KvValue& value)
 {
     if (name.isUndefined())
         return;
-    setAttribute(name, value);
+    setTraitAttribute(name, value);
     const KvNameEnum trait = name;
 
     if (!name.isProperty()) {
@@ -586,7 +614,7 @@ void Area::setColorAttribute()
 {
     const KvColor color = getTrait(FPName(KN_color)).getColorValue();
     if (color.isValid())
-        setAttribute(KvName(KN_color), KvValue(color));
+        setTraitAttribute(FPName(KN_color), KvValue(color));
 }
 
 KvValue Area::parseColor(const UnicodeString& text) const

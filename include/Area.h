@@ -409,6 +409,11 @@ public:
     KvValue getFOTrait(FPName name) const;
     // Stores the attribute and keeps the state bits and class fields that mirror it in step.
     void setTrait(FPName name, const KvValue& value);
+    // The attribute that holds a trait: extension traits in the extension namespace, every
+    // other trait without namespace. These are plain writes (no state bits follow).
+    const KvValue* findTraitAttribute(FPName name) const noexcept;
+    void setTraitAttribute(FPName name, const KvValue& value);
+    void removeTraitAttribute(FPName name);
     // setTrait of a string unless it is empty, of a length unless it is NaN.
     void setTrait2(FPName name, const UnicodeString& text);
     void setTrait2(FPName name, KvLength length);

@@ -91,6 +91,7 @@ TEST_F(AreaLifecycleTest, SavedTreeHasGeneratorVersionAndUnfinishedMarker)
     done->finish();
     open->begin();
     open->setAttribute(kLabel, KvValue(UnicodeString(u"open")));
+    open->setTrait(FPName(KN_page_number_prefix), KvValue(UnicodeString(u"A-")));
 
     const std::string text = saved();
     const std::string comment = "<!--";
@@ -105,6 +106,7 @@ TEST_F(AreaLifecycleTest, SavedTreeHasGeneratorVersionAndUnfinishedMarker)
     EXPECT_NE(text.find("xmlns=\"urn:x-droengine:area-tree\""), std::string::npos) << text;
     EXPECT_EQ(text.find("BUG=\"[not finished]\""), text.rfind("BUG=")) << text; // once: the open page
     EXPECT_LT(text.find("label=\"open\""), text.find("BUG=\"[not finished]\"")) << text;
+    EXPECT_NE(text.find("qvr:page-number-prefix=\"A-\""), std::string::npos) << text; // extension namespace
     EXPECT_EQ(saved(), text); // deterministic
 
     // One page: the root with its attributes around that page only.
