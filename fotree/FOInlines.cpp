@@ -41,12 +41,6 @@ bool FOInstreamForeignObject::canAppendChild(KvNode* child)
     return FObject::canAppendChild(child);
 }
 
-bool FOBidiOverride::isValidChild(KvNode* child, KvNode* previous)
-{
-    const FObject* fo = kvCast<FObject>(child);
-    return fo && isMixedContent(fo, previous, isMarkerNode);
-}
-
 bool FOBasicLink::isValidChild(KvNode* child, KvNode* previous)
 {
     const FObject* fo = kvCast<FObject>(child);
@@ -129,10 +123,6 @@ FO_PROPERTIES(FOInstreamForeignObject, KN_alignment_adjust, KN_alignment_baselin
               KN_display_align, KN_dominant_baseline, KN_height, KN_id, KN_inline_progression_dimension,
               KN_keep_with_next, KN_keep_with_previous, KN_line_height, KN_overflow, KN_scaling, KN_scaling_method,
               KN_text_align, KN_width, KN_allowed_height_scale, KN_allowed_width_scale)
-
-FO_PROPERTY_GROUPS(FOBidiOverride, Au, F, RP)
-FO_PROPERTIES(FOBidiOverride, KN_color, KN_direction, KN_id, KN_letter_spacing, KN_line_height, KN_score_spaces,
-              KN_unicode_bidi, KN_word_spacing)
 
 FO_PROPERTY_GROUPS(FOBasicLink, A, Au, BPB, MI, RP)
 FO_PROPERTIES(FOBasicLink, KN_alignment_adjust, KN_alignment_baseline, KN_baseline_shift,

@@ -2,6 +2,7 @@
 // objects, wrappers, floats and footnotes, page numbers and citations.
 #pragma once
 
+#include "fotree/FOBidiOverride.h"
 #include "fotree/FObject.h"
 
 namespace DroEngine {
@@ -45,15 +46,6 @@ class FOInstreamForeignObject : public FObject {
     bool canAppendChild(KvNode* child) override;
     // Only before the foreign element.
     bool canHaveText() const override { return getLastChild() == nullptr; }
-    FO_DECLARE_PROPERTY_LISTS()
-};
-
-class FOBidiOverride : public FObject {
-    FO_DECLARE_CLASS(FOBidiOverride, FObject, 0x4FC21AE8u, KN_bidi_override)
-    bool isInline() const override { return true; }
-    bool isBidiOverride() const override { return true; }
-    bool isValidChild(KvNode* child, KvNode* previous) override;
-    bool canHaveText() const override { return true; }
     FO_DECLARE_PROPERTY_LISTS()
 };
 

@@ -1,8 +1,37 @@
 #include "fotree/TextFO.h"
 
+#include "Bidi.h"
+#include "common/KvChar.h"
 #include "common/KvNameEnum.h"
+#include "common/KvWritingMode.h"
+#include "fotree/ContextAccess.h"
+#include "fotree/TextSplitting.h"
+#include "fotree/TextTransform.h"
+#include "fotree/WhiteSpaceHandling.h"
+#include "properties/FPName.h"
+#include "settings/DRSettings.h"
+#include "text/DRBidiManager.h"
 
 namespace DroEngine {
+
+namespace {
+
+// The unprocessed text of a node, kept among its specified values once processing changed it.
+FPName sourceTextName()
+{
+    return FPName(KvName(kTraitNamespaceUri), KvName(KN_text));
+}
+
+// The FO whose start follows the text: the next sibling FO, else the parent.
+FObject* followingFO(const FObject* fo)
+{
+    for (KvNode* node = fo->getNextSibling(); node; node = node->getNextSibling())
+        if (node->isFO())
+            return static_cast<FObject*>(node);
+    return fo->getParentFO();
+}
+
+} // namespace
 
 KvName TextFO::getFOName() const
 {
@@ -17,9 +46,117 @@ KvPtr<KvNode> TextFO::cloneNode(bool) const
     return copy;
 }
 
+void TextFO::resetSourceText(const UnicodeString& head)
+{
+    const FPName name = sourceTextName();
+    if (hasPropertyValue(name))
+        setPropertyValue(name, KvValue(head));
+}
+
+void TextFO::beforeFormatting()
+{
+    const UnicodeString source = getSourceText();
+    const int32_t cut = findLongTextSplit(source);
+    KvNode* parent = getParentNode();
+    if (cut > 0 && parent) {
+        KvPtr<KvNode> copy = cloneNode(true);
+        parent->insertBefore(copy.get(), getNextSibling());
+        copy->setText(source.tempSubString(cut));
+        const UnicodeString head = source.tempSubString(0, cut);
+        setText(head);
+        resetSourceText(head);
+    }
+    FObject::beforeFormatting();
+}
+
+bool TextFO::prepareText(DroText::DRBidiManager* manager)
+{
+    UnicodeString text = getSourceText();
+    const WhiteSpaceHandling handling = getWhiteSpaceHandling();
+    const LineStartState line = contextLineStartState(this);
+    trimLeadingLineSpace(handling, text, line);
+    if (!isBidiDone()) {
+        const FObject* next = followingFO(this);
+        if (next && next->isBlock())
+            trimTrailingSpaceBeforeBlock(handling, text);
+    }
+    const UnicodeString source(text);
+    if (applyTextTransform(this, text))
+        trimLeadingLineSpace(handling, text, line);
+    setText(text);
+    bool empty = text.isEmpty();
+
+    // A later visit (after a page split, in measuring) starts again from the text before
+    // transformation, so that it is not transformed twice.
+    const FPName sourceName = sourceTextName();
+    if (!hasPropertyValue(sourceName) && source != text)
+        setPropertyValue(sourceName, KvValue(source));
+
+    if (!isBidiDone()) {
+        DroText::DRBidiManager* bidi = manager ? manager : contextBidiManager(this);
+        if (bidi && Bidi::resolveBidi(bidi, this)) {
+            empty = getText().isEmpty();
+            contextRewalkTo(this);
+        }
+    }
+    return !empty;
+}
+
+void TextFO::startFormatting()
+{
+    const UnicodeString text = getText();
+    if (!text.isEmpty())
+        contextMakeTextAreas(this, text);
+}
+
+int32_t TextFO::getTextTransformFlags(FObject* fo)
+{
+    return textTransformFlags(fo->getPropertyValue(FPName(KN_text_transform), nullptr, fo).toString());
+}
+
+bool TextFO::applyTextTransform(FObject* fo, UnicodeString& text)
+{
+    if (!fo || KvChar::isEmptyOrWhitespace(text))
+        return false;
+    const int32_t flags = getTextTransformFlags(fo);
+    TextTransformContext context;
+    context.language = fo->getLanguage();
+    context.textNode = fo->isText();
+    if (context.textNode && (flags & TextTransformFlag::capitalize))
+        context.precedingChar = contextPrecedingChar(fo);
+    const KvValue writingMode = fo->getPropertyValue(FPName(KN_writing_mode), nullptr, fo);
+    context.vertical = KvWritingMode::fromName(writingMode.getNameValue()).isVerticalText();
+    const DRSettings* settings = fo->getSettings();
+    context.convertDoublePrimeQuotation = settings && settings->getConvertDoublePrimeQuotation();
+    return transformText(text, flags, context);
+}
+
+// ---- fo:character -----------------------------------------------------------------------
+
 KvName FOCharacter::getFOName() const
 {
     return KvName(KN_character);
+}
+
+UnicodeString FOCharacter::getText() const
+{
+    if (!hasNodeFlag(FOFlag::propertiesResolved))
+        return getAttributeValue(FPName(KN_character)).getStringValue();
+    return text();
+}
+
+void FOCharacter::startFormatting()
+{
+    const UnicodeString text = getText();
+    if (text.isEmpty())
+        return;
+    if (contextBeginArea(this, KvName(KN_InlineArea)))
+        contextMakeTextAreas(this, text);
+}
+
+void FOCharacter::endFormatting()
+{
+    contextEndAreaOf(this);
 }
 
 FO_PROPERTY_GROUPS(FOCharacter, Au, BPB, F, H, MI, RP)

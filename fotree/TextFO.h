@@ -4,6 +4,10 @@
 
 #include "fotree/FObject.h"
 
+namespace DroText {
+class DRBidiManager;
+}
+
 namespace DroEngine {
 
 class TextFO : public FObject {
@@ -30,6 +34,27 @@ public:
     void bidiDone(int32_t level) noexcept { m_bidiLevel = level; }
     int32_t getBidiLevel() const noexcept { return m_bidiLevel; }
 
+    // Splits a very long text after a line feed or space, the rest going into a copy that
+    // the walk enters next; then FObject::beforeFormatting.
+    void beforeFormatting() override;
+    // Hands the text to the formatting context.
+    void startFormatting() override;
+    void endFormatting() override {}
+
+    // The text-node part of FObject::beforeFormatting: white-space handling, the trimming at
+    // line starts and before blocks, text-transform, keeping the unprocessed text for later
+    // visits, and bidi resolution with the manager (the context's when none is given).
+    // Returns false when the text ended up empty, so that no line is needed for it.
+    bool prepareText(DroText::DRBidiManager* manager = nullptr);
+    // After a split has left the node only a head of its text: a saved unprocessed text, if
+    // any, becomes that head, so that a later visit does not bring back what went to the tail.
+    void resetSourceText(const UnicodeString& head);
+
+    // The FO's text-transform applied to the text in place; whether the text changed.
+    static bool applyTextTransform(FObject* fo, UnicodeString& text);
+    // The text-transform bit set of the FO (see TextTransformFlag).
+    static int32_t getTextTransformFlags(FObject* fo);
+
 private:
     UnicodeString m_text;
     int32_t m_bidiLevel = -1;
@@ -47,6 +72,12 @@ public:
     KvName getFOName() const override;
     KvPtr<KvNode> cloneNode(bool deep) const override { return FObject::cloneNode(deep); }
     bool isValidChild(KvNode*, KvNode*) override { return false; }
+    // The character attribute as written until the properties are resolved (which stores the
+    // character as the text), the stored text afterwards.
+    UnicodeString getText() const override;
+    // An inline area holding the character.
+    void startFormatting() override;
+    void endFormatting() override;
     FO_DECLARE_PROPERTY_LISTS()
 };
 

@@ -1,0 +1,200 @@
+// Text nodes on entering the walk: the split of long texts into sibling nodes, the text-node
+// preparation (white space, text-transform, the saved unprocessed text for later visits, bidi)
+// and fo:character's text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/KvNameEnum.h"
+#include "fotree/FObject.h"
+#include "fotree/TextFO.h"
+#include "fotree/support/FOTestSupport.h"
+#include "properties/FPName.h"
+#include "text/DRBidiManager.h"
+
+namespace DroEngine::test {
+namespace {
+
+const std::string kRoot = std::string("<fo:root xmlns:fo='") + kFONamespace + "'>";
+const std::string kMasters = "<fo:layout-master-set><fo:simple-page-master master-name='m'>"
+                             "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>";
+
+std::string inFlow(const std::string& content)
+{
+    return kRoot + kMasters + "<fo:page-sequence master-reference='m'><fo:flow flow-name='xsl-region-body'>" +
+           content + "</fo:flow></fo:page-sequence></fo:root>";
+}
+
+FObject* firstNamed(KvNode* node, KvNameEnum name)
+{
+    if (node->isFO() && node->getFOName() == name)
+        return static_cast<FObject*>(node);
+    for (KvNode* c = node->getFirstChild(); c; c = c->getNextSibling())
+        if (FObject* found = firstNamed(c, name))
+            return found;
+    return nullptr;
+}
+
+TextFO* firstText(FObject* parent)
+{
+    for (KvNode* c = parent->getFirstChild(); c; c = c->getNextSibling())
+        if (TextFO* t = kvCast<TextFO>(c))
+            return t;
+    return nullptr;
+}
+
+std::vector<std::string> childTexts(FObject* parent)
+{
+    std::vector<std::string> out;
+    for (KvNode* c = parent->getFirstChild(); c; c = c->getNextSibling())
+        out.push_back(utf8(c->isTextNode() ? c->getText() : c->getInnerText()));
+    return out;
+}
+
+const FPName kSourceText{KvName(kTraitNamespaceUri), KvName(KN_text)};
+
+// A text of the length with a space at each listed position and letters elsewhere.
+std::string letters(int32_t length, std::vector<int32_t> spaces)
+{
+    std::string s(static_cast<size_t>(length), 'x');
+    for (int32_t p : spaces)
+        s[static_cast<size_t>(p)] = ' ';
+    return s;
+}
+
+TEST(TextFO, LongTextsSplitIntoSiblingsAsTheWalkEntersThem)
+{
+    std::vector<int32_t> spaces;
+    for (int32_t p = 99; p < 5000; p += 100)
+        spaces.push_back(p);
+    LoadedFO doc = loadFO(inFlow("<fo:block>" + letters(5000, spaces) + "</fo:block>"));
+    FObject* block = firstNamed(doc.tree.get(), KN_block);
+    ASSERT_NE(block, nullptr);
+
+    // The walk enters each copy next; each one longer than 2000 units is split again.
+    for (KvNode* c = block->getFirstChild(); c; c = c->getNextSibling()) {
+        static_cast<TextFO*>(c)->beforeFormatting();
+        static_cast<TextFO*>(c)->afterFormatting();
+    }
+    std::vector<int32_t> lengths;
+    for (KvNode* c = block->getFirstChild(); c; c = c->getNextSibling()) {
+        lengths.push_back(c->getText().length());
+        EXPECT_TRUE(c->isA(TextFO::getStaticTypeID()));
+    }
+    EXPECT_EQ(lengths, (std::vector<int32_t>{1100, 1100, 1100, 1700}));
+}
+
+TEST(TextFO, LongTextSplitStartsFromTheSavedTextAndKeepsOnlyTheHeadOfIt)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block>processed</fo:block>"));
+    TextFO* text = firstText(firstNamed(doc.tree.get(), KN_block));
+    ASSERT_NE(text, nullptr);
+    const std::string source = letters(2001, {1500});
+    text->setPropertyValue(kSourceText, KvValue(UnicodeString::fromUTF8(source)));
+
+    text->beforeFormatting();
+    text->afterFormatting();
+    TextFO* tail = kvCast<TextFO>(text->getNextSibling());
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(text->getText().length(), 1501);
+    EXPECT_EQ(tail->getText().length(), 500);
+    // A later visit must not bring the tail back into the head.
+    EXPECT_EQ(text->getSourceText(), text->getText());
+    EXPECT_FALSE(tail->hasPropertyValue(kSourceText));
+    EXPECT_EQ(tail->getBidiLevel(), -1);
+}
+
+struct TransformCase {
+    const char* transform;
+    const char* text;
+    const char* expected;
+};
+
+TEST(TextFO, TextTransformOfTheFOAppliesToItsTextNodes)
+{
+    const TransformCase cases[] = {
+        {"uppercase lowercase", "Hello World", "hello world"},
+        {"lowercase capitalize", "hello wORLD", "Hello World"},
+        {"uppercase", "stra\xC3\x9F" "e", "STRASSE"},
+        {"fullwidth-if-vertical", "abc", "abc"},
+        {"none", "MiXeD", "MiXeD"},
+    };
+    for (const TransformCase& c : cases) {
+        SCOPED_TRACE(c.transform);
+        LoadedFO doc = loadFO(inFlow(std::string("<fo:block text-transform='") + c.transform + "'>" + c.text +
+                                     "</fo:block>"));
+        EXPECT_TRUE(doc.errors.empty()) << (doc.errors.empty() ? "" : doc.messages().front());
+        TextFO* text = firstText(firstNamed(doc.tree.get(), KN_block));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->prepareText());
+        EXPECT_EQ(utf8(text->getText()), c.expected);
+    }
+}
+
+TEST(TextFO, SecondVisitStartsAgainFromTheSavedSourceText)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block text-transform='capitalize'>hello   wORLD</fo:block>"));
+    FObject* block = firstNamed(doc.tree.get(), KN_block);
+    TextFO* text = firstText(block);
+    ASSERT_NE(text, nullptr);
+
+    EXPECT_TRUE(text->prepareText());
+    EXPECT_EQ(utf8(text->getText()), "Hello World");
+    // The text before transformation (white space already handled) is kept.
+    EXPECT_EQ(utf8(text->getSourceText()), "hello wORLD");
+
+    // Title-casing loses the upper case of WORLD: a visit that started from the transformed
+    // text could not give it back.
+    block->setOverrideValue(FPName(KN_text_transform), KvValue(KvName(KN_none)));
+    EXPECT_TRUE(text->prepareText());
+    EXPECT_EQ(utf8(text->getText()), "hello wORLD");
+}
+
+TEST(TextFO, WhiteSpaceOnlyTextBecomesEmptyAndNeedsNoLine)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block>a<fo:block/>   \n  </fo:block>"));
+    FObject* block = firstNamed(doc.tree.get(), KN_block);
+    TextFO* trailing = kvCast<TextFO>(block->getLastChild());
+    ASSERT_NE(trailing, nullptr);
+    EXPECT_FALSE(trailing->prepareText());
+    EXPECT_TRUE(trailing->getText().isEmpty());
+    // Spaces before a nested block go with the default white-space treatment.
+    TextFO* first = firstText(block);
+    first->setText(UnicodeString(u"a  "));
+    EXPECT_TRUE(first->prepareText());
+    EXPECT_EQ(utf8(first->getText()), "a");
+}
+
+TEST(TextFO, TextSplitByBidiKeepsOnlyItsHeadForLaterVisits)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block text-transform='uppercase'>abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D def</fo:block>"));
+    FObject* block = firstNamed(doc.tree.get(), KN_block);
+    TextFO* text = firstText(block);
+    ASSERT_NE(text, nullptr);
+    KvPtr<DroText::DRBidiManager> manager(new DroText::DRBidiManager(0));
+
+    EXPECT_TRUE(text->prepareText(manager.get()));
+    EXPECT_EQ(childTexts(block), (std::vector<std::string>{"ABC ", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", " DEF"}));
+
+    // A later visit of the head (bidi done, not split again) must not repeat the tail.
+    EXPECT_TRUE(text->prepareText(manager.get()));
+    EXPECT_EQ(childTexts(block), (std::vector<std::string>{"ABC ", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", " DEF"}));
+}
+
+TEST(TextFO, CharacterTextIsTheAttributeUntilPropertiesAreResolved)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block><fo:character character='Q'/></fo:block>"));
+    FObject* fo = firstNamed(doc.tree.get(), KN_character);
+    ASSERT_NE(fo, nullptr);
+    FOCharacter* character = kvCast<FOCharacter>(fo);
+    ASSERT_NE(character, nullptr);
+    EXPECT_EQ(utf8(character->getText()), "Q");
+    character->setText(UnicodeString(u"R"));
+    EXPECT_EQ(utf8(character->getText()), "Q");
+    character->setNodeFlag(FOFlag::propertiesResolved, true);
+    EXPECT_EQ(utf8(character->getText()), "R");
+}
+
+} // namespace
+} // namespace DroEngine::test
