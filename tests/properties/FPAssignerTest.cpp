@@ -281,6 +281,21 @@ const ExpansionCase kExpansionCases[] = {
      {{"background-position-horizontal", "10%"}, {"background-position-vertical", "2pt"}},
      {},
      {}},
+    {"BackgroundImageFromAFunction",
+     R"(background="url(x.png) repeat-y")",
+     {{"background-image", "url(x.png)"}, {"background-repeat", "repeat-y"}},
+     {"background-color", "background-position-horizontal"},
+     {}},
+    {"ConditionalityAloneIsNoGivenCounterpart",
+     R"(border-width="1pt 2pt" border-before-width.conditionality="retain" border-end-width="4pt")",
+     {{"border-top-width", "1pt"}, {"border-bottom-width", "1pt"}, {"border-left-width", "2pt"}},
+     {"border-right-width"},
+     {}},
+    {"RadiusPairGoesToEveryCorner",
+     R"(qvr:border-radius="2pt 4pt" xmlns:qvr="urn:x-droengine:fo-extensions")",
+     {{"border-top-left-radius", "2pt 4pt"}, {"border-bottom-right-radius", "2pt 4pt"}},
+     {},
+     {}},
     {"CueTwoValues", R"(cue="a b c")", {{"cue-before", "a"}, {"cue-after", "b"}}, {}, {"Invalid property value: cue=\"a b c\"."}},
 };
 
@@ -577,6 +592,49 @@ TEST(Evaluation, LineHeightComponentCompletedFromTheInheritedValue)
     EXPECT_FLOAT_EQ(itemOf(v, KN_minimum), 10.0f);
     EXPECT_FLOAT_EQ(itemOf(v, KN_optimum), 12.0f);
     EXPECT_FLOAT_EQ(itemOf(v, KN_maximum), 12.0f);
+}
+
+TEST(Evaluation, CompoundCompletionAndExtensions)
+{
+    {
+        // A width given only by its conditionality still gets a length.
+        Doc doc(blockWith(R"(border-before-width.conditionality="retain" border-before-style="solid")"));
+        doc.resolveAll();
+        const KvValue v = specifiedOf(doc.find(KN_block), "border-before-width");
+        EXPECT_FLOAT_EQ(lengthOf(v), doc.formatter->getSettings()->getBorderMediumWidth().toPoints());
+        EXPECT_TRUE(v.getNamedItem(KvName(KN_conditionality)).isName(KvName(KN_retain)));
+    }
+    {
+        // The absolute width takes the relative attribute's retain along.
+        Doc doc(blockWith(R"(border-top-width="2pt" border-before-width.conditionality="retain" border-top-style="solid")"));
+        doc.resolveAll();
+        const KvValue v = specifiedOf(doc.find(KN_block), "border-before-width");
+        EXPECT_FLOAT_EQ(lengthOf(v), 2.0f);
+        EXPECT_TRUE(v.getNamedItem(KvName(KN_conditionality)).isName(KvName(KN_retain)));
+    }
+    {
+        Doc doc(inFlow(R"(<fo:block keep-together.within-page="always"><fo:block keep-together.within-line="always"/></fo:block>)"));
+        doc.resolveAll();
+        const KvValue v = specifiedOf(doc.find(KN_block, 1), "keep-together");
+        EXPECT_TRUE(v.getNamedItem(KvName(KN_within_line)).isName(KvName(KN_always)));
+        EXPECT_TRUE(v.getNamedItem(KvName(KN_within_page)).isName(KvName(KN_always)));
+        EXPECT_FALSE(v.getNamedItem(KvName(KN_within_column)).isNull());
+    }
+    {
+        Doc doc(inFlow(R"(<fo:block xmlns:qvr="urn:x-droengine:fo-extensions" qvr:base-uri="http://example.com/a/" color="red"><fo:block qvr:base-uri="b/c.png" qvr:border-radius="2pt"/></fo:block>)"));
+        ASSERT_TRUE(doc.loadErrors.empty()) << utf8(doc.loadErrors[0].getMessage());
+        doc.resolveAll();
+        FObject* inner = doc.find(KN_block, 1);
+        EXPECT_EQ(utf8(specifiedOf(inner, "base-uri").toString()), "http://example.com/a/b/c.png");
+        EXPECT_TRUE(inner->hasNodeFlag(FOFlag::hasBorder));
+        EXPECT_TRUE(inner->hasNodeFlag(FOFlag::hasBorderExtras));
+        EXPECT_EQ(specifiedOf(inner, "diagonal-border-color").getColorValue(), KvColor::fromRGB24(0xFF0000));
+    }
+    {
+        Doc doc(inFlow(R"(<fo:block><fo:character character="x"/></fo:block>)"));
+        doc.resolveAll();
+        EXPECT_EQ(utf8(doc.find(KN_character)->getText()), "x");
+    }
 }
 
 // ---- Checks and reports -------------------------------------------------------------------
