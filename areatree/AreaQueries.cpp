@@ -2,6 +2,7 @@
 // them up, and their revision bars.
 #include "Area.h"
 
+#include "AreaRoot.h"
 #include "AreaTree.h"
 #include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
@@ -412,6 +413,18 @@ KvName Area::getBackgroundSetupName() const
         return getTrait(FPName(KN_background_setup)).getNameValue();
     const FObject* setup = getBackgroundSetupBy();
     return setup ? setup->getFOName() : KvName();
+}
+
+KvValue Area::getColorProfile(KvName name) const
+{
+    const AreaRoot* root = kvCast<AreaRoot>(getAreaRoot());
+    return root ? root->getColorProfile(name) : KvValue();
+}
+
+int32_t Area::getColorProfileNames(KvName* names) const
+{
+    const AreaRoot* root = kvCast<AreaRoot>(getAreaRoot());
+    return root ? root->getColorProfileNames(names) : 0;
 }
 
 bool Area::isBaseUriSpecified() const

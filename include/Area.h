@@ -277,6 +277,9 @@ public:
     FObject* getBackgroundSetupBy() const;
     KvName getBackgroundSetupName() const;
     bool isBaseUriSpecified() const;
+    // The colour profiles of the document, kept by the area root.
+    KvValue getColorProfile(KvName name) const;
+    int32_t getColorProfileNames(KvName* names) const;
     virtual KvName getResolvedTextAlign() const;
     KvName getFOLocalName() const;
 

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "AreaTree.h"
+#include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "common/KvNameEnum.h"
+#include "fotree/FOTree.h"
+
+using namespace DroEngine;
+
+namespace {
+
+class AreaQueryTest : public ::testing::Test {
+protected:
+    KvPtr<Area> make(KvNameEnum kind, FObject* fo = nullptr) { return tree->createArea(KvName(kind), fo); }
+    KvPtr<FObject> makeFO(KvNameEnum element)
+    {
+        KvPtr<FObject> fo = foTree->createFO(getFONamespaceUri(), KvName(element));
+        EXPECT_TRUE(fo) << "no FO class";
+        return fo;
+    }
+
+    KvPtr<AreaTree> tree{new AreaTree()};
+    KvPtr<FOTree> foTree{new FOTree()};
+};
+
+// One change bar of the list trait, linked to the bar around it.
+KvValue changeBar(KvRCObject* identity, KvNameEnum style, float width, const KvValue& enclosing = KvValue())
+{
+    KvValue bar = KvValue::makeCompound();
+    bar.setNamedItem(KvName(KN_change_bar_class), KvValue(KvName("c1")));
+    bar.setNamedItem(KvName(KN_change_bar_style), KvValue(KvName(style)));
+    bar.setNamedItem(KvName(KN_change_bar_width), KvValue(KvLength(width)));
+    bar.setNamedItem(KvName(KN_change_bar_color), KvValue(KvColor::fromRGB(255, 0, 0)));
+    bar.setNamedItem(KvName(KN_id), KvValue(identity));
+    if (!enclosing.isNull())
+        bar.setNamedItem(KvName(KN_next), enclosing);
+    return bar;
+}
+
+TEST_F(AreaQueryTest, RevisionBarsAreCollectedOncePerBar)
+{
+    KvPtr<KvNamedValueMap> first(new KvNamedValueMap()), second(new KvNamedValueMap()), third(new KvNamedValueMap());
+    KvPtr<Area> block = make(KN_BlockArea), line = make(KN_LineArea), text = make(KN_TextArea), other = make(KN_TextArea);
+    block->appendChild(line);
+    line->appendChild(text);
+    line->appendChild(other);
+    // Same class, style, width and colour, but different change bars: two records. A bar of
+    // style none or width 0 is not collected.
+    const KvValue outer = changeBar(second.get(), KN_solid, 1.0f);
+    text->setTrait(FPName(KN_change_bar), changeBar(first.get(), KN_solid, 1.0f, outer));
+    other->setTrait(FPName(KN_change_bar), changeBar(first.get(), KN_solid, 1.0f, changeBar(third.get(), KN_none, 2.0f)));
+    KvPtr<Area> thin = make(KN_TextArea);
+    line->appendChild(thin);
+    thin->setTrait(FPName(KN_change_bar), changeBar(third.get(), KN_solid, 0.0f));
+
+    // The block's own bar, with its offset unset.
+    block->setTrait(FPName(KN_revision_bar_style), KvValue(KvName(KN_dotted)));
+    block->setTrait(FPName(KN_revision_bar_width), KvValue(KvLength(0.5f)));
+
+    std::set<Area::RevisionBarInfo> bars;
+    block->findRevisionBar(bars);
+    ASSERT_EQ(bars.size(), 3u);
+    int fromTraits = 0;
+    for (const Area::RevisionBarInfo& bar : bars) {
+        EXPECT_EQ(float(bar.offset), 0.0f);
+        if (bar.key == 0) {
+            ++fromTraits;
+            EXPECT_EQ(bar.style, KvName(KN_dotted));
+            EXPECT_TRUE(bar.className.isNull());
+        } else {
+            EXPECT_EQ(bar.className, KvName("c1"));
+        }
+    }
+    EXPECT_EQ(fromTraits, 1);
+    EXPECT_TRUE(Area::isRevisionBarAvailable(KvName(KN_solid), KvLength(1.0f)));
+    EXPECT_FALSE(Area::isRevisionBarAvailable(KvName(), KvLength(1.0f)));
+    EXPECT_FALSE(Area::isRevisionBarAvailable(KvName(KN_none), KvLength(1.0f)));
+}
+
+TEST_F(AreaQueryTest, FinishingAnInlineAreaMarksItsFlowForRevisionBars)
+{
+    KvPtr<Area> column = make(KN_ColumnReferenceArea), flow = make(KN_NormalFlowReferenceArea);
+    KvPtr<Area> block = make(KN_BlockArea), line = make(KN_LineArea), text = make(KN_TextArea), plain = make(KN_TextArea);
+    column->appendChild(flow);
+    flow->appendChild(block);
+    block->appendChild(line);
+    line->appendChild(plain);
+    line->appendChild(text);
+    plain->begin();
+    plain->finish();
+    EXPECT_FALSE(flow->hasRevisionBar());
+    text->setTrait(FPName(KN_revision_bar_style), KvValue(KvName(KN_solid)));
+    text->setTrait(FPName(KN_revision_bar_width), KvValue(KvLength(1.0f)));
+    text->begin();
+    text->finish();
+    EXPECT_TRUE(flow->hasRevisionBar());
+    EXPECT_FALSE(block->hasRevisionBar());
+}
+
+TEST_F(AreaQueryTest, ResultantBackgroundColour)
+{
+    KvPtr<Area> page = make(KN_PageViewportArea), block = make(KN_BlockArea), text = make(KN_TextArea);
+    page->appendChild(block);
+    block->appendChild(text);
+    EXPECT_EQ(text->getResultantBackgroundColor().getRGB24(), KvColor::fromName(UnicodeString(u"white")).getRGB24());
+    block->setTrait(FPName(KN_background_color), KvValue(KvColor::fromRGB(255, 255, 0)));
+    EXPECT_TRUE(block->getBackground());
+    EXPECT_EQ(text->getResultantBackgroundColor().getRGB24(), 0xFFFF00u);
+    EXPECT_TRUE(text->getBackgroundColor().isTransparent());
+}
+
+TEST_F(AreaQueryTest, SetupFOOfPageAreas)
+{
+    KvPtr<FObject> sequence = makeFO(KN_page_sequence);
+    KvPtr<FObject> body = makeFO(KN_region_body);
+    KvPtr<Area> region = make(KN_RegionViewportArea, sequence);
+    EXPECT_EQ(region->getSetupBy(), sequence.get()); // no region known yet
+    static_cast<RegionViewportArea*>(region.get())->setFORegion(body.get());
+    EXPECT_EQ(region->getSetupBy(), body.get());
+    EXPECT_EQ(region->getSetupByName(), KvName(KN_region_body));
+    KvPtr<FObject> block = makeFO(KN_block);
+    KvPtr<Area> blockArea = make(KN_BlockArea, block);
+    EXPECT_EQ(blockArea->getSetupBy(), block.get());
+    EXPECT_EQ(blockArea->getBackgroundSetupBy(), block.get());
+    EXPECT_EQ(make(KN_BlockArea)->getSetupBy(), nullptr);
+
+    // A page without its own background takes the one of its page sequence.
+    KvPtr<FObject> master = makeFO(KN_simple_page_master);
+    KvPtr<Area> page = make(KN_PageViewportArea, sequence);
+    static_cast<PageViewportArea*>(page.get())->setFOPageMaster(master.get());
+    EXPECT_EQ(page->getSetupBy(), master.get());
+    EXPECT_EQ(page->getBackgroundSetupBy(), sequence.get());
+}
+
+TEST_F(AreaQueryTest, ScriptBaselineAndAltText)
+{
+    KvPtr<Area> block = make(KN_BlockArea), line = make(KN_LineArea), text = make(KN_TextArea);
+    block->appendChild(line);
+    line->appendChild(text);
+    static_cast<TextArea*>(text.get())->setScript(KvScript(UnicodeString(u"Jpan")));
+    block->setWritingMode(KvWritingMode::fromName(KvName(KN_tb_rl)));
+    EXPECT_EQ(block->getScriptBaselineIdentifier(), KvName(KN_central));
+    block->setWritingMode(KvWritingMode::fromName(KvName(KN_lr_tb)));
+    EXPECT_EQ(block->getScriptBaselineIdentifier(), KvName(KN_ideographic));
+    EXPECT_EQ(make(KN_BlockArea)->getScriptBaselineIdentifier(), KvName(KN_alphabetic));
+
+    KvPtr<Area> image = make(KN_GraphicViewportArea);
+    image->setTrait(FPName(KN_role), KvValue(KvName(KN_none)));
+    EXPECT_EQ(image->getAltText(), UnicodeString(u" "));
+    image->setTrait(FPName(KN_alt_text), KvValue(UnicodeString(u"a chart")));
+    EXPECT_EQ(image->getAltText(), UnicodeString(u"a chart"));
+    EXPECT_EQ(make(KN_BlockArea)->getDirection(), KvName(KN_ltr));
+    KvPtr<Area> rtl = make(KN_BlockArea);
+    rtl->setWritingMode(KvWritingMode::fromName(KvName(KN_rl_tb)));
+    EXPECT_EQ(rtl->getDirection(), KvName(KN_rtl));
+}
+
+} // namespace
