@@ -1,23 +1,230 @@
 // The formatting context: the walk over the FO tree and the place in the area tree it fills.
+// Each formatNext visits one FO, on entering or on leaving it, and calls its formatting hooks;
+// the hooks open and close areas through the context, so that it always knows the innermost
+// open area, the open line, the last text area and the page being filled.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "common/KvLock.h"
+#include "common/KvName.h"
 #include "common/KvObject.h"
+#include "common/KvTreeIterator.h"
+#include "common/KvValue.h"
+
+namespace DroText {
+class DRTextSplitter;
+class DRBidiManager;
+} // namespace DroText
 
 namespace DroEngine {
+
+class Area;
+class FObject;
+
+// The one lock of every context's pending-area list (a host thread may ask a page about its
+// pending content while formatting runs).
+const KvLock& getPendingAreaLock();
 
 class FContext : public KvRCObject {
     KV_DECLARE_TYPE(FContext, KvRCObject, 0x7832411du)
 
 public:
-    FContext() = default;
+    FContext();
+    FContext(const FContext&) = delete;
+    FContext& operator=(const FContext&) = delete;
 
+    // ---- The walk -----------------------------------------------------------------------
+    // First set-up of a run: fresh text splitter and bidi state, no open areas, the walk
+    // positioned before root.
+    void startFormatting(FObject* root);
+    // One step: the FO visited, an FO a hook threw, or null when the walk has ended or reached
+    // stop (whose hooks this step does not run).
+    FObject* formatNext(FObject* stop);
+    // Move to the next or previous FO without running hooks; null at either end.
+    FObject* nextFO();
+    FObject* previousFO();
+    FObject* getCurrentFO() const;
+    bool isLeaving() const noexcept { return m_walk.isLeaving(); }
+    bool hasWalkEnded() const noexcept { return !m_walk.getCurrentNode() && m_walk.isLeaving(); }
+    KvNode* getWalkNode() const noexcept { return m_walk.getCurrentNode(); }
+    KvNode* getWalkRoot() const noexcept { return m_walk.getRoot(); }
+    // Stands on the visit without moving; the next step continues after it.
+    FObject* setCurrentFO(FObject* fo, bool leaving);
+    // The next formatNext makes exactly this visit: (fo, leaving) skips fo's subtree and runs
+    // only its end hooks; (null, leaving) ends the walk.
+    FObject* setNextFO(FObject* fo, bool leaving);
+    // The abort hook of every open FO from the current one outwards, up to and including
+    // upTo (every open FO when null).
+    void abortOpenFOs(FObject* upTo);
+
+    // ---- Copies ---------------------------------------------------------------------------
+    // The walk, the open areas and the page-sequence position.
+    void copyPosition(const FContext* from);
+    // Everything: the position, the shared services and maps, the document state, the
+    // pending list and the footnote numbering.
+    void copyFrom(const FContext* from);
+    KvPtr<FContext> clone() const;
+    KvPtr<FContext> clonePosition() const;
+
+    // ---- Areas ------------------------------------------------------------------------------
+    Area* getCurrentArea() const noexcept { return m_currentArea.get(); }
+    void setCurrentArea(Area* area);
+    Area* getCurrentLineArea() const noexcept { return m_currentLineArea.get(); }
+    // Each keeps the area only when it is of the field's class, else null.
+    void setCurrentLineArea(Area* area);
+    Area* getCurrentPage() const noexcept { return m_currentPage.get(); }
+    void setCurrentPage(Area* area);
+    Area* getLastTextArea() const noexcept { return m_lastTextArea.get(); }
+    void setLastTextArea(Area* area);
+
+    // Makes the area current and begins it; returns it.
+    Area* beginArea(Area* area);
+    // Finishes the current area and makes its parent current; on the area root (the end of
+    // the document) the root stays current.
+    void endArea();
+    // Opens a new line for inline content of fo (or of the block around the walk).
+    Area* makeLineArea(FObject* fo);
+    // Breaks the open line while it is too wide; true when a break was made.
+    bool breakCurrentLine(bool force = false, int32_t mode = 0);
+    // Closes the open line and the areas inside it.
+    void endLine(bool force = true);
+    // Moves overflowing content to a new page where that is allowed; true when it split.
+    bool trySplitOverflow(bool force, FObject* fo);
+    bool splitPageIfOverflow(bool force, FObject* fo);
+    // A change of column span at a block.
+    void checkSpanChange(FObject* blockFO);
+    // Turns text into text areas at the current position; the number made.
+    int32_t makeTextAreas(const UnicodeString& text, FObject* fo);
+
+    // A new area of the kind for fo, appended to parent when one is given.
+    static KvPtr<Area> createAreaFor(FObject* fo, KvName kind, Area* parent);
+
+    static Area* getFlowReferenceArea(Area* area);
+    Area* getCurrentNormalFlowReferenceArea() const;
+    Area* getCurrentReferenceArea() const;
+    Area* getCurrentRegionBodyReferenceArea() const;
+
+    // ---- Id maps -----------------------------------------------------------------------------
+    // id -> first area, id -> last area; shared by copies and by both passes.
+    KvNamedValueMap* getIdMap() const noexcept { return m_idMap.get(); }
+    KvNamedValueMap* getLastIdMap() const noexcept { return m_lastIdMap.get(); }
+    void shareIdMaps(const FContext* from);
+    // The area stored under the id in the first map, or null.
+    Area* findAreaById(KvName id) const;
+
+    // ---- Pending areas ------------------------------------------------------------------
+    // Not in the first pass of two-pass formatting.
+    void addPendingArea(Area* area);
+    void removePendingArea(Area* area);
+    bool isPendingEmpty() const;
+    // Some pending area lies on the page.
+    bool hasPendingContent(const Area* page) const;
+    // Resolves what the finished page (or, with null, the end of the document) makes known.
+    void resolvePendingAreas(Area* page);
+
+    // ---- Flags ----------------------------------------------------------------------------
     // Set while content formatted once is measured or laid out again; the formatter then
     // drops most errors, which the first layout has already reported.
     bool isReformatting() const noexcept { return m_reformatting; }
     void setReformatting(bool reformatting) noexcept { m_reformatting = reformatting; }
+    bool isNested() const noexcept { return m_nested; }
+    void setNested(bool nested) noexcept { m_nested = nested; }
+
+    DroText::DRTextSplitter* getTextSplitter() const noexcept { return m_textSplitter.get(); }
+    void setTextSplitter(DroText::DRTextSplitter* splitter);
+    DroText::DRBidiManager* getBidiManager() const noexcept { return m_bidiManager.get(); }
+    void setBidiManager(DroText::DRBidiManager* manager);
+
+    // ---- Fields read and written by pagination, layout and the FO hooks -----------------------
+    FObject* pageSequence = nullptr;
+    FObject* currentPageMaster = nullptr;
+    FObject* currentSubSequence = nullptr;
+    FObject* chosenConditional = nullptr;
+    FObject* currentRegion = nullptr;
+    FObject* currentFlow = nullptr;
+    int32_t absolutePageCount = 0;
+    int32_t pagesInSequence = 0;
+    int32_t repeatCount = 0;
+    int32_t pageCountMark = 0;
+    int32_t firstPageNumber = 0;
+    int32_t currentPageNumber = 0;
+    int32_t footnoteInitialNumber = 0;
+    int32_t footnoteCounter = 0;
+    KvPtr<Area> lastNumberedArea;
+    int32_t lastNumberedPage = 0;
+    int32_t lastNumberedColumn = 0;
+    KvName footnoteResetMode;
+    UnicodeString duplicatedIdSuffix;
+    bool footnotesSuppressed = false;
+    bool resolvingPending = false;
+    bool measuring = false;
+    Area* footnoteCitationArea = nullptr;
+    UnicodeString pageTitle;
+    std::set<UChar32> appendedNonStarters;
+    std::set<UChar32> exceptedNonStarters;
+    std::set<UChar32> appendedNonEndOfLine;
+    std::set<UChar32> exceptedNonEndOfLine;
+    std::vector<FObject*> markerHolders;
+    KvValue openChangeBars;
+    int32_t bookmarkLevel = 0;
+    KvValue documentInfo;
+    std::vector<KvPtr<FObject>> indexKeyFOs;
+    std::map<KvName, KvValue> indexKeys;
+    std::map<KvName, KvValue> indexKeyRanges;
+    bool relayoutFlag = false;
+    bool tableFlag = false;
+    bool headerFooterRewalk = false;
+    // Carried with the position for the table code.
+    int32_t tableRowValue = 0;
+    std::deque<KvValue> tableQueue;
+
+protected:
+    ~FContext() override;
 
 private:
+    friend class FContextSaver;
+
+    KvPtr<DroText::DRTextSplitter> m_textSplitter;
+    KvPtr<DroText::DRBidiManager> m_bidiManager;
+    KvTreeIterator m_walk;
+    KvPtr<Area> m_currentArea;
+    KvPtr<Area> m_currentLineArea;
+    KvPtr<Area> m_lastTextArea;
+    KvPtr<Area> m_currentPage;
     bool m_reformatting = false;
+    bool m_nested = false;
+    KvPtr<KvNamedValueMap> m_idMap;
+    KvPtr<KvNamedValueMap> m_lastIdMap;
+    std::list<KvPtr<Area>> m_pendingAreas;
+};
+
+// A live context and its saved copy around a nested walk. Saving gives the live context a
+// fresh text splitter and bidi state and no open change bars; restoring brings the position
+// back (everything, when the live context is re-formatting).
+class FContextSaver {
+public:
+    explicit FContextSaver(FContext* live = nullptr, bool nested = false);
+    ~FContextSaver();
+    FContextSaver(const FContextSaver&) = delete;
+    FContextSaver& operator=(const FContextSaver&) = delete;
+
+    void saveAndReset(FContext* live, bool nested);
+    void restore(FContext* live);
+    // As restore, but the live context keeps its own walk position.
+    void restoreKeepingPosition(FContext* live);
+    bool isEmpty() const noexcept { return !m_live && !m_saved; }
+    FContext* getLive() const noexcept { return m_live.get(); }
+    FContext* getSaved() const noexcept { return m_saved.get(); }
+
+private:
+    KvPtr<FContext> m_live;
+    KvPtr<FContext> m_saved;
 };
 
 } // namespace DroEngine

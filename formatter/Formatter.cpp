@@ -1,5 +1,7 @@
 #include "Formatter.h"
 
+#include "AreaTree.h"
+#include "EngineVersion.h"
 #include "common/KvXmlParser.h"
 #include "font/DRFontManager.h"
 #include "formatter/FContext.h"
@@ -22,14 +24,31 @@ Formatter::Formatter(DRSettings* settings, bool keepExtraFonts)
         }
     }
     m_foTree = new FOTree(this);
+    m_areaTree = new AreaTree(this);
 }
 
 Formatter::~Formatter()
 {
     clearError();
+    if (m_fastClose) {
+        // Both trees stay allocated: the host asked to skip their teardown.
+        if (m_foTree)
+            m_foTree->addRef();
+        if (m_areaTree)
+            m_areaTree->addRef();
+    }
     // A tree that someone else still holds must not report to a formatter that is gone.
     if (m_foTree && m_foTree->getFormatter() == this)
         m_foTree->setFormatter(nullptr);
+    if (m_areaTree && m_areaTree->getFormatter() == this)
+        m_areaTree->setFormatter(nullptr);
+    m_renderPage = nullptr;
+    m_outputDonePages.clear();
+    m_settings = nullptr;
+    m_context = nullptr;
+    m_currentPage = nullptr;
+    m_foTree = nullptr;
+    m_areaTree = nullptr;
 }
 
 KvDocument* Formatter::getFODocument() const
@@ -46,9 +65,34 @@ void Formatter::setFOTree(FOTree* tree)
         tree->setFormatter(this);
 }
 
+void Formatter::setAreaTree(AreaTree* tree)
+{
+    if (m_areaTree && m_areaTree != tree && m_areaTree->getFormatter() == this)
+        m_areaTree->setFormatter(nullptr);
+    m_areaTree = tree;
+    if (tree)
+        tree->setFormatter(this);
+}
+
 void Formatter::setContext(FContext* context)
 {
     m_context = context;
+}
+
+void Formatter::setSettings(DRSettings* settings)
+{
+    m_settings = settings;
+}
+
+DroFont::DRFontManager* Formatter::getFontManager() const
+{
+    return m_settings ? m_settings->getFontManager() : nullptr;
+}
+
+UnicodeString Formatter::getGenerator()
+{
+    UnicodeString text(u"DroEngine ");
+    return text.append(UnicodeString::fromUTF8(engineVersion()));
 }
 
 void Formatter::issueError(const KvError& error, bool forced)

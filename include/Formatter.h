@@ -4,16 +4,25 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "common/KvError.h"
 #include "common/KvLock.h"
+#include "common/KvName.h"
 #include "common/KvObject.h"
 #include "formatter/DREngineErrorCode.h"
 
 class KvDocument;
+class KvNode;
+
+namespace DroFont {
+class DRFontManager;
+}
 
 namespace DroEngine {
 
+class Area;
+class AreaTree;
 class DRSettings;
 class FContext;
 class FOTree;
@@ -30,15 +39,75 @@ public:
     Formatter(const Formatter&) = delete;
     Formatter& operator=(const Formatter&) = delete;
 
+    // ---- The job ----------------------------------------------------------------------------
+    // Needs an FO tree holding fo:root (else throws 14341, queueing nothing); makes a fresh
+    // area tree and context and walks until the first page sequence has been entered. The
+    // argument changes nothing.
+    virtual void startFormatting(bool unused = false);
+
+    // Formats until the page after the current one is finished. Null at the end of the
+    // document, while an error is queued (a later call goes on from the same place) and after
+    // an abort.
+    Area* nextPage();
+    // The page with the absolute number among the pages made so far; formats nothing.
+    Area* getPage(int32_t number) const;
+    Area* getPage() const noexcept { return m_currentPage.get(); }
+    // The page through the render cursor, which stays on it.
+    Area* getPageForRender(int32_t number);
+    Area* getRenderPage() const noexcept { return m_renderPage.get(); }
+    bool hasNextPage() const;
+    // The number of the last finished page; 0 before any.
+    int32_t getTotalPages(bool unused = false) const;
+    // For a renderer beside formatting: the number of pages it may render and free without
+    // waiting for pending content. The wait for the formatting side is bounded.
+    int32_t getTotalPagesForRenderer(bool unused = false) const;
+    int32_t getCurrentAbsPageNumber() const;
+    // 0: the current page becomes none; otherwise the page of that number.
+    void resetPage(int32_t number);
+    bool isDoneFormatting() const;
+    void setDoneFormatting(bool renderingError = false);
+    bool isRenderingError() const;
+    // The host has rendered the page: it may be freed (unless the trees are kept). Anything
+    // but a page viewport is ignored.
+    void setDoneOutput(Area* page);
+
+    // At once outside nextPage (the abort hooks of the open FOs run innermost first, the
+    // parser stops); inside it only a request that the outermost nextPage honours.
+    void abortFormatting();
+    // Tears both trees down; safe to call more than once.
+    void clearTrees();
+
+    // 1 before the first pass, 2 before the second (which reloads the same document into
+    // emptied trees and keeps the first pass's id maps).
+    void prepareTwoPassFormatting(int32_t state);
+    // 0 single pass, 1 first pass, 2 second pass of two-pass formatting.
+    int32_t getTwoPassState() const noexcept { return m_twoPassState; }
+    // Suffixes of ids in repeated table headers and footers: recorded in the first pass and
+    // handed out again in the second. refDuplicatedIdSuffix throws std::out_of_range beyond
+    // the list.
+    void addDuplicatedIdSuffix(const UnicodeString& suffix);
+    const UnicodeString& refDuplicatedIdSuffix();
+
+    // ---- Trees and services ---------------------------------------------------------------------
     // The FO document the host's parser loads; its errors come to this formatter.
     FOTree* getFOTree() const noexcept { return m_foTree.get(); }
     KvDocument* getFODocument() const;
     void setFOTree(FOTree* tree);
+    AreaTree* getAreaTree() const noexcept { return m_areaTree.get(); }
+    void setAreaTree(AreaTree* tree);
     FContext* getFContext() const noexcept { return m_context.get(); }
     void setContext(FContext* context);
     DRSettings* getSettings() const noexcept { return m_settings.get(); }
-    // 0 single pass, 1 first pass, 2 second pass of two-pass formatting.
-    int getTwoPassState() const noexcept { return m_twoPassState; }
+    void setSettings(DRSettings* settings);
+    DroFont::DRFontManager* getFontManager() const;
+    // When set, nothing that was output is freed.
+    bool getKeepDomTree() const noexcept { return m_keepDomTree; }
+    void setKeepDomTree(bool keep) noexcept { m_keepDomTree = keep; }
+    // The area registered for an id; a context is made when there is none.
+    void setIdAreaMap(KvName id, Area* area);
+    Area* getAreaFromID(KvName id) const;
+    // One line naming the software and its version, for the comments of files it writes.
+    static UnicodeString getGenerator();
 
     // The message of an engine error code with up to three arguments; unused ones are empty.
     static UnicodeString generateErrorMessage(DREngineErrorCode code, const UnicodeString& a = UnicodeString(),
@@ -62,12 +131,41 @@ public:
     void clearError();
 
 private:
+    // The destructor then leaves both trees allocated.
+    void setFastCloseEvenIfMemoryLeak(bool fastClose) noexcept { m_fastClose = fastClose; }
+    void delayedAbortFormatting();
+    // Frees output pages (and the FOs behind them) that nothing needs any more.
+    void freeDomTreeDoneOutput();
+    void freeAreaAndFO(Area* area, bool freeFO);
+    void freeDomTree(KvNode* node);
+    bool isOutputDone(const Area* page) const;
+    bool hasPendingContent(const Area* page) const;
+    bool isRootInProgress() const;
+    // A walk that ended early because the document broke off: its parser error, queued once.
+    void queueParserError();
+
+    KvPtr<Area> m_currentPage;
+    KvPtr<AreaTree> m_areaTree;
     KvPtr<FOTree> m_foTree;
     KvPtr<FContext> m_context;
     KvPtr<DRSettings> m_settings;
     std::deque<KvError> m_errorQueue;
     KvLock m_errorLock;
+    // Held by each walk step of nextPage and by freeing, so that a renderer thread counting
+    // pages never reads the area tree while it changes.
+    KvLock m_treeLock;
+    bool m_keepDomTree = false;
+    KvPtr<Area> m_renderPage;
     int32_t m_twoPassState = 0;
+    std::vector<UnicodeString> m_duplicatedIdSuffixes;
+    size_t m_duplicatedIdSuffixIndex = 0;
+    int32_t m_nextPageDepth = 0;
+    bool m_abortRequested = false;
+    bool m_fastClose = false;
+    bool m_parserErrorQueued = false;
+    // Pages the host has handed back (held, so that an address is never taken for another
+    // page while it is listed).
+    std::vector<KvPtr<Area>> m_outputDonePages;
 };
 
 } // namespace DroEngine

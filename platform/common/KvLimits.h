@@ -63,3 +63,8 @@ inline constexpr int64_t kMaxSvgPrologBytes = int64_t(16) << 20;
 // Characters of one attribute value of the option setting file: options are words, numbers,
 // paths and command lines, so a longer value is broken or hostile.
 inline constexpr int32_t kMaxOptionValueLength = 1 << 20;
+// Rounds a renderer's page count waits for the formatting side when the area tree stops
+// changing: called from the formatting thread itself nothing would ever change.
+inline constexpr int32_t kMaxRendererPollIdleRounds = 64;
+// Rounds of that wait in all, however the tree changes.
+inline constexpr int32_t kMaxRendererPollRounds = 1 << 16;

@@ -1,0 +1,592 @@
+#include "formatter/FContext.h"
+
+#include "Area.h"
+#include "AreaRoot.h"
+#include "AreaTree.h"
+#include "Formatter.h"
+#include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "common/KvNameEnum.h"
+#include "fotree/FObject.h"
+#include "settings/DRSettings.h"
+#include "text/DRBidiManager.h"
+#include "text/DRTextSplitter.h"
+
+namespace DroEngine {
+
+namespace {
+
+// Made before any context and never destroyed, so that no context outlives it.
+const KvLock& pendingLock()
+{
+    static const KvLock* lock = new KvLock;
+    return *lock;
+}
+const KvLock& s_pendingLockAtLoad = pendingLock();
+
+KvPtr<DroText::DRTextSplitter> makeSplitter(const FObject* fo)
+{
+    const DRSettings* settings = fo ? fo->getSettings() : nullptr;
+    return KvPtr<DroText::DRTextSplitter>(
+        new DroText::DRTextSplitter(settings ? settings->getDefaultCJK() : DroCommon::DRLang()));
+}
+
+FObject* asFO(KvNode* node)
+{
+    return (node && node->isFO()) ? static_cast<FObject*>(node) : nullptr;
+}
+
+bool hasName(const KvNode* node, KvNameEnum name)
+{
+    return node && node->getFOName() == KvName(name);
+}
+
+} // namespace
+
+const KvLock& getPendingAreaLock()
+{
+    return s_pendingLockAtLoad;
+}
+
+FContext::FContext()
+    : footnoteResetMode(KN_auto), m_idMap(new KvNamedValueMap), m_lastIdMap(new KvNamedValueMap)
+{
+}
+
+FContext::~FContext()
+{
+    KvMutex hold(getPendingAreaLock());
+    m_pendingAreas.clear();
+}
+
+// ---- The walk --------------------------------------------------------------------------------
+
+void FContext::startFormatting(FObject* root)
+{
+    m_textSplitter = makeSplitter(root);
+    m_bidiManager = new DroText::DRBidiManager(0);
+    m_currentArea = nullptr;
+    m_currentLineArea = nullptr;
+    m_lastTextArea = nullptr;
+    m_currentPage = nullptr;
+    m_walk.setRoot(root, KvTreeIterator::kEnteringAndLeaving);
+}
+
+FObject* FContext::formatNext(FObject* stop)
+{
+    KvNode* node = nullptr;
+    do {
+        node = m_walk.nextNode();
+        if (!node)
+            return nullptr;
+    } while (!node->isFO());
+    FObject* fo = static_cast<FObject*>(node);
+    if (fo == stop)
+        return nullptr;
+    // The FO stays alive through its hooks even when one of them takes it out of the tree.
+    KvPtr<FObject> hold(fo);
+    try {
+        if (m_walk.isLeaving()) {
+            fo->endFormatting();
+            fo->afterFormatting();
+            return fo;
+        }
+        if (stop && hasName(stop, KN_marker)) {
+            // Marker content must also fit where the retrieval puts it.
+            FObject* parent = fo->getParentFO();
+            if (parent == stop) {
+                parent = stop->getParentFO();
+                if (hasName(parent, KN_retrieve_marker) || hasName(parent, KN_retrieve_table_marker))
+                    parent = parent->getParentFO();
+            }
+            if (KvNode* offender = fo->checkParent(parent)) {
+                fo->reportError(DRERR_UNEXPECTED_FO_DESCENDANT, fo->getNodeName(), offender->getNodeName());
+                setNextFO(fo, true);
+                return nullptr;
+            }
+        }
+        fo->beforeFormatting();
+        if (fo->isInline() && !m_currentLineArea) {
+            // Inline content with no line to go into: only its end hooks run.
+            setNextFO(fo, true);
+            return fo;
+        }
+        fo->startFormatting();
+        return fo;
+    } catch (FObject* thrown) {
+        return thrown;
+    }
+}
+
+FObject* FContext::nextFO()
+{
+    while (KvNode* node = m_walk.nextNode()) {
+        if (node->isFO())
+            return static_cast<FObject*>(node);
+    }
+    return nullptr;
+}
+
+FObject* FContext::previousFO()
+{
+    while (KvNode* node = m_walk.previousNode()) {
+        if (node->isFO())
+            return static_cast<FObject*>(node);
+    }
+    return nullptr;
+}
+
+FObject* FContext::getCurrentFO() const
+{
+    return asFO(m_walk.getCurrentNode());
+}
+
+FObject* FContext::setCurrentFO(FObject* fo, bool leaving)
+{
+    m_walk.setCurrent(fo, leaving);
+    return fo;
+}
+
+FObject* FContext::setNextFO(FObject* fo, bool leaving)
+{
+    m_walk.setNext(fo, leaving);
+    return fo;
+}
+
+void FContext::abortOpenFOs(FObject* upTo)
+{
+    for (FObject* fo = getCurrentFO(); fo; fo = fo->getParentFO()) {
+        KvPtr<FObject> hold(fo);
+        fo->abortFormatting();
+        if (fo == upTo)
+            return;
+    }
+}
+
+// ---- Copies ------------------------------------------------------------------------------------
+
+void FContext::copyPosition(const FContext* from)
+{
+    if (!from || from == this)
+        return;
+    m_walk = from->m_walk;
+    m_currentArea = from->m_currentArea;
+    m_currentLineArea = from->m_currentLineArea;
+    m_lastTextArea = from->m_lastTextArea;
+    m_currentPage = from->m_currentPage;
+
+    pageSequence = from->pageSequence;
+    currentPageMaster = from->currentPageMaster;
+    currentSubSequence = from->currentSubSequence;
+    chosenConditional = from->chosenConditional;
+    currentRegion = from->currentRegion;
+    currentFlow = from->currentFlow;
+    absolutePageCount = from->absolutePageCount;
+    pagesInSequence = from->pagesInSequence;
+    repeatCount = from->repeatCount;
+    pageCountMark = from->pageCountMark;
+    firstPageNumber = from->firstPageNumber;
+    currentPageNumber = from->currentPageNumber;
+    footnoteInitialNumber = from->footnoteInitialNumber;
+    footnoteResetMode = from->footnoteResetMode;
+
+    duplicatedIdSuffix = from->duplicatedIdSuffix;
+    footnotesSuppressed = from->footnotesSuppressed;
+    resolvingPending = from->resolvingPending;
+    footnoteCitationArea = from->footnoteCitationArea;
+    pageTitle = from->pageTitle;
+    appendedNonStarters = from->appendedNonStarters;
+    exceptedNonStarters = from->exceptedNonStarters;
+    appendedNonEndOfLine = from->appendedNonEndOfLine;
+    exceptedNonEndOfLine = from->exceptedNonEndOfLine;
+
+    m_reformatting = from->m_reformatting;
+    measuring = from->measuring;
+    m_nested = from->m_nested;
+    relayoutFlag = from->relayoutFlag;
+    tableFlag = from->tableFlag;
+    headerFooterRewalk = from->headerFooterRewalk;
+    tableRowValue = from->tableRowValue;
+    tableQueue = from->tableQueue;
+}
+
+void FContext::copyFrom(const FContext* from)
+{
+    if (!from || from == this)
+        return;
+    copyPosition(from);
+    m_textSplitter = from->m_textSplitter;
+    m_bidiManager = from->m_bidiManager;
+    m_idMap = from->m_idMap;
+    m_lastIdMap = from->m_lastIdMap;
+    openChangeBars = from->openChangeBars;
+    bookmarkLevel = from->bookmarkLevel;
+    documentInfo = from->documentInfo;
+    markerHolders = from->markerHolders;
+    indexKeyFOs = from->indexKeyFOs;
+    indexKeys = from->indexKeys;
+    indexKeyRanges = from->indexKeyRanges;
+    {
+        KvMutex hold(getPendingAreaLock());
+        if (m_pendingAreas != from->m_pendingAreas)
+            m_pendingAreas = from->m_pendingAreas;
+    }
+    footnoteCounter = from->footnoteCounter;
+    lastNumberedArea = from->lastNumberedArea;
+    lastNumberedPage = from->lastNumberedPage;
+    lastNumberedColumn = from->lastNumberedColumn;
+}
+
+KvPtr<FContext> FContext::clone() const
+{
+    KvPtr<FContext> copy(new FContext);
+    copy->copyFrom(this);
+    return copy;
+}
+
+KvPtr<FContext> FContext::clonePosition() const
+{
+    KvPtr<FContext> copy(new FContext);
+    copy->copyPosition(this);
+    return copy;
+}
+
+void FContext::setTextSplitter(DroText::DRTextSplitter* splitter)
+{
+    m_textSplitter = splitter;
+}
+
+void FContext::setBidiManager(DroText::DRBidiManager* manager)
+{
+    m_bidiManager = manager;
+}
+
+// ---- Areas ---------------------------------------------------------------------------------------
+
+void FContext::setCurrentArea(Area* area)
+{
+    m_currentArea = area;
+}
+
+void FContext::setCurrentLineArea(Area* area)
+{
+    m_currentLineArea = (area && area->isLineArea()) ? area : nullptr;
+}
+
+void FContext::setCurrentPage(Area* area)
+{
+    m_currentPage = kvCast<PageViewportArea>(area) ? area : nullptr;
+}
+
+void FContext::setLastTextArea(Area* area)
+{
+    m_lastTextArea = kvCast<TextArea>(area) ? area : nullptr;
+}
+
+Area* FContext::beginArea(Area* area)
+{
+    if (!area)
+        return nullptr;
+    m_currentArea = area;
+    switch (static_cast<KvNameEnum>(area->getAreaName())) {
+    case KN_BidiOverrideArea:
+    case KN_InlineAnchorArea:
+    case KN_InlineArea:
+        break;
+    case KN_GraphicViewportArea:
+    case KN_InlineViewportArea:
+        // The spacing against an anchor standing for the viewport comes with text layout.
+        m_lastTextArea = nullptr;
+        break;
+    case KN_LineArea:
+        m_currentLineArea = area;
+        m_lastTextArea = nullptr;
+        break;
+    case KN_PageViewportArea:
+        m_currentPage = area;
+        m_currentLineArea = nullptr;
+        m_lastTextArea = nullptr;
+        break;
+    case KN_TextArea:
+        m_lastTextArea = area;
+        break;
+    default:
+        if (area->isBlock())
+            m_currentLineArea = nullptr;
+        m_lastTextArea = nullptr;
+        break;
+    }
+    area->begin();
+    return area;
+}
+
+void FContext::endArea()
+{
+    Area* area = m_currentArea.get();
+    if (!area)
+        return;
+    KvPtr<Area> hold(area);
+    area->finish();
+    Area* parent = area->getParentArea();
+    if (!parent) {
+        if (kvCast<AreaRoot>(area))
+            resolvePendingAreas(nullptr);
+        return;
+    }
+    switch (static_cast<KvNameEnum>(area->getAreaName())) {
+    case KN_LineArea:
+        m_currentLineArea = nullptr;
+        m_lastTextArea = nullptr;
+        break;
+    case KN_PageViewportArea:
+        resolvePendingAreas(area);
+        m_currentPage = nullptr;
+        break;
+    default:
+        break;
+    }
+    m_currentArea = parent;
+    if (parent->isInlineBlock()) {
+        Area* line = parent->getContainingLineArea();
+        m_currentLineArea = (line && line->isLineArea()) ? line : nullptr;
+    }
+}
+
+Area* FContext::makeLineArea(FObject* fo)
+{
+    FObject* block = fo;
+    if (!block) {
+        FObject* current = getCurrentFO();
+        Area* area = m_currentArea.get();
+        FObject* areaFO = area ? area->getGeneratedBy() : nullptr;
+        if (current && current->isLineContainer() && current == areaFO)
+            block = current;
+        else if (areaFO && areaFO->isLineContainer())
+            block = areaFO;
+    }
+    if (!block || !m_currentArea)
+        return nullptr;
+    // Continuing open inlines into the new line and the first-line mark come with line layout.
+    KvPtr<Area> line = createAreaFor(block, KvName(KN_LineArea), m_currentArea.get());
+    if (!line)
+        return nullptr;
+    return beginArea(line.get());
+}
+
+bool FContext::breakCurrentLine(bool, int32_t)
+{
+    // Line breaking comes with inline layout; until then a line never breaks.
+    return false;
+}
+
+void FContext::endLine(bool)
+{
+    if (!m_currentLineArea)
+        return;
+    // Close the areas inside the line innermost first, then the line itself.
+    while (m_currentLineArea && m_currentArea) {
+        const bool isLine = m_currentArea == m_currentLineArea;
+        endArea();
+        if (isLine)
+            break;
+    }
+    m_currentLineArea = nullptr;
+}
+
+bool FContext::trySplitOverflow(bool force, FObject*)
+{
+    // The page split itself comes with pagination; these are the places it is never allowed.
+    if (!m_currentPage || !pageSequence)
+        return false;
+    if (!force && m_nested)
+        return false;
+    if (!currentFlow || !hasName(currentFlow, KN_flow) || m_reformatting)
+        return false;
+    return false;
+}
+
+bool FContext::splitPageIfOverflow(bool force, FObject* fo)
+{
+    const bool split = trySplitOverflow(force, fo);
+    if (split && !force && fo)
+        fo->resolveProperties(0);
+    return split;
+}
+
+void FContext::checkSpanChange(FObject*)
+{
+    // Span switching belongs to the page sequence, which comes with pagination.
+}
+
+int32_t FContext::makeTextAreas(const UnicodeString&, FObject*)
+{
+    // Text areas come with text layout.
+    return 0;
+}
+
+KvPtr<Area> FContext::createAreaFor(FObject* fo, KvName kind, Area* parent)
+{
+    Formatter* formatter = fo ? fo->getFormatter() : nullptr;
+    AreaTree* tree = formatter ? formatter->getAreaTree() : nullptr;
+    if (!tree)
+        return KvPtr<Area>();
+    KvPtr<Area> area = tree->createArea(kind, fo);
+    if (area && parent)
+        parent->appendChild(area.get());
+    return area;
+}
+
+Area* FContext::getFlowReferenceArea(Area* area)
+{
+    for (Area* a = area; a; a = a->getParentArea()) {
+        if (a->isFlowReferenceArea())
+            return a;
+    }
+    return nullptr;
+}
+
+Area* FContext::getCurrentNormalFlowReferenceArea() const
+{
+    for (Area* a = m_currentArea.get(); a; a = a->getParentArea()) {
+        if (kvCast<NormalFlowReferenceArea>(a))
+            return a;
+    }
+    return nullptr;
+}
+
+Area* FContext::getCurrentReferenceArea() const
+{
+    Area* area = m_currentArea.get();
+    if (!area)
+        return nullptr;
+    return area->isReferenceArea() ? area : area->getContainingReferenceArea();
+}
+
+Area* FContext::getCurrentRegionBodyReferenceArea() const
+{
+    if (!hasName(currentRegion, KN_region_body))
+        return nullptr;
+    for (Area* a = getCurrentReferenceArea(); a; a = a->getParentArea()) {
+        if (kvCast<RegionReferenceArea>(a))
+            return a;
+    }
+    return nullptr;
+}
+
+// ---- Id maps ---------------------------------------------------------------------------------------
+
+void FContext::shareIdMaps(const FContext* from)
+{
+    if (!from)
+        return;
+    m_idMap = from->m_idMap;
+    m_lastIdMap = from->m_lastIdMap;
+}
+
+Area* FContext::findAreaById(KvName id) const
+{
+    return m_idMap ? m_idMap->getNamedItemFast(id).getObject<Area>() : nullptr;
+}
+
+// ---- Pending areas -------------------------------------------------------------------------------
+
+void FContext::addPendingArea(Area* area)
+{
+    if (!area)
+        return;
+    const Formatter* formatter = area->getFormatter();
+    if (formatter && formatter->getTwoPassState() == 1)
+        return;
+    KvMutex hold(getPendingAreaLock());
+    m_pendingAreas.emplace_back(area);
+}
+
+void FContext::removePendingArea(Area* area)
+{
+    KvMutex hold(getPendingAreaLock());
+    m_pendingAreas.remove_if([area](const KvPtr<Area>& a) { return a.get() == area; });
+}
+
+bool FContext::isPendingEmpty() const
+{
+    KvMutex hold(getPendingAreaLock());
+    return m_pendingAreas.empty();
+}
+
+bool FContext::hasPendingContent(const Area* page) const
+{
+    if (!page)
+        return false;
+    KvMutex hold(getPendingAreaLock());
+    for (const KvPtr<Area>& area : m_pendingAreas) {
+        if (area->getContainingPage() == page)
+            return true;
+    }
+    return false;
+}
+
+void FContext::resolvePendingAreas(Area*)
+{
+    // Citations are made and refreshed by text layout; until then nothing is ever pending.
+}
+
+// ---- Saver -------------------------------------------------------------------------------------------
+
+FContextSaver::FContextSaver(FContext* live, bool nested)
+{
+    if (live)
+        saveAndReset(live, nested);
+}
+
+FContextSaver::~FContextSaver()
+{
+    if (m_live && m_saved)
+        restore(m_live.get());
+    m_live = nullptr;
+    m_saved = nullptr;
+}
+
+void FContextSaver::saveAndReset(FContext* live, bool nested)
+{
+    if (!live)
+        return;
+    m_live = live;
+    m_saved = new FContext;
+    m_saved->copyFrom(live);
+    if (FObject* fo = live->getCurrentFO())
+        live->setTextSplitter(makeSplitter(fo).get());
+    live->setBidiManager(KvPtr<DroText::DRBidiManager>(new DroText::DRBidiManager(0)).get());
+    live->openChangeBars = KvValue();
+    if (nested)
+        live->setNested(true);
+}
+
+void FContextSaver::restore(FContext* live)
+{
+    KvPtr<FContext> saved = std::move(m_saved);
+    KvPtr<FContext> held = std::move(m_live);
+    m_saved = nullptr;
+    m_live = nullptr;
+    if (!live || !saved)
+        return;
+    if (held && held->isReformatting()) {
+        live->copyFrom(saved.get());
+        return;
+    }
+    live->copyPosition(saved.get());
+    live->setTextSplitter(saved->getTextSplitter());
+    live->setBidiManager(saved->getBidiManager());
+    live->openChangeBars = saved->openChangeBars;
+}
+
+void FContextSaver::restoreKeepingPosition(FContext* live)
+{
+    if (live && m_saved) {
+        // Keep the live walk: the saved copy takes it before the position is copied back.
+        m_saved->m_walk = live->m_walk;
+    }
+    m_live = nullptr; // the non-reformatting form of restore
+    restore(live);
+}
+
+} // namespace DroEngine
