@@ -1,0 +1,277 @@
+// Bidi in the FO tree: the embedding each fo:bidi-override opens on the manager, the levels of
+// text nodes and the generated overrides that the tree is split into at level changes, the
+// continuation of an override into a block, and the mirroring of lines without overrides.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Bidi.h"
+#include "common/KvNameEnum.h"
+#include "common/KvWritingMode.h"
+#include "fotree/FOBidiOverride.h"
+#include "fotree/FObject.h"
+#include "fotree/TextFO.h"
+#include "fotree/support/FOTestSupport.h"
+#include "properties/FPName.h"
+#include "text/DRBidiManager.h"
+
+namespace DroEngine::test {
+namespace {
+
+using DroText::DRBidiManager;
+
+const std::string kRoot = std::string("<fo:root xmlns:fo='") + kFONamespace + "'>";
+const std::string kMasters = "<fo:layout-master-set><fo:simple-page-master master-name='m'>"
+                             "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>";
+
+std::string inFlow(const std::string& content)
+{
+    return kRoot + kMasters + "<fo:page-sequence master-reference='m'><fo:flow flow-name='xsl-region-body'>" +
+           content + "</fo:flow></fo:page-sequence></fo:root>";
+}
+
+// Hebrew shalom, Arabic-Indic digits one two three.
+const std::string kHebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+const std::string kArabicDigits = "\xD9\xA1\xD9\xA2\xD9\xA3";
+
+FObject* firstNamed(KvNode* node, KvNameEnum name)
+{
+    if (node->isFO() && node->getFOName() == name)
+        return static_cast<FObject*>(node);
+    for (KvNode* c = node->getFirstChild(); c; c = c->getNextSibling())
+        if (FObject* found = firstNamed(c, name))
+            return found;
+    return nullptr;
+}
+
+TextFO* firstText(FObject* parent)
+{
+    for (KvNode* c = parent->getFirstChild(); c; c = c->getNextSibling())
+        if (TextFO* t = kvCast<TextFO>(c))
+            return t;
+    return nullptr;
+}
+
+std::string attributeName(FObject* fo, KvNameEnum name)
+{
+    return utf8(fo->getAttributeValue(FPName(name)).getNameValue().toString());
+}
+
+// The children as text: "text" in quotes, a generated override as
+// bdo<level direction unicode-bidi>(...), other FOs by name with their children.
+std::string shape(KvNode* parent)
+{
+    std::string out;
+    for (KvNode* c = parent->getFirstChild(); c; c = c->getNextSibling()) {
+        if (!out.empty())
+            out += ' ';
+        if (c->isTextNode()) {
+            out += '"' + utf8(c->getText()) + '"';
+            continue;
+        }
+        FObject* fo = kvCast<FObject>(c);
+        if (FOBidiOverride* bdo = kvCast<FOBidiOverride>(c); bdo && bdo->isGenerated())
+            out += "bdo<" + std::to_string(bdo->getLevel()) + ' ' + attributeName(bdo, KN_direction) + ' ' +
+                   attributeName(bdo, KN_unicode_bidi) + '>';
+        else
+            out += fo ? utf8(fo->getFOName().toString()) : utf8(c->getNodeName());
+        out += '(' + shape(c) + ')';
+    }
+    return out;
+}
+
+struct Resolved {
+    LoadedFO doc;
+    FObject* block = nullptr;
+    bool changed = false;
+};
+
+Resolved resolveFirstText(const std::string& blockContent)
+{
+    Resolved r{loadFO(inFlow("<fo:block>" + blockContent + "</fo:block>"))};
+    r.block = firstNamed(r.doc.tree.get(), KN_block);
+    TextFO* text = r.block ? firstText(r.block) : nullptr;
+    if (!text)
+        return r;
+    KvPtr<DRBidiManager> manager(new DRBidiManager(0));
+    r.changed = Bidi::resolveBidi(manager.get(), text);
+    return r;
+}
+
+TEST(Bidi, OneRightToLeftWordInLeftToRightTextGivesThreeRuns)
+{
+    Resolved r = resolveFirstText("abc " + kHebrew + " def");
+    ASSERT_NE(r.block, nullptr);
+    EXPECT_TRUE(r.changed);
+    EXPECT_EQ(shape(r.block), "\"abc \" bdo<1 rtl embed>(\"" + kHebrew + "\") \" def\"");
+    // Every piece carries the level it was resolved at.
+    KvNode* head = r.block->getFirstChild();
+    KvNode* word = head->getNextSibling()->getFirstChild();
+    KvNode* tail = head->getNextSibling()->getNextSibling();
+    EXPECT_EQ(static_cast<TextFO*>(head)->getBidiLevel(), 0);
+    EXPECT_EQ(static_cast<TextFO*>(word)->getBidiLevel(), 1);
+    EXPECT_EQ(static_cast<TextFO*>(tail)->getBidiLevel(), 0);
+}
+
+TEST(Bidi, TrailingSpaceTakesItsContextFromTheFollowingText)
+{
+    // The space between two right-to-left words stays with the first, at level 1; without the
+    // word of the inline after it, it would fall back to the paragraph level.
+    Resolved r = resolveFirstText("abc " + kHebrew + " <fo:inline>" + kHebrew + "</fo:inline>");
+    EXPECT_TRUE(r.changed);
+    EXPECT_EQ(shape(r.block), "\"abc \" bdo<1 rtl embed>(\"" + kHebrew + " \" inline(\"" + kHebrew + "\"))");
+}
+
+TEST(Bidi, LevelJumpsNestGeneratedOverrides)
+{
+    // Arabic-Indic digits after left-to-right text resolve to level 2 at once.
+    Resolved jump = resolveFirstText("abc " + kArabicDigits + " def");
+    EXPECT_TRUE(jump.changed);
+    EXPECT_EQ(shape(jump.block), "\"abc \" bdo<1 rtl embed>(bdo<2 ltr embed>(\"" + kArabicDigits + "\")) \" def\"");
+
+    // Up one level and another, then down two at once: back in the paragraph.
+    Resolved stairs = resolveFirstText("abc " + kHebrew + " 123 xyz");
+    EXPECT_TRUE(stairs.changed);
+    EXPECT_EQ(shape(stairs.block), "\"abc \" bdo<1 rtl embed>(\"" + kHebrew + " \" bdo<2 ltr embed>(\"123\")) \" xyz\"");
+}
+
+TEST(Bidi, TextThatStaysAtOneLevelIsNotSplit)
+{
+    for (const std::string& text : {std::string("plain text, 42."), std::string("")}) {
+        SCOPED_TRACE(text);
+        LoadedFO doc = loadFO(inFlow("<fo:block>" + text + "</fo:block>"));
+        FObject* block = firstNamed(doc.tree.get(), KN_block);
+        TextFO* node = firstText(block);
+        if (!node)
+            continue;
+        KvPtr<DRBidiManager> manager(new DRBidiManager(0));
+        EXPECT_FALSE(Bidi::resolveBidi(manager.get(), node));
+        EXPECT_EQ(shape(block), '"' + text + '"');
+        EXPECT_TRUE(node->isBidiDone());
+        EXPECT_EQ(node->getBidiLevel(), 0);
+    }
+    // Right-to-left text inside a right-to-left override is at the override's level.
+    LoadedFO doc = loadFO(inFlow("<fo:block><fo:bidi-override direction='rtl'>" + kHebrew + "</fo:bidi-override></fo:block>"));
+    FOBidiOverride* bdo = kvCast<FOBidiOverride>(firstNamed(doc.tree.get(), KN_bidi_override));
+    ASSERT_NE(bdo, nullptr);
+    KvPtr<DRBidiManager> manager(new DRBidiManager(0));
+    Bidi::enterBidiOverride(bdo, manager.get());
+    EXPECT_FALSE(Bidi::resolveBidi(manager.get(), firstText(bdo)));
+    EXPECT_EQ(firstText(bdo)->getBidiLevel(), 1);
+}
+
+TEST(Bidi, SplitAtTheStartOfAnInlineLeavesAnEmptyStrippedHead)
+{
+    Resolved r = resolveFirstText("abc <fo:inline padding-start='2pt'>" + kHebrew + "<fo:block>b</fo:block></fo:inline>");
+    ASSERT_NE(r.block, nullptr);
+    TextFO* inInline = firstText(firstNamed(r.block, KN_inline));
+    ASSERT_NE(inInline, nullptr);
+    KvPtr<DRBidiManager> manager(new DRBidiManager(0));
+    EXPECT_TRUE(Bidi::resolveBidi(manager.get(), inInline));
+    // The block that followed the text inside the inline moves up, after the copied inline.
+    EXPECT_EQ(shape(r.block), "\"abc \" inline(\"\") bdo<1 rtl embed>(inline(\"" + kHebrew + "\")) block(\"b\")");
+    FObject* head = firstNamed(r.block, KN_inline);
+    FObject* copy = firstNamed(r.block->getFirstChild()->getNextSibling()->getNextSibling(), KN_inline);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(head->getSpecifiedValues()->getNamedItemFast(KvName(KN_padding_start)).getLengthValue() == 0.0f);
+    EXPECT_FALSE(copy->hasPropertyValue(FPName(KN_padding_start)));
+    EXPECT_FALSE(head->hasNodeFlag(FOFlag::bidiSplit));
+    EXPECT_FALSE(copy->hasNodeFlag(FOFlag::bidiContinuation));
+}
+
+struct EnterCase {
+    int32_t startLevel;
+    const char* direction;
+    const char* unicodeBidi;
+    int32_t level;
+    int32_t overrideClass;
+};
+
+TEST(Bidi, EnteringAnOverrideOpensTheNextLevelOfItsDirection)
+{
+    const EnterCase cases[] = {
+        {0, "rtl", "embed", 1, U_OTHER_NEUTRAL},
+        {0, "ltr", "embed", 2, U_OTHER_NEUTRAL},
+        {1, "ltr", "bidi-override", 2, U_LEFT_TO_RIGHT},
+        {1, "rtl", "bidi-override", 3, U_RIGHT_TO_LEFT},
+    };
+    for (const EnterCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.startLevel) + c.direction + c.unicodeBidi);
+        LoadedFO doc = loadFO(inFlow(std::string("<fo:block><fo:bidi-override direction='") + c.direction +
+                                     "' unicode-bidi='" + c.unicodeBidi + "'>x</fo:bidi-override></fo:block>"));
+        FOBidiOverride* bdo = kvCast<FOBidiOverride>(firstNamed(doc.tree.get(), KN_bidi_override));
+        ASSERT_NE(bdo, nullptr);
+        KvPtr<DRBidiManager> manager(new DRBidiManager(c.startLevel));
+        const int32_t position = manager->statusPosition;
+        Bidi::enterBidiOverride(bdo, manager.get());
+        EXPECT_EQ(bdo->getLevel(), c.level);
+        EXPECT_EQ(manager->getLastLevel(), c.level);
+        EXPECT_EQ(manager->getLastOverrideClass(), c.overrideClass);
+        EXPECT_EQ(manager->overrideLevel, c.level);
+        EXPECT_EQ(manager->overrideDirection, std::string(c.direction) == "rtl" ? 1 : 2);
+        Bidi::leaveBidiOverride(bdo, manager.get());
+        EXPECT_EQ(manager->getLastLevel(), c.startLevel);
+        EXPECT_EQ(manager->overrideLevel, -1);
+        EXPECT_EQ(manager->statusPosition, position);
+    }
+}
+
+TEST(Bidi, GeneratedOverridesLeaveTheManagerAlone)
+{
+    Resolved r = resolveFirstText("abc " + kHebrew);
+    FOBidiOverride* bdo = kvCast<FOBidiOverride>(firstNamed(r.block, KN_bidi_override));
+    ASSERT_NE(bdo, nullptr);
+    ASSERT_TRUE(bdo->isGenerated());
+    KvPtr<DRBidiManager> manager(new DRBidiManager(0));
+    Bidi::enterBidiOverride(bdo, manager.get());
+    EXPECT_EQ(manager->getLastLevel(), 0);
+    EXPECT_EQ(manager->overrideLevel, -1);
+    Bidi::leaveBidiOverride(bdo, manager.get());
+    EXPECT_EQ(manager->getLastLevel(), 0);
+}
+
+TEST(Bidi, ExplicitDirectionComesFromTheNearestFOThatGivesOne)
+{
+    LoadedFO doc = loadFO(kRoot + kMasters + "<fo:page-sequence master-reference='m'><fo:flow flow-name='xsl-region-body'>"
+                          "<fo:block writing-mode='rl-tb'><fo:block><fo:inline>a</fo:inline></fo:block>"
+                          "<fo:block direction='ltr'><fo:bidi-override>b</fo:bidi-override></fo:block></fo:block>"
+                          "<fo:block><fo:wrapper>c</fo:wrapper></fo:block></fo:flow></fo:page-sequence></fo:root>");
+    // Property resolution keeps the writing mode as the FO's direction code.
+    firstNamed(doc.tree.get(), KN_block)->setDirectionCode(KvWritingMode::RL_TB);
+    EXPECT_EQ(utf8(Bidi::getExplicitDirection(firstNamed(doc.tree.get(), KN_inline), true).toString()), "rtl");
+    EXPECT_EQ(utf8(Bidi::getExplicitDirection(firstNamed(doc.tree.get(), KN_bidi_override), true).toString()), "ltr");
+    EXPECT_EQ(utf8(Bidi::getExplicitDirection(firstNamed(doc.tree.get(), KN_wrapper), true).toString()), "ltr");
+}
+
+TEST(Bidi, NearestBidiContextHonoursTheFlags)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block><fo:leader><fo:inline>x</fo:inline></fo:leader></fo:block>"));
+    FObject* inline_ = firstNamed(doc.tree.get(), KN_inline);
+    FObject* leader = firstNamed(doc.tree.get(), KN_leader);
+    FObject* block = firstNamed(doc.tree.get(), KN_block);
+    EXPECT_EQ(Bidi::getAncestorFOBidiOverride(inline_, 0), leader);
+    EXPECT_EQ(Bidi::getAncestorFOBidiOverride(inline_, 2), nullptr);
+    EXPECT_EQ(Bidi::getAncestorFOBidiOverride(leader, 0), block);
+    EXPECT_EQ(Bidi::getAncestorFOBidiOverride(leader, 1), nullptr);
+}
+
+TEST(Bidi, OverrideContinuesIntoANestedBlock)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block><fo:bidi-override direction='rtl' unicode-bidi='bidi-override'>"
+                                 "a<fo:block>b<fo:inline>c</fo:inline><fo:block>d</fo:block>e</fo:block>"
+                                 "</fo:bidi-override></fo:block>"));
+    FObject* bdo = firstNamed(doc.tree.get(), KN_bidi_override);
+    FObject* inner = kvCast<FObject>(bdo->getFirstChild()->getNextSibling());
+    ASSERT_NE(inner, nullptr);
+    Bidi::succeedBidi(inner);
+    // The content up to the nested block goes into a copy of the override.
+    EXPECT_EQ(shape(inner), "bidi-override(\"b\" inline(\"c\")) block(\"d\") \"e\"");
+    FObject* copy = kvCast<FObject>(inner->getFirstChild());
+    EXPECT_TRUE(bdo->hasNodeFlag(FOFlag::bidiSplit));
+    EXPECT_TRUE(copy->hasNodeFlag(FOFlag::bidiContinuation));
+    EXPECT_EQ(attributeName(copy, KN_direction), "rtl");
+    EXPECT_EQ(attributeName(copy, KN_unicode_bidi), "bidi-override");
+}
+
+} // namespace
+} // namespace DroEngine::test
