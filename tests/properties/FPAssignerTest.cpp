@@ -2,6 +2,9 @@
 // reports, and the corresponding properties derived after it. Small FO documents are parsed
 // through an FO tree of a formatter, then every FO is evaluated parents first.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -814,6 +817,36 @@ TEST(Lifecycle, FlagsByGroup)
     Doc transparent(blockWith(R"(background-color="transparent")"));
     transparent.resolveAll();
     EXPECT_FALSE(transparent.find(KN_block)->hasNodeFlag(FOFlag::hasBackground));
+}
+
+// Hostile documents evaluate to the end: every FO, every error with its code and position.
+TEST(Lifecycle, CrashDocumentsEvaluateToTheEnd)
+{
+    const std::filesystem::path folder = std::filesystem::path(DROENGINE_SOURCE_DIR) / "tests" / "crash";
+    int documents = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".fo")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        std::unique_ptr<Doc> doc;
+        try {
+            doc = std::make_unique<Doc>(text.str());
+        } catch (const KvError&) {
+            continue; // refused by the parser: nothing to evaluate
+        }
+        ++documents;
+        doc->resolveAll();
+        for (FObject* fo : doc->fos())
+            EXPECT_TRUE(fo->hasNodeFlag(FOFlag::propertiesResolved));
+        for (const KvError& e : doc->takeErrors()) {
+            EXPECT_NE(e.getCode(), 0);
+            EXPECT_GT(e.getLineNumber(), 0) << utf8(e.getMessage());
+        }
+    }
+    EXPECT_GT(documents, 0);
 }
 
 // The FO's own entry points must reach the assigner once the FO calls it.
