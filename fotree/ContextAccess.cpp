@@ -2,49 +2,127 @@
 
 #include <unicode/uchar.h>
 
+#include "Area.h"
+#include "common/KvChar.h"
 #include "formatter/FContext.h"
 #include "fotree/FObject.h"
+#include "text/DRBidiManager.h"
 
 namespace DroEngine {
 
-// The context does not yet keep a bidi manager, a current line, text areas or a walk that
-// can be put back; until it does, these answer as a context that holds none of them.
+namespace {
 
-DroText::DRBidiManager* contextBidiManager(const FObject*)
+FContext* contextOf(const FObject* fo)
 {
-    return nullptr;
+    return fo ? fo->getFContext() : nullptr;
 }
 
-bool setContextBidiManager(const FObject*, DroText::DRBidiManager*)
+// The area is the last content of the line: nothing follows it on the way up to the line.
+bool isTrailingIn(const Area* area, const Area* line)
 {
-    return false;
+    for (const KvNode* node = area; node && node != line; node = node->getParentNode()) {
+        for (const KvNode* next = node->getNextSibling(); next; next = next->getNextSibling())
+            if (next->isArea())
+                return false;
+        if (!node->getParentNode())
+            return false;
+    }
+    return area != line;
 }
 
-LineStartState contextLineStartState(const FObject*)
+} // namespace
+
+DroText::DRBidiManager* contextBidiManager(const FObject* fo)
 {
-    return LineStartState();
+    FContext* context = contextOf(fo);
+    return context ? context->getBidiManager() : nullptr;
 }
 
-UChar32 contextPrecedingChar(const FObject*)
+bool setContextBidiManager(const FObject* fo, DroText::DRBidiManager* manager)
 {
-    return U_SENTINEL;
+    FContext* context = contextOf(fo);
+    if (!context)
+        return false;
+    context->setBidiManager(manager);
+    return true;
+}
+
+LineStartState contextLineStartState(const FObject* fo)
+{
+    LineStartState state;
+    FContext* context = contextOf(fo);
+    const Area* line = context ? context->getCurrentLineArea() : nullptr;
+    if (!line)
+        return state;
+    state.lineHasContent = !line->getContentAmount().isAllZero();
+    state.keepLeadingSpace = !line->isFirst() && context->isReformatting() && context->measuring;
+    return state;
+}
+
+UChar32 contextPrecedingChar(const FObject* fo)
+{
+    FContext* context = contextOf(fo);
+    const Area* last = context ? context->getLastTextArea() : nullptr;
+    const Area* line = context ? context->getCurrentLineArea() : nullptr;
+    if (!last || !line || !last->isDescendantOf(line) || !isTrailingIn(last, line))
+        return U_SENTINEL;
+    const UnicodeString text = last->getText();
+    return text.isEmpty() ? U_SENTINEL : KvChar::last(text);
 }
 
 bool contextIsReformatting(const FObject* fo)
 {
-    const FContext* context = fo ? fo->getFContext() : nullptr;
+    const FContext* context = contextOf(fo);
     return context && context->isReformatting();
 }
 
-void contextMakeTextAreas(FObject*, const UnicodeString&) {}
-
-Area* contextBeginArea(FObject*, KvName)
+void contextMakeTextAreas(FObject* fo, const UnicodeString& text)
 {
-    return nullptr;
+    if (FContext* context = contextOf(fo))
+        context->makeTextAreas(text, nullptr);
 }
 
-void contextEndAreaOf(FObject*) {}
+Area* contextBeginArea(FObject* fo, KvName areaKind)
+{
+    FContext* context = contextOf(fo);
+    Area* parent = context ? context->getCurrentArea() : nullptr;
+    if (!parent)
+        return nullptr;
+    KvPtr<Area> area = FContext::createAreaFor(fo, areaKind, parent);
+    return area ? context->beginArea(area.get()) : nullptr;
+}
 
-void contextRewalkTo(FObject*) {}
+void contextEndAreaOf(FObject* fo)
+{
+    FContext* context = contextOf(fo);
+    const Area* current = context ? context->getCurrentArea() : nullptr;
+    if (current && current->getGeneratedBy() == fo)
+        context->endArea();
+}
+
+WalkMark contextMarkWalk(FObject* fo)
+{
+    FContext* context = contextOf(fo);
+    if (!context || context->getCurrentFO() != fo || context->isLeaving())
+        return WalkMark();
+    WalkMark mark;
+    mark.fo = context->previousFO();
+    mark.leaving = context->isLeaving();
+    context->nextFO();
+    if (!mark.fo)
+        context->setCurrentFO(fo, false);
+    return mark;
+}
+
+void contextRewalkTo(FObject* fo, WalkMark mark)
+{
+    FContext* context = contextOf(fo);
+    if (!context || !mark.fo)
+        return;
+    context->setNextFO(mark.fo, mark.leaving);
+    context->nextFO();
+    while (context->formatNext(fo)) {
+    }
+}
 
 } // namespace DroEngine

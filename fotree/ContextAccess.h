@@ -1,7 +1,7 @@
 // What the text nodes and bidi-overrides of the FO tree need of the formatting context, in
 // one place: the bidi manager, the state of the current line, the last text area, and the
-// hand-over of text and inline areas. Each call answers "nothing there" while the context
-// does not hold the item yet.
+// hand-over of text and inline areas. Without a formatting context each call answers
+// "nothing there".
 #pragma once
 
 #include <cstdint>
@@ -39,8 +39,15 @@ void contextMakeTextAreas(FObject* fo, const UnicodeString& text);
 Area* contextBeginArea(FObject* fo, KvName areaKind);
 // Closes the context's current area when the FO generated it.
 void contextEndAreaOf(FObject* fo);
-// Puts the walk back to where it stood before the FO's subtree was changed and runs it up to
-// the FO again, so that nodes inserted before it are formatted first.
-void contextRewalkTo(FObject* fo);
+// Where the walk stood before the FO it is entering: taken before the tree around the FO
+// changes, so that the walk can be run up to the FO again over the nodes inserted before it.
+struct WalkMark {
+    FObject* fo = nullptr;
+    bool leaving = false;
+};
+// An empty mark when the walk is not entering the FO.
+WalkMark contextMarkWalk(FObject* fo);
+// Puts the walk back to the mark and formats up to the FO again; nothing for an empty mark.
+void contextRewalkTo(FObject* fo, WalkMark mark);
 
 } // namespace DroEngine

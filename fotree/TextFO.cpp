@@ -94,9 +94,11 @@ bool TextFO::prepareText(DroText::DRBidiManager* manager)
 
     if (!isBidiDone()) {
         DroText::DRBidiManager* bidi = manager ? manager : contextBidiManager(this);
+        const WalkMark mark = bidi ? contextMarkWalk(this) : WalkMark();
         if (bidi && Bidi::resolveBidi(bidi, this)) {
             empty = getText().isEmpty();
-            contextRewalkTo(this);
+            // Overrides made in front of the node are entered before it goes on.
+            contextRewalkTo(this, mark);
         }
     }
     return !empty;
