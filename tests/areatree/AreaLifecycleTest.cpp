@@ -257,6 +257,58 @@ TEST_F(AreaLifecycleTest, BeginTakesBoxBitsFromTheFO)
     EXPECT_FALSE(head->hasNodeFlag(Area::kBorder));
 }
 
+TEST_F(AreaLifecycleTest, AbsoluteAreasTakeTheirDimensionsFromTheFOOnBegin)
+{
+    const struct {
+        int32_t orientation;
+        float bp;
+        float ip;
+    } cases[] = {{0, 100.0f, 200.0f}, {90, 200.0f, 100.0f}, {-90, 200.0f, 100.0f}, {180, 100.0f, 200.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        KvPtr<FObject> container = makeFO(KN_block_container);
+        specify(container, KN_reference_orientation, KvValue(static_cast<double>(c.orientation), KU_DEG));
+        specify(container, KN_block_progression_dimension, KvValue(KvLength(100.0f)));
+        specify(container, KN_inline_progression_dimension, KvValue(KvLength(200.0f)));
+        KvPtr<Area> flow = make(KN_FlowReferenceArea);
+        KvPtr<Area> viewport = make(KN_AbsoluteViewportArea, container);
+        flow->appendChild(viewport);
+        viewport->begin();
+        EXPECT_FLOAT_EQ(viewport->getBPDim(), c.bp);
+        EXPECT_FLOAT_EQ(viewport->getIPDim(), c.ip);
+        EXPECT_TRUE(viewport->hasNodeFlag(Area::kBPDimensionGiven) && viewport->hasNodeFlag(Area::kIPDimensionGiven));
+
+        // The reference area inside takes the orientation, normalised, and the given flags.
+        KvPtr<Area> reference = make(KN_FlowReferenceArea, container);
+        viewport->appendChild(reference);
+        reference->begin();
+        EXPECT_EQ(reference->getReferenceOrientation(), Area::normalizeOrientation(c.orientation));
+        EXPECT_TRUE(reference->hasNodeFlag(Area::kBPDimensionGiven) && reference->hasNodeFlag(Area::kIPDimensionGiven));
+    }
+}
+
+TEST_F(AreaLifecycleTest, PercentageHeightAsWrittenOnTheFO)
+{
+    const struct {
+        KvNameEnum property;
+        KvValue value;
+        bool percentage;
+    } cases[] = {
+        {KN_block_progression_dimension, KvValue(50.0, KU_PERCENT), true},
+        {KN_max_height, KvValue(10.0, KU_PERCENT), true},
+        {KN_height, KvValue(KvLength(10.0f)), false},
+        {KN_width, KvValue(10.0, KU_PERCENT), false}, // not the height of a horizontal area
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.property));
+        KvPtr<FObject> container = makeFO(KN_block_container);
+        container->setPropertyAttribute(FPName(c.property), c.value);
+        KvPtr<Area> viewport = make(KN_BlockViewportArea, container);
+        EXPECT_EQ(viewport->isPercentageHeight(), c.percentage);
+    }
+    EXPECT_FALSE(make(KN_BlockArea)->isPercentageHeight());
+}
+
 TEST_F(AreaLifecycleTest, ChildrenAppendedWhileLoadingRebuildTheirState)
 {
     KvPtr<Area> parent = make(KN_FlowReferenceArea);
