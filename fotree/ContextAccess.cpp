@@ -66,7 +66,10 @@ UChar32 contextPrecedingChar(const FObject* fo)
     const Area* line = context ? context->getCurrentLineArea() : nullptr;
     if (!last || !line || !last->isDescendantOf(line) || !isTrailingIn(last, line))
         return U_SENTINEL;
-    const UnicodeString text = last->getText();
+    // A text area keeps its characters as its content.
+    UnicodeString text = last->getText();
+    if (text.isEmpty())
+        text = last->getInnerText();
     return text.isEmpty() ? U_SENTINEL : KvChar::last(text);
 }
 

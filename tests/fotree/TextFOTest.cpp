@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Area.h"
+#include "AreaTree.h"
 #include "common/KvNameEnum.h"
+#include "formatter/FContext.h"
 #include "fotree/FObject.h"
 #include "fotree/TextFO.h"
 #include "fotree/support/FOTestSupport.h"
@@ -125,6 +128,37 @@ TEST(TextFO, TextTransformOfTheFOAppliesToItsTextNodes)
         LoadedFO doc = loadFO(inFlow(std::string("<fo:block text-transform='") + c.transform + "'>" + c.text +
                                      "</fo:block>"));
         EXPECT_TRUE(doc.errors.empty()) << (doc.errors.empty() ? "" : doc.messages().front());
+        TextFO* text = firstText(firstNamed(doc.tree.get(), KN_block));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->prepareText());
+        EXPECT_EQ(utf8(text->getText()), c.expected);
+    }
+}
+
+TEST(TextFO, CapitalizeIsNotAppliedAgainToAWordContinuedFromTheLine)
+{
+    struct Case {
+        const char* before; // text of the line's last text area
+        const char* expected;
+    };
+    const Case cases[] = {{"a", "bc"}, {"a ", "Bc"}, {nullptr, "Bc"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before ? c.before : "no text area");
+        LoadedFO doc = loadFO(inFlow("<fo:block text-transform='capitalize'>bc</fo:block>"));
+        KvPtr<FContext> context(new FContext());
+        doc.formatter->setContext(context.get());
+        AreaTree* areas = doc.formatter->getAreaTree();
+        ASSERT_NE(areas, nullptr);
+        KvPtr<Area> line = areas->createArea(KvName(KN_LineArea));
+        context->setCurrentLineArea(line.get());
+        if (c.before) {
+            KvPtr<Area> inlineArea = areas->createArea(KvName(KN_InlineArea));
+            KvPtr<Area> textArea = areas->createArea(KvName(KN_TextArea));
+            textArea->appendChild(areas->createTextNode(UnicodeString::fromUTF8(c.before)).get());
+            inlineArea->appendChild(textArea.get());
+            line->appendChild(inlineArea.get());
+            context->setLastTextArea(textArea.get());
+        }
         TextFO* text = firstText(firstNamed(doc.tree.get(), KN_block));
         ASSERT_NE(text, nullptr);
         EXPECT_TRUE(text->prepareText());
