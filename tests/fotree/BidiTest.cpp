@@ -5,7 +5,11 @@
 
 #include <string>
 
+#include "Area.h"
+#include "AreaTree.h"
 #include "Bidi.h"
+#include "areatree/NormalAreas.h"
+#include "formatter/FContext.h"
 #include "common/KvNameEnum.h"
 #include "common/KvWritingMode.h"
 #include "fotree/FOBidiOverride.h"
@@ -271,6 +275,55 @@ TEST(Bidi, OverrideContinuesIntoANestedBlock)
     EXPECT_TRUE(copy->hasNodeFlag(FOFlag::bidiContinuation));
     EXPECT_EQ(attributeName(copy, KN_direction), "rtl");
     EXPECT_EQ(attributeName(copy, KN_unicode_bidi), "bidi-override");
+}
+
+TEST(Bidi, OverrideAreaRecordsDirectionAndLevel)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block><fo:bidi-override direction='rtl'>x</fo:bidi-override></fo:block>"));
+    FOBidiOverride* bdo = kvCast<FOBidiOverride>(firstNamed(doc.tree.get(), KN_bidi_override));
+    ASSERT_NE(bdo, nullptr);
+    KvPtr<FContext> context(new FContext());
+    doc.formatter->setContext(context.get());
+    KvPtr<DRBidiManager> manager(new DRBidiManager(0));
+    context->setBidiManager(manager.get());
+    AreaTree* areas = doc.formatter->getAreaTree();
+    ASSERT_NE(areas, nullptr);
+    KvPtr<Area> line = areas->createArea(KvName(KN_LineArea));
+    context->setCurrentArea(line.get());
+
+    bdo->startFormatting();
+    BidiOverrideArea* area = kvCast<BidiOverrideArea>(context->getCurrentArea());
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->getParentNode(), line.get());
+    EXPECT_EQ(utf8(area->getDirection().toString()), "rtl");
+    EXPECT_EQ(area->getBidiLevel(), 1);
+    EXPECT_EQ(manager->getLastLevel(), 1);
+
+    bdo->endFormatting();
+    EXPECT_EQ(context->getCurrentArea(), line.get());
+    EXPECT_EQ(manager->getLastLevel(), 0);
+}
+
+TEST(Bidi, LinesWithoutOverridesAreNotMirrored)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block>x</fo:block>"));
+    AreaTree* areas = doc.formatter->getAreaTree();
+    ASSERT_NE(areas, nullptr);
+    KvPtr<Area> line = areas->createArea(KvName(KN_LineArea));
+    KvPtr<Area> inlineArea = areas->createArea(KvName(KN_InlineArea));
+    inlineArea->appendChild(areas->createArea(KvName(KN_TextArea)).get());
+    line->appendChild(inlineArea.get());
+    EXPECT_FALSE(Bidi::reorderBidi(line.get()));
+
+    // A right-to-left override in a left-to-right line mirrors its content.
+    KvPtr<Area> bdoArea = areas->createArea(KvName(KN_BidiOverrideArea));
+    static_cast<BidiOverrideArea*>(bdoArea.get())->setDirection(KvName(KN_rtl));
+    bdoArea->appendChild(areas->createArea(KvName(KN_TextArea)).get());
+    line->appendChild(bdoArea.get());
+    EXPECT_TRUE(Bidi::reorderBidi(line.get()));
+    // Left-to-right content of it is not.
+    static_cast<BidiOverrideArea*>(bdoArea.get())->setDirection(KvName(KN_ltr));
+    EXPECT_FALSE(Bidi::reorderBidi(line.get()));
 }
 
 } // namespace
