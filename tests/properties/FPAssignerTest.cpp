@@ -456,6 +456,23 @@ TEST(Evaluation, MarginsBecomeSpacesAndAbsoluteWins)
     }
 }
 
+TEST(Evaluation, FontSizeComesFirstWhateverTheAttributeOrder)
+{
+    Doc doc(inFlow(R"(<fo:block font-size="30pt"><fo:block margin-top="2em" font-size="10pt"/></fo:block>)"));
+    doc.resolveAll();
+    EXPECT_FLOAT_EQ(lengthOf(specifiedOf(doc.find(KN_block, 1), "space-before")), 20.0f);
+}
+
+TEST(Evaluation, InlineMarginsBecomeStartAndEndSpaces)
+{
+    Doc doc(inFlow(R"(<fo:block><fo:inline margin-left="3pt" margin-top="4pt">x</fo:inline></fo:block>)"));
+    doc.resolveAll();
+    FObject* inline_ = doc.find(KN_inline);
+    EXPECT_FLOAT_EQ(lengthOf(specifiedOf(inline_, "space-start")), 3.0f);
+    EXPECT_TRUE(specifiedOf(inline_, "space-before").isNull());
+    EXPECT_TRUE(specifiedOf(inline_, "start-indent").isNull());
+}
+
 TEST(Evaluation, BorderShorthandAndBorderWidth)
 {
     Doc doc(blockWith(R"(border="1pt solid red" border-width="2pt")"));
