@@ -4,6 +4,7 @@
 
 #include "Area.h"
 #include "common/KvNameEnum.h"
+#include "formatter/FContext.h"
 #include "fotree/FOPageMasters.h"
 #include "fotree/FOTables.h"
 #include "fotree/FObject.h"
@@ -89,8 +90,11 @@ KvValue FObject::fromPageMasterRegion(FPName name)
 {
     if (!name.isProperty())
         return KvValue();
-    // The formatting context does not name the current region yet: outside page production
-    // a page sequence records the property, so that pages made later take it from the region.
+    FContext* context = getFContext();
+    if (FObject* region = context ? context->currentRegion : nullptr)
+        return region->getPropertyValue(name, nullptr, region);
+    // Outside page production a page sequence records the property, so that pages made later
+    // take it from the region.
     if (auto* sequence = kvCast<FOPageSequence>(this))
         sequence->addDefaultFromPageMasterRegion(name.getName());
     return getComputedValue(name);
@@ -144,8 +148,8 @@ KvValue FObject::proportionalColumnWidth(const KvValue& value)
     return KvValue(table->getProportionalColumnWidth(static_cast<float>(value.getRealValue())));
 }
 
-// The list-item area's start intrusion adjustment is not kept by the list-item area yet, and
-// the context has no current area: both list functions answer without the adjustment.
+// The list-item area keeps no start intrusion adjustment yet: both list functions answer
+// without it.
 KvValue FObject::bodyStart()
 {
     ListContext list;
@@ -163,7 +167,9 @@ KvValue FObject::labelEnd()
     if (!findListContext(this, list))
         return KvValue();
     // The width of the context's current reference area; without one there is no value.
-    const float width = NAN;
+    FContext* context = getFContext();
+    const Area* ref = context ? context->getCurrentReferenceArea() : nullptr;
+    const float width = ref ? ref->getIPDimRange().getLength().toPoints() : NAN;
     const KvValue pdbs = list.block->getPropertyValue(FPName(KN_provisional_distance_between_starts), nullptr, this);
     const KvValue pls = list.block->getPropertyValue(FPName(KN_provisional_label_separation), nullptr, this);
     const FPName startIndentName(KN_start_indent);

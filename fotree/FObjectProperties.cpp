@@ -405,6 +405,18 @@ KvValue FObject::computeValue(FPName name, Area* area, FObject* fontSizeContext)
     const KvNameEnum code = name;
     if ((code == KN_start_indent || code == KN_end_indent) && parent->getFOName() == KvName(KN_simple_page_master))
         return KvValue(KvLength(0.0f));
+    if (code == KN_writing_mode || code == KN_direction) {
+        // While pages are made, a page sequence that takes its writing mode from the page
+        // master's region passes the region's values on.
+        FContext* context = getFContext();
+        FObject* region = context ? context->currentRegion : nullptr;
+        auto takesRegionMode = [](FObject* fo) {
+            auto* sequence = kvCast<FOPageSequence>(fo);
+            return sequence && sequence->isDefaultFromPageMasterRegion(KvName(KN_writing_mode));
+        };
+        if (region && (code == KN_writing_mode ? takesRegionMode(this) || takesRegionMode(parent) : takesRegionMode(this)))
+            parent = region;
+    }
     if (code == KN_direction) {
         const KvNameEnum parentName = parent->getFOName();
         if (parentName == KN_footnote_body || parentName == KN_page_sequence || parentName == KN_root ||
@@ -526,9 +538,32 @@ KvValue FObject::computedInitialValue(FPName name)
 
 KvValue FObject::getPercentageBase(FPName name, Area* area)
 {
-    // No area: the formatting context's current area, which the context does not keep yet.
+    FContext* context = getFContext();
+    if (!area && context)
+        area = context->getCurrentArea();
     const KvNameEnum code = name;
     switch (code) {
+    case KN_start_indent:
+    case KN_end_indent: {
+        const Area* ref = context ? context->getCurrentReferenceArea() : nullptr;
+        return ref ? lengthOrNull(ref->getIPDimRange().getLength().toPoints()) : KvValue();
+    }
+    case KN_extent: {
+        const Area* page = context ? context->getCurrentPage() : nullptr;
+        if (!page)
+            return KvValue();
+        const KvNameEnum element = getFOName();
+        const bool blockAxis = element == KN_region_before || element == KN_region_after;
+        return lengthOrNull((blockAxis ? page->getBPDimRange() : page->getIPDimRange()).getLength().toPoints());
+    }
+    case KN_column_width: {
+        const Area* current = context ? context->getCurrentArea() : nullptr;
+        return current ? lengthOrNull(current->getIPDimRange().getLength().toPoints()) : KvValue();
+    }
+    case KN_column_gap: {
+        const Area* body = context ? context->getCurrentRegionBodyReferenceArea() : nullptr;
+        return body ? lengthOrNull(body->getIPDimRange().getLength().toPoints()) : KvValue();
+    }
     case KN_margin_top:
     case KN_margin_bottom:
     case KN_margin_left:
@@ -598,8 +633,6 @@ KvValue FObject::getPercentageBase(FPName name, Area* area)
                                                                    : referenceIPDim(area, perpendicular));
     }
     default:
-        // start-indent, end-indent, extent, column-width and column-gap are taken of the
-        // context's current reference area, page viewport or region body: none here yet.
         return KvValue();
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/KvNameEnum.h"
+#include "formatter/FContext.h"
 #include "fotree/FOPageMasters.h"
 #include "fotree/FOTables.h"
 #include "fotree/FObject.h"
@@ -249,6 +250,30 @@ TEST(PropertyFunctions, ParentNearestSpecifiedAndPageMasterRegion)
     EXPECT_FALSE(sequence->isDefaultFromPageMasterRegion(KvName(KN_writing_mode)));
     EXPECT_EQ(sequence->fromPageMasterRegion(FPName(KN_writing_mode)), KvValue(KN_lr_tb));
     EXPECT_TRUE(sequence->isDefaultFromPageMasterRegion(KvName(KN_writing_mode)));
+}
+
+TEST(PropertyFunctions, CurrentRegionStandsInWhilePagesAreMade)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block/>"));
+    auto* sequence = kvCast<FOPageSequence>(findFO(doc.tree->getRootFO(), KN_page_sequence));
+    FObject* flow = findFO(sequence, KN_flow);
+    FObject* region = findFO(doc.tree->getRootFO(), KN_region_body);
+    ASSERT_TRUE(sequence && flow && region);
+    const FPName writingMode(KN_writing_mode);
+    region->setPropertyValue(writingMode, KvValue(KN_rl_tb));
+
+    // Outside page production the property is recorded and the computed value returned.
+    EXPECT_EQ(sequence->fromPageMasterRegion(writingMode), KvValue(KN_lr_tb));
+    EXPECT_EQ(flow->getComputedValue(writingMode), KvValue(KN_lr_tb));
+
+    KvPtr<FContext> context(new FContext);
+    doc.formatter->setContext(context.get());
+    context->currentRegion = region;
+    EXPECT_EQ(sequence->fromPageMasterRegion(writingMode), KvValue(KN_rl_tb));
+    // The flow's parent is the page sequence that takes its writing mode from the region.
+    EXPECT_EQ(flow->getComputedValue(writingMode), KvValue(KN_rl_tb));
+    EXPECT_EQ(sequence->getComputedValue(FPName(KN_direction)), KvValue(KN_rtl));
+    doc.formatter->setContext(nullptr);
 }
 
 } // namespace
