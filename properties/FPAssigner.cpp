@@ -389,7 +389,9 @@ void FPAssigner::evaluateObjectProperties()
 
         if (code == KN_white_space_tab_treatment) {
             fo->setNodeFlag(FOFlag::hasWhiteSpaceHandling, true);
-            fo->reportError(DRERR_DEPRECATED_PROPERTY, name.getQName().toString());
+            // The value stays, so a re-evaluation would only repeat the report.
+            if (!previous)
+                fo->reportError(DRERR_DEPRECATED_PROPERTY, name.getQName().toString());
         }
 
         if (name.getTraitMapping() != KvName(KN_Disappears) || group == g.areaDimension)

@@ -692,10 +692,9 @@ TEST(Reports, InvalidValuesAreReportedOnceAtTheirFO)
         EXPECT_EQ(errors[0].getLineNumber(), block->getSourceLineNumber());
         EXPECT_EQ(errors[0].getColumnNumber(), block->getSourceColumnNumber());
         EXPECT_GT(block->getSourceLineNumber(), 3);
-        // Evaluated again, an invalid value is not reported a second time (a deprecated
-        // property, which stays stored, is).
+        // Evaluated again, nothing is reported a second time.
         FPAssigner(block).evaluateObjectProperties();
-        EXPECT_EQ(doc.takeErrors().empty(), errors[0].getCode() == DRERR_INVALID_PROPERTY_VALUE);
+        EXPECT_TRUE(doc.takeErrors().empty());
     }
 }
 
