@@ -4,12 +4,12 @@
 // and every other attribute in the order of the element.
 #include <cmath>
 
+#include "Formatter.h"
 #include "common/KvNameEnum.h"
 #include "common/KvUri.h"
 #include "formatter/FContext.h"
 #include "fotree/FOTree.h"
 #include "fotree/FObject.h"
-#include "Formatter.h"
 #include "properties/FPAssigner.h"
 #include "properties/FPEvaluator.h"
 #include "settings/DRSettings.h"

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Formatter.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
 #include "fotree/FOTree.h"
 #include "fotree/FObject.h"
-#include "Formatter.h"
 #include "properties/FPAssigner.h"
 #include "properties/FPEvaluator.h"
 #include "settings/DRSettings.h"
