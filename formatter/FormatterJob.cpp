@@ -586,6 +586,8 @@ void Formatter::clearTrees()
 
 void Formatter::prepareTwoPassFormatting(int32_t state)
 {
+    // Set first: what the reload below reports belongs to the new pass.
+    m_twoPassState = state;
     if (state == 2) {
         KvMutex hold(m_treeLock);
         if (!m_keepDomTree)
@@ -609,7 +611,6 @@ void Formatter::prepareTwoPassFormatting(int32_t state)
             }
         }
     }
-    m_twoPassState = state;
     if (m_foTree) {
         if (KvXmlParser* parser = m_foTree->getParser())
             parser->setIncremental(m_twoPassState != 1);

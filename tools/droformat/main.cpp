@@ -4,11 +4,16 @@
 #include <iostream>
 #include <string>
 
+#include <unistd.h>
+
+#include "AreaTree.h"
 #include "Formatter.h"
 #include "SettingsOption.h"
 #include "settings/DRSettings.h"
 #include "common/KvError.h"
 #include "common/KvXmlParser.h"
+#include "common/KvXmlSerializer.h"
+#include "common/KvXmlUtil.h"
 #include "fotree/FOTree.h"
 
 namespace {
@@ -129,18 +134,125 @@ int printQueuedErrors(const std::string& file, DroEngine::Formatter* formatter)
     return count;
 }
 
-// Reads the whole input document into the FO tree. The errors of the tree are queued on the
-// formatter; false (after printing the error) when the input is not XML.
-bool loadDocument(const std::string& path, DroEngine::FOTree* tree, int& errorCount)
+// Loads the input document into the FO tree: all of it when whole is set, else only its start
+// (formatting reads on as it walks). The errors of the tree are queued on the formatter;
+// false (after printing the error) when the input is not XML.
+bool loadDocument(const std::string& path, DroEngine::FOTree* tree, bool whole, int& errorCount)
 {
     try {
         tree->load(UnicodeString::fromUTF8(path));
-        tree->loadAll();
+        if (whole)
+            tree->loadAll();
         if (tree->getParser()->hasError())
             throw tree->getParser()->getError();
     } catch (const KvError& e) {
         errorCount += printQueuedErrors(path, tree->getFormatter());
         printError(path, e);
+        return false;
+    }
+    return true;
+}
+
+// Writes the area tree page by page as the pages come, so that each page can be freed once
+// it is written.
+class AreaTreeWriter {
+public:
+    bool open(const std::string& path, DroEngine::AreaTree* tree)
+    {
+        m_tree = tree;
+        m_serializer = KvXmlUtil::createXmlSerializer();
+        if (path == "-")
+            m_serializer->setOutput(&std::cout);
+        else if (!m_serializer->setOutput(UnicodeString::fromUTF8(path)))
+            return false;
+        m_serializer->setHeaderComment(DroEngine::AreaTree::getGeneratorComment());
+        m_tree->saveDocumentElement(m_serializer.get());
+        return !m_serializer->hasFailed();
+    }
+    void writePage(KvNode* page)
+    {
+        if (m_serializer)
+            m_tree->saveChildElement(m_serializer.get(), page);
+    }
+    bool close()
+    {
+        if (!m_serializer)
+            return true;
+        m_tree->closeDocumentElement(m_serializer.get());
+        const bool ok = !m_serializer->hasFailed();
+        m_serializer = nullptr;
+        if (ok)
+            std::cout.flush();
+        return ok;
+    }
+
+private:
+    DroEngine::AreaTree* m_tree = nullptr;
+    KvPtr<KvXmlSerializer> m_serializer;
+};
+
+// Shows the pages done on a terminal; nothing when quiet or not on a terminal.
+class Progress {
+public:
+    explicit Progress(bool quiet) : m_show(!quiet && isatty(fileno(stderr))) {}
+    void page(int done)
+    {
+        if (m_show && done % 10 == 0) {
+            std::fprintf(stderr, "\rdroformat: %d pages", done);
+            m_shown = true;
+        }
+    }
+    void end()
+    {
+        if (m_shown)
+            std::fputc('\n', stderr);
+        m_shown = false;
+    }
+
+private:
+    bool m_show;
+    bool m_shown = false;
+};
+
+// One pass of the job: start, then pull pages until there are none, handing each back once
+// written. Errors are printed as they are queued. False (after printing) on a fatal error.
+bool formatPass(const std::string& input, const std::string& output, DroEngine::Formatter* formatter, bool quiet,
+                int& errorCount)
+{
+    AreaTreeWriter writer;
+    Progress progress(quiet);
+    try {
+        formatter->startFormatting();
+        errorCount += printQueuedErrors(input, formatter);
+        if (!output.empty() && !writer.open(output, formatter->getAreaTree())) {
+            std::fprintf(stderr, "droformat: cannot write the area tree to %s\n", output.c_str());
+            return false;
+        }
+        int pages = 0;
+        for (;;) {
+            KvNode* page = formatter->nextPage();
+            const int printed = printQueuedErrors(input, formatter);
+            errorCount += printed;
+            if (page) {
+                writer.writePage(page);
+                formatter->setDoneOutput(static_cast<DroEngine::Area*>(page));
+                progress.page(++pages);
+                continue;
+            }
+            // Null with errors queued: the pull goes on from where it stopped.
+            if (printed == 0)
+                break;
+        }
+        formatter->setDoneFormatting(false);
+    } catch (const KvError& e) {
+        progress.end();
+        errorCount += printQueuedErrors(input, formatter);
+        printError(input, e);
+        return false;
+    }
+    progress.end();
+    if (!writer.close()) {
+        std::fprintf(stderr, "droformat: cannot write the area tree to %s\n", output.c_str());
         return false;
     }
     return true;
@@ -171,7 +283,13 @@ int main(int argc, char** argv)
         return kExitCannotRun;
     KvPtr<DroEngine::Formatter> formatter(new DroEngine::Formatter(settings.get()));
     KvPtr<DroEngine::FOTree> tree(formatter->getFOTree());
-    if (!loadDocument(opts.input, tree.get(), errorCount))
+    if (opts.twoPass) {
+        // The first pass reads the document with the parser the second pass reloads.
+        tree->setParser(KvPtr<KvXmlParser>(new KvXmlParser()).get());
+        formatter->prepareTwoPassFormatting(1);
+    }
+    // The FO tree written for inspection is the whole document; formatting reads on as it goes.
+    if (!loadDocument(opts.input, tree.get(), !opts.foTree.empty(), errorCount))
         return kExitCannotRun;
     errorCount += printQueuedErrors(opts.input, formatter.get());
 
@@ -180,7 +298,20 @@ int main(int argc, char** argv)
     if (!opts.foTree.empty() && opts.output.empty())
         return errorCount ? kExitErrors : kExitClean;
 
-    std::fprintf(stderr, "droformat: formatting is not available in this build yet: %s\n",
-                 opts.input.c_str());
-    return kExitCannotRun;
+    if (opts.twoPass) {
+        // The first pass only collects ids and page numbers; its output is not written.
+        if (!formatPass(opts.input, std::string(), formatter.get(), opts.quiet, errorCount))
+            return kExitCannotRun;
+        if (tree->getParser() && tree->getParser()->hasError())
+            return kExitCannotRun;
+        formatter->prepareTwoPassFormatting(2);
+        errorCount += printQueuedErrors(opts.input, formatter.get());
+    }
+    if (!formatPass(opts.input, opts.output, formatter.get(), opts.quiet, errorCount))
+        return kExitCannotRun;
+    // A document that broke off was formatted as far as it went; its error is printed.
+    if (tree->getParser() && tree->getParser()->hasError())
+        return kExitCannotRun;
+    formatter->clearTrees();
+    return errorCount ? kExitErrors : kExitClean;
 }
