@@ -216,6 +216,9 @@ void Area::unsplitArea()
             if (previous && m->hasNodeFlag(kNotFirst) && previous == m->getPreviousSibling() && !m->isLineArea())
                 previous->unsplitArea();
         }
+        // The id must not go on naming a part that leaves the tree.
+        if (last->hasNodeFlag(kIdRegistered))
+            moveIdMapEntry(getFContext(), last->getID(), last, q);
         if (KvNode* parent = last->getParentNode())
             parent->removeChild(last);
         last->m_previousContinued = nullptr;

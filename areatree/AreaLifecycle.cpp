@@ -425,6 +425,11 @@ void Area::finishTraitsOnLoad()
     }
 }
 
+bool Area::hasPendingContent() const
+{
+    return contextHasPendingContent(getFContext(), this);
+}
+
 void Area::finishAttributes()
 {
     if (isLoaded())

@@ -4,7 +4,7 @@
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "areatree/UnknownArea.h"
-#include "EngineVersion.h"
+#include "Formatter.h"
 #include "common/KvNameEnum.h"
 #include "common/KvXmlSerializer.h"
 #include "common/KvXmlUtil.h"
@@ -117,7 +117,7 @@ bool writeTree(AreaTree& tree, KvXmlSerializer* serializer, KvNode* node)
 
 UnicodeString AreaTree::getGeneratorComment()
 {
-    return UnicodeString(u" droengine ") + UnicodeString(engineVersion(), -1, US_INV) + UnicodeString(u" area tree ");
+    return UnicodeString(u" ") + Formatter::getGenerator() + UnicodeString(u" ");
 }
 
 bool AreaTree::save(const UnicodeString& path, KvNode* node)

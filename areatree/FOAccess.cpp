@@ -2,6 +2,8 @@
 
 #include "Area.h"
 #include "common/KvLock.h"
+#include "Formatter.h"
+#include "formatter/FContext.h"
 #include "fotree/FOPageMasters.h"
 #include "fotree/FObject.h"
 #include "common/KvNameEnum.h"
@@ -47,8 +49,11 @@ bool foHasBackground(const FObject* fo)
     return fo && fo->hasNodeFlag(FOFlag::hasBackground);
 }
 
-// The formatter keeps no id map yet; the area still carries the id as its trait.
-void registerAreaId(Formatter*, KvName, Area*) {}
+void registerAreaId(Formatter* formatter, KvName id, Area* area)
+{
+    if (formatter && !id.isNull() && area)
+        formatter->setIdAreaMap(id, area);
+}
 
 // The formatter keeps no current page yet.
 void resetFormatterPage(Formatter*) {}
@@ -123,21 +128,37 @@ bool foIsBaseUriSuppressed(const FObject* fo)
     return fo && fo->isBaseUriSuppressed();
 }
 
-// The context keeps no change bars yet.
-KvValue contextOpenChangeBars(FContext*, const FObject*)
+// Only while the context formats the area's own FO are its open change bars the area's.
+KvValue contextOpenChangeBars(FContext* context, const FObject* areaFO)
 {
-    return KvValue();
+    if (!context || !areaFO || context->openChangeBars.isNull() || context->getCurrentFO() != areaFO)
+        return KvValue();
+    return context->openChangeBars;
 }
 
 // The context keeps no index ranges yet.
 void attachIndexRangeArea(FContext*, Area*) {}
 
-// The formatter keeps no id map yet.
-void moveIdMapEntry(FContext*, KvName, Area*, Area*) {}
-
-Area* lookupIdMapArea(FContext*, KvName)
+void moveIdMapEntry(FContext* context, KvName id, Area* from, Area* to)
 {
-    return nullptr;
+    KvNamedValueMap* map = context ? context->getIdMap() : nullptr;
+    if (!map || id.isNull() || map->getNamedItemFast(id).getObject<Area>() != from)
+        return;
+    map->setNamedItem(id, KvValue(static_cast<KvRCObject*>(to)));
+}
+
+Area* lookupIdMapArea(FContext* context, KvName id)
+{
+    return (context && !id.isNull()) ? context->findAreaById(id) : nullptr;
+}
+
+// The context answers for pages only: it offers no walk over its pending list for other
+// areas yet.
+bool contextHasPendingContent(FContext* context, const Area* area)
+{
+    if (!context || !area || area->getAreaName() != KN_PageViewportArea)
+        return false;
+    return context->hasPendingContent(area);
 }
 
 // Markers keep no page spans yet.

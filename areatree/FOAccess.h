@@ -57,6 +57,8 @@ void attachIndexRangeArea(FContext* context, Area* area);
 void moveIdMapEntry(FContext* context, KvName id, Area* from, Area* to);
 // The area the id-to-area map names for the id; null when none.
 Area* lookupIdMapArea(FContext* context, KvName id);
+// Some pending area of the context lies in the area.
+bool contextHasPendingContent(FContext* context, const Area* area);
 // Updates the page spans of the markers of the area's generating FO.
 void updateMarkerSpans(Area* area);
 

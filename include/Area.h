@@ -191,6 +191,8 @@ public:
     KvNode* appendChildText(const UnicodeString&) override { return nullptr; }
     // Rebuilds the cached state of an area read from a file from its traits.
     virtual void finishTraitsOnLoad();
+    // Some area waiting for later pages (a page-number citation) lies in this area.
+    virtual bool hasPendingContent() const;
 
     // Continued chains and copies.
     virtual KvPtr<Area> clone(bool deep) const;
