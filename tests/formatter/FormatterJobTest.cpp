@@ -360,6 +360,19 @@ TEST(FormatterJob, TheWalkReadsTheDocumentAsItGoes)
     EXPECT_TRUE(last->hasNodeFlag(FOFlag::formatted));
 }
 
+TEST(FormatterJob, TwoHundredThousandBlocksWalkToTheEnd)
+{
+    std::istringstream in(blocksDocument(200000, true));
+    KvPtr<Formatter> formatter(new Formatter());
+    formatter->getFOTree()->load(in);
+    formatter->startFormatting();
+    EXPECT_EQ(formatter->nextPage(), nullptr);
+    EXPECT_FALSE(formatter->hasError());
+    EXPECT_FALSE(formatter->hasNextPage());
+    EXPECT_TRUE(formatter->getFContext()->hasWalkEnded());
+    formatter->clearTrees();
+}
+
 TEST(FormatterJob, ADocumentThatBreaksOffReportsItsParserErrorOnce)
 {
     std::istringstream in(blocksDocument(3000, false));
