@@ -25,11 +25,6 @@ public:
     void setProportionalUnit(float unit) noexcept { m_proportionalUnit = unit; }
     float getProportionalFactorSum() const noexcept { return m_proportionalFactorSum; }
 
-    int32_t m_gridRowCount = 0;
-    int32_t m_firstBodyRow = 0;
-    bool m_gridComplete = false;
-    bool m_hasRetrieveTableMarkers = false;
-
 private:
     float m_proportionalUnit = NAN;
     float m_proportionalFactorSum = 0.0f;
