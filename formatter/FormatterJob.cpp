@@ -54,6 +54,12 @@ bool hasFOName(const KvNode* node, KvNameEnum name)
     return node && node->isFO() && node->getFOName() == KvName(name);
 }
 
+bool isBodyRegionViewport(KvNode* node)
+{
+    const RegionViewportArea* region = kvCast<RegionViewportArea>(node);
+    return region && hasFOName(region->getFORegion(), KN_region_body);
+}
+
 // Undoes the depth count on every way out of nextPage, exceptions included.
 class DepthCount {
 public:
@@ -448,6 +454,15 @@ void Formatter::freeAreaAndFO(Area* area, bool freeFO)
     if (!area)
         return;
     KvPtr<Area> hold(area);
+    // Several body regions on a page share the flow's FOs: those stay until the page goes.
+    if (freeFO && m_context && m_context->getCurrentPage() && !area->isCSS() && isBodyRegionViewport(area) &&
+        area->getParentNode()) {
+        int32_t bodies = 0;
+        for (KvNode* n = area->getParentNode()->getFirstChild(); n; n = n->getNextSibling())
+            bodies += isBodyRegionViewport(n) ? 1 : 0;
+        if (bodies > 1)
+            freeFO = false;
+    }
     for (KvNode* child = area->getLastChild(); child;) {
         KvNode* previous = child->getPreviousSibling();
         if (Area* childArea = asArea(child))
