@@ -153,6 +153,9 @@ KvPtr<Area> Area::splitArea(Area* at)
     KvPtr<Area> c = p->clone(false);
     if (!c)
         return c;
+    // Chain flags written out earlier belong to the first part, not to its copy.
+    c->removeTraitAttribute(FPName(KN_is_first));
+    c->removeTraitAttribute(FPName(KN_is_last));
     c->setNodeFlag(kIntrusionAdjusted, false);
     if (getAreaName() != KN_BlockViewportArea) {
         if (BlockArea* block = kvCast<BlockArea>(c.get())) {

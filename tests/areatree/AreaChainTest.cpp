@@ -157,6 +157,19 @@ TEST_F(AreaChainTest, SplitAndUnsplitCases)
     }
 }
 
+TEST_F(AreaChainTest, ContinuationDoesNotInheritWrittenChainFlags)
+{
+    Area* r = areas["R"];
+    r->finishAttributes();
+    ASSERT_TRUE(r->getTrait(FPName(KN_is_first)).isTrue());
+    KvPtr<Area> continuation = r->splitArea(areas["B2"]);
+    ASSERT_TRUE(continuation);
+    EXPECT_FALSE(continuation->getTrait(FPName(KN_is_first)).isTrue());
+    continuation->finishAttributes();
+    EXPECT_TRUE(continuation->getAttribute(KvName(KN_is_first)).isNull());
+    EXPECT_TRUE(continuation->getAttribute(KvName(KN_is_last)).isTrue());
+}
+
 TEST_F(AreaChainTest, SideFloatsStayInTheFirstFlowArea)
 {
     add(areas["R"], KN_SideFloatArea, "S");
