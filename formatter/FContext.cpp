@@ -431,8 +431,13 @@ KvPtr<Area> FContext::createAreaFor(FObject* fo, KvName kind, Area* parent)
     if (!tree)
         return KvPtr<Area>();
     KvPtr<Area> area = tree->createArea(kind, fo);
-    if (area && parent)
+    if (!area)
+        return area;
+    if (parent)
         parent->appendChild(area.get());
+    FContext* context = fo->getFContext();
+    if (context && kind != KvName(KN_AreaRoot))
+        context->registerAreaIds(fo, area.get());
     return area;
 }
 
@@ -486,6 +491,75 @@ void FContext::shareIdMaps(const FContext* from)
 Area* FContext::findAreaById(KvName id) const
 {
     return m_idMap ? m_idMap->getNamedItemFast(id).getObject<Area>() : nullptr;
+}
+
+void FContext::registerAreaIds(FObject* fo, Area* area)
+{
+    if (!fo || !area || m_reformatting)
+        return;
+    const Formatter* formatter = fo->getFormatter();
+    const bool secondPass = formatter && formatter->getTwoPassState() == 2;
+    const AreaTree* tree = formatter ? formatter->getAreaTree() : nullptr;
+    const Area* areaRoot = tree ? tree->getAreaRoot() : nullptr;
+    const FPName idProperty(KN_id);
+    for (FObject* f = fo; f; f = f->getParentFO()) {
+        if (f->hasPropertyAttribute(idProperty)) {
+            KvName id = f->getPropertyValue(idProperty).getNameValue();
+            if (!id.isNull() && !duplicatedIdSuffix.isEmpty() && f->getFOName() == KvName(KN_footnote_number)) {
+                // Repeated table headers and footers give their footnote numbers ids of their own.
+                UnicodeString text(id.toString());
+                id = KvName(text.append(duplicatedIdSuffix));
+                area->setID(id);
+            }
+            if (!id.isNull())
+                registerAreaId(id, area, f != fo, secondPass, areaRoot);
+        }
+        if (f->isOutOfLine() || f->isMarker() || f->isFolioPrefixOrSuffix() || f->getFOName() == KvName(KN_static_content))
+            return;
+    }
+}
+
+void FContext::registerAreaId(KvName id, Area* area, bool ancestor, bool secondPass, const Area* areaRoot)
+{
+    auto entry = [](const KvNamedValueMap* map, KvName name) { return map->getNamedItemFast(name).getObject<Area>(); };
+    auto store = [](KvNamedValueMap* map, KvName name, Area* a) {
+        map->setNamedItem(name, KvValue(static_cast<KvRCObject*>(a)));
+    };
+    Area* first = entry(m_idMap.get(), id);
+    if (first && !first->getContainingPage()) {
+        m_idMap->removeNamedItem(id);
+        first = nullptr;
+    }
+    if (!secondPass) {
+        if (first) {
+            Area* last = entry(m_lastIdMap.get(), id);
+            if (last && area->isDescendantOrSelfOf(last))
+                return;
+            store(m_lastIdMap.get(), id, area);
+        } else {
+            store(m_idMap.get(), id, area);
+            store(m_lastIdMap.get(), id, area);
+            if (ancestor && !area->hasNodeFlag(Area::kIdRegistered))
+                area->setID(id);
+        }
+        area->setNodeFlag(Area::kIdRegistered, true);
+        return;
+    }
+    // The second pass replaces what the first pass left, keeping the entries already made anew.
+    if (!first)
+        return;
+    const KvNode* holder = first->getContainingPage()->getParentNode();
+    const bool replace = (holder && holder->isArea()) ? holder != areaRoot
+                                                       : first->getAbsPageNumber() >= area->getAbsPageNumber();
+    if (!replace)
+        return;
+    store(m_idMap.get(), id, area);
+    if (ancestor && !area->hasNodeFlag(Area::kIdRegistered))
+        area->setID(id);
+    area->setNodeFlag(Area::kIdRegistered, true);
+    const Area* last = entry(m_lastIdMap.get(), id);
+    if (!last || last->getAbsPageNumber() <= area->getAbsPageNumber())
+        store(m_lastIdMap.get(), id, area);
 }
 
 // ---- Pending areas -------------------------------------------------------------------------------

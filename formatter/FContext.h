@@ -102,7 +102,8 @@ public:
     // Turns text into text areas at the current position; the number made.
     int32_t makeTextAreas(const UnicodeString& text, FObject* fo);
 
-    // A new area of the kind for fo, appended to parent when one is given.
+    // A new area of the kind for fo, appended to parent when one is given, with the ids of fo
+    // and its ancestors registered (not for the area root).
     static KvPtr<Area> createAreaFor(FObject* fo, KvName kind, Area* parent);
 
     static Area* getFlowReferenceArea(Area* area);
@@ -117,6 +118,11 @@ public:
     void shareIdMaps(const FContext* from);
     // The area stored under the id in the first map, or null.
     Area* findAreaById(KvName id) const;
+    // Registers a new area of fo under the ids of fo and of its ancestors (up to an
+    // out-of-line FO, a marker, a folio prefix or suffix or static content): the first area
+    // of an id stays while it is on a page, the last follows the newest area not inside the
+    // previous one. Nothing while re-formatting.
+    void registerAreaIds(FObject* fo, Area* area);
 
     // ---- Pending areas ------------------------------------------------------------------
     // Not in the first pass of two-pass formatting.
@@ -189,6 +195,8 @@ protected:
 
 private:
     friend class FContextSaver;
+
+    void registerAreaId(KvName id, Area* area, bool ancestor, bool secondPass, const Area* areaRoot);
 
     KvPtr<DroText::DRTextSplitter> m_textSplitter;
     KvPtr<DroText::DRBidiManager> m_bidiManager;
