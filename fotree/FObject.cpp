@@ -9,6 +9,7 @@
 #include "formatter/FContext.h"
 #include "fotree/FOTree.h"
 #include "fotree/TextFO.h"
+#include "properties/FPAssigner.h"
 #include "properties/FPName.h"
 #include "settings/DRSettings.h"
 
@@ -169,18 +170,32 @@ bool FObject::isApplicableProperty(const FPName& property) const
     return getApplicableProperties().contains(property.getName());
 }
 
-void FObject::resolveProperties(int32_t) {}
+void FObject::resolveProperties(int32_t)
+{
+    FPAssigner(this).evaluateObjectProperties();
+}
 
-void FObject::expandShorthands() {}
+void FObject::expandShorthands()
+{
+    if (getNodeFlags() & FOFlag::shorthandsExpanded)
+        return;
+    FPAssigner(this).expandShorthandProperties();
+}
 
 void FObject::beforeFormatting()
 {
+    setNodeFlag(FOFlag::formatted, false);
+    setNodeFlag(FOFlag::beingFormatted, true);
     {
         KvMutex hold(m_computedLock);
         m_computedValues = new KvNamedValueMap;
     }
-    setNodeFlag(FOFlag::formatted, false);
-    setNodeFlag(FOFlag::beingFormatted, true);
+    FContext* ctx = getFContext();
+    if (isBlock() && ctx && ctx->pageSequence)
+        expandShorthands();
+    resolveProperties(false);
+    if (TextFO* text = kvCast<TextFO>(this))
+        text->prepareText();
 }
 
 void FObject::afterFormatting()

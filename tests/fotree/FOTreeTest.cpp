@@ -246,10 +246,11 @@ TEST(FOTreeTest, InspectionAttributes)
     masters->beforeFormatting();
     masters->afterFormatting();
     const std::string xml = saveToString(fo.tree.get());
-    // Flag words in upper-case hexadecimal: the loaded bit and the engine's own.
+    // Flag words in upper-case hexadecimal: the loaded bit and the engine's own. The visited
+    // child has its properties resolved (inheriting the root's direction code) and is formatted.
     EXPECT_NE(xml.find("qvr:fo-flags=\"14C01\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("qvr:fo-id=\"0\""), std::string::npos) << xml;
-    EXPECT_NE(xml.find("qvr:fo-flags=\"201\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("qvr:fo-flags=\"F01\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("qvr:fo-id=\"1\""), std::string::npos) << xml;
     EXPECT_NE(xml.find(std::string("xmlns:qvr=\"") + kExtensionNamespaceUri + "\""), std::string::npos) << xml;
 

@@ -85,7 +85,8 @@ TEST(TextFO, LongTextsSplitIntoSiblingsAsTheWalkEntersThem)
         lengths.push_back(c->getText().length());
         EXPECT_TRUE(c->isA(TextFO::getStaticTypeID()));
     }
-    EXPECT_EQ(lengths, (std::vector<int32_t>{1100, 1100, 1100, 1700}));
+    // The last copy ends in a space right before the end of its block, which is dropped.
+    EXPECT_EQ(lengths, (std::vector<int32_t>{1100, 1100, 1100, 1699}));
 }
 
 TEST(TextFO, LongTextSplitStartsFromTheSavedTextAndKeepsOnlyTheHeadOfIt)
