@@ -63,13 +63,13 @@ bool isBodyRegionViewport(KvNode* node)
 // Undoes the depth count on every way out of nextPage, exceptions included.
 class DepthCount {
 public:
-    explicit DepthCount(int32_t& depth) : m_depth(depth) { ++m_depth; }
+    explicit DepthCount(std::atomic<int32_t>& depth) : m_depth(depth) { ++m_depth; }
     ~DepthCount() { --m_depth; }
     DepthCount(const DepthCount&) = delete;
     DepthCount& operator=(const DepthCount&) = delete;
 
 private:
-    int32_t& m_depth;
+    std::atomic<int32_t>& m_depth;
 };
 
 const KvLock& treeTeardownLock()

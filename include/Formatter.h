@@ -2,6 +2,7 @@
 // errors the engine raised.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -159,8 +160,9 @@ private:
     int32_t m_twoPassState = 0;
     std::vector<UnicodeString> m_duplicatedIdSuffixes;
     size_t m_duplicatedIdSuffixIndex = 0;
-    int32_t m_nextPageDepth = 0;
-    bool m_abortRequested = false;
+    // The host may ask for an abort from another thread while nextPage runs.
+    std::atomic<int32_t> m_nextPageDepth{0};
+    std::atomic<bool> m_abortRequested{false};
     bool m_fastClose = false;
     bool m_parserErrorQueued = false;
     // Pages the host has handed back (held, so that an address is never taken for another
