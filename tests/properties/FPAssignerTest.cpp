@@ -871,8 +871,7 @@ TEST(Lifecycle, FObjectEntryPointsDelegate)
     Doc doc(blockWith(R"(margin="3pt")"));
     FObject* block = doc.find(KN_block);
     block->expandShorthands();
-    if (!block->hasNodeFlag(FOFlag::shorthandsExpanded))
-        GTEST_SKIP() << "FObject::expandShorthands does not call FPAssigner yet";
+    EXPECT_TRUE(block->hasNodeFlag(FOFlag::shorthandsExpanded));
     block->resolveProperties(0);
     EXPECT_TRUE(block->hasNodeFlag(FOFlag::propertiesResolved));
     EXPECT_FALSE(specifiedOf(block, "space-before").isNull());
