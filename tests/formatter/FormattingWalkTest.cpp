@@ -43,8 +43,10 @@ public:
         hook("after", onAfter);
     }
     void abortFormatting() override { hook("abort", nullptr); }
+    KvNode* checkParent(KvNode* parent) override { return refuseEveryParent ? parent : nullptr; }
 
     std::function<void()> onBefore, onStart, onEnd, onAfter;
+    bool refuseEveryParent = false;
 
 private:
     void hook(const char* what, const std::function<void()>& action)
@@ -264,6 +266,29 @@ TEST(FormattingWalk, SaverRestoresPositionAndServices)
     keep.restoreKeepingPosition(ctx);
     EXPECT_EQ(ctx->getCurrentFO(), moved);
     EXPECT_EQ(ctx->absolutePageCount, 3);
+}
+
+TEST(FormattingWalk, MarkerContentIsCheckedWhereItIsRetrieved)
+{
+    WalkFixture f;
+    TraceFO* root = f.add(f.formatter->getFOTree(), "r");
+    TraceFO* retrieve = f.add(root, "rm", false, KN_retrieve_marker);
+    TraceFO* marker = f.add(retrieve, "m", false, KN_marker);
+    TraceFO* misplaced = f.add(marker, "c");
+    f.add(misplaced, "c1");
+    misplaced->refuseEveryParent = true;
+    FContext* ctx = f.context();
+    ctx->startFormatting(root);
+    ctx->setNextFO(misplaced, false);
+    EXPECT_EQ(ctx->formatNext(marker), nullptr);
+    EXPECT_TRUE(f.trace.empty()) << "no hook of refused content runs on entering";
+    ASSERT_TRUE(f.formatter->hasError());
+    const KvError error = f.formatter->popError();
+    EXPECT_EQ(error.getCode(), 10756);
+    // Its subtree is skipped; only its end hooks remain.
+    EXPECT_EQ(ctx->formatNext(marker), misplaced);
+    EXPECT_EQ(f.trace, (Trace{"end c", "after c"}));
+    EXPECT_EQ(ctx->formatNext(marker), nullptr);
 }
 
 TEST(FormattingWalk, AbortRunsInnermostFirst)
