@@ -446,6 +446,12 @@ KvName Area::getResolvedTextAlign() const
     return whichSide(getTrait(FPName(KN_text_align)).getNameValue());
 }
 
+KvName Area::getFOName() const
+{
+    const FObject* fo = getGeneratedBy();
+    return fo ? fo->getFOName() : KvName();
+}
+
 KvName Area::getFOLocalName() const
 {
     const FObject* fo = getGeneratedBy();

@@ -91,7 +91,8 @@ public:
 
     // Node answers.
     KvName getLocalName() const override { return getAreaName(); }
-    KvName getFOName() const override { return getAreaName(); }
+    // The generating FO's element name; null without FO.
+    KvName getFOName() const override;
     KvName getNamespaceUri() const override;
     bool isArea() const override { return true; }
     bool isBlock() const override { return false; }

@@ -133,6 +133,16 @@ TEST_F(AreaQueryTest, SetupFOOfPageAreas)
     EXPECT_EQ(page->getBackgroundSetupBy(), sequence.get());
 }
 
+TEST_F(AreaQueryTest, FONameIsTheGeneratingFOsElementName)
+{
+    KvPtr<FObject> sequence = makeFO(KN_page_sequence);
+    KvPtr<Area> page = make(KN_PageViewportArea, sequence);
+    EXPECT_EQ(page->getFOName(), KvName(KN_page_sequence));
+    EXPECT_EQ(page->getFOLocalName(), KvName(KN_page_sequence));
+    EXPECT_EQ(page->getLocalName(), KvName(KN_PageViewportArea)); // the element stays the area kind
+    EXPECT_TRUE(make(KN_BlockArea)->getFOName().isNull());
+}
+
 TEST_F(AreaQueryTest, ScriptBaselineAndAltText)
 {
     KvPtr<Area> block = make(KN_BlockArea), line = make(KN_LineArea), text = make(KN_TextArea);
