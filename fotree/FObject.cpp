@@ -182,30 +182,6 @@ void FObject::expandShorthands()
     FPAssigner(this).expandShorthandProperties();
 }
 
-void FObject::beforeFormatting()
-{
-    setNodeFlag(FOFlag::formatted, false);
-    setNodeFlag(FOFlag::beingFormatted, true);
-    {
-        KvMutex hold(m_computedLock);
-        m_computedValues = new KvNamedValueMap;
-    }
-    FContext* ctx = getFContext();
-    if (isBlock() && ctx && ctx->pageSequence)
-        expandShorthands();
-    resolveProperties(false);
-    if (TextFO* text = kvCast<TextFO>(this))
-        text->prepareText();
-}
-
-void FObject::afterFormatting()
-{
-    setNodeFlag(FOFlag::beingFormatted, false);
-    setNodeFlag(FOFlag::formatted, true);
-    KvMutex hold(m_computedLock);
-    m_computedValues = nullptr;
-}
-
 // ---- Tree building --------------------------------------------------------------------
 
 bool FObject::isMarkerNode(const KvNode* node)
@@ -387,24 +363,6 @@ FObject* FObject::getFOLayoutMasterSet() const
 {
     FObject* root = getFORoot();
     return root ? kvCast<FObject>(root->getChildNodeByName(KvName(KN_layout_master_set))) : nullptr;
-}
-
-Formatter* FObject::getFormatter() const
-{
-    FOTree* tree = getFOTree();
-    return tree ? tree->getFormatter() : nullptr;
-}
-
-FContext* FObject::getFContext() const
-{
-    Formatter* formatter = getFormatter();
-    return formatter ? formatter->getFContext() : nullptr;
-}
-
-DRSettings* FObject::getSettings() const
-{
-    Formatter* formatter = getFormatter();
-    return formatter ? formatter->getSettings() : nullptr;
 }
 
 // ---- ReformatFlagGuard ----------------------------------------------------------------

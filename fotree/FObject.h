@@ -30,6 +30,7 @@ class DRFont;
 namespace DroEngine {
 
 class Area;
+class AreaTree;
 class DRSettings;
 class FContext;
 class FOTree;
@@ -136,14 +137,26 @@ public:
     // on leaving endFormatting then afterFormatting; abortFormatting on every open FO.
     virtual void startFormatting() {}
     virtual void endFormatting() {}
-    // Property resolution and shorthand expansion come with property evaluation; until then
-    // attributes stay as the parser stored them.
     virtual void resolveProperties(int32_t flag);
     virtual void expandShorthands();
+    // Common to every FO (an override must call this one): a fresh computed cache, the change
+    // bars handed on, the properties resolved, lines ended or broken as the FO's level needs,
+    // the text of text nodes prepared, and a line opened for inline content.
     virtual void beforeFormatting();
+    // Closes the areas the FO left open, lets overflow move to new pages or breaks the open
+    // line, and drops the computed cache.
     virtual void afterFormatting();
     virtual void abortFormatting() {}
     virtual void resetFormatting() {}
+
+    // A new area of the kind for this FO, appended to parent when one is given, with the ids
+    // of the FO and its ancestors registered (not for the area root, not while re-formatting).
+    KvPtr<Area> createArea(KvName areaName, Area* parent);
+    // An empty area (inline with a line open, else block) that only carries ids, opened in
+    // the context; false when there is nowhere to put it.
+    bool setIdTraits();
+    // Opens a line for inline content when none is open, letting overflow move on first.
+    void ensureLineArea();
 
     // Content model. canAppendChild finds the previous significant sibling (passing over
     // non-FOs, white-space text and change bars) and asks isValidChild.
@@ -188,6 +201,10 @@ public:
     Formatter* getFormatter() const;
     FContext* getFContext() const;
     DRSettings* getSettings() const override;
+    AreaTree* getAreaTree() const;
+    // The nearest fo:page-sequence at or above the FO, else the root's first one; null when
+    // there is none.
+    FObject* getFOPageSequence() const;
 
     // Property stores. The specified map always exists; the computed cache only while the
     // FO is being formatted; the override map once formatting code imposes a value.
@@ -303,6 +320,15 @@ protected:
     uint16_t m_justifyTrimFlags = 0;
 
 private:
+    // The hooks of beforeFormatting, in the order it runs them.
+    void handOverChangeBars(FContext* ctx);
+    // False when the FO needs no line (the rest of beforeFormatting is left out).
+    bool prepareLevel(FContext* ctx);
+    void markLeaderBidi(FContext* ctx);
+    // What afterFormatting does for the index ranges the FO ends; nothing until index ranges
+    // are collected.
+    void runIndexRangeBookkeeping(FContext* ctx);
+
     KvValue resolveSpecifiedValue(FPName name, const KvValue& value, Area* area, FObject* fontSizeContext);
     KvValue computeValue(FPName name, Area* area, FObject* fontSizeContext);
     KvValue computedInitialValue(FPName name);

@@ -68,3 +68,6 @@ inline constexpr int32_t kMaxOptionValueLength = 1 << 20;
 inline constexpr int32_t kMaxRendererPollIdleRounds = 64;
 // Rounds of that wait in all, however the tree changes.
 inline constexpr int32_t kMaxRendererPollRounds = 1 << 16;
+// Pages that overflow splitting may add at the end of one FO: each round moves content on,
+// so a layout that keeps making pages without end is a fault, not a long document.
+inline constexpr int32_t kMaxPageSplitsAtFOEnd = 1 << 16;
