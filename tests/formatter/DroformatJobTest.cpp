@@ -82,6 +82,25 @@ TEST(DroformatJob, RunsTheJobAndReportsAsErrorsCome)
     }
 }
 
+TEST(DroformatJob, InvalidPropertyValuesAreReportedAsTheirFOsAreEntered)
+{
+    // The inline has no line to go into, so only its entering hook runs: that is enough.
+    const std::string body = "<fo:block font-size='huge'>x</fo:block>\n"
+                             "  <fo:block>a <fo:inline color='notacolour' font-weight='heavy'>b</fo:inline></fo:block>\n";
+    const fs::path in = writeTemp("invalid.fo", std::string(kHead) + body + kTail);
+    const RunResult r = run(quoted(in) + " -o /dev/null");
+    EXPECT_EQ(r.status, 1) << r.output;
+    for (const char* expect : {"invalid.fo:4:1: 10761 Invalid property value: font-size=\"huge\".",
+                               "invalid.fo:5:15: 10761 Invalid property value: color=\"notacolour\".",
+                               "invalid.fo:5:15: 10761 Invalid property value: font-weight=\"heavy\"."}) {
+        const size_t at = r.output.find(expect);
+        EXPECT_NE(at, std::string::npos) << expect << "\n" << r.output;
+        if (at != std::string::npos) {
+            EXPECT_EQ(r.output.find(expect, at + 1), std::string::npos) << "reported twice: " << expect;
+        }
+    }
+}
+
 TEST(DroformatJob, ADocumentThatBreaksOffIsReportedAndCannotRun)
 {
     const fs::path in = writeTemp("broken.fo", std::string(kHead) + "<fo:block>x</fo:block>\n<fo:block>");
