@@ -58,6 +58,7 @@ KvPtr<Area> Area::clone(bool deep) const
     copy->m_bpDimRange = m_bpDimRange;
     copy->m_ipDimRange = m_ipDimRange;
     copy->m_selected = m_selected;
+    copy->DRBackground::setGraphicImage(DRBackground::getGraphicImage());
     const_cast<Area*>(this)->m_clonedArea = copy.get();
     return copy;
 }
@@ -114,6 +115,14 @@ KvPtr<Area> AbsoluteReferenceArea::clone(bool deep) const
             reference->m_positions[i] = m_positions[i];
         reference->m_referenceOrientation = m_referenceOrientation;
     }
+    return copy;
+}
+
+KvPtr<Area> GraphicArea::clone(bool deep) const
+{
+    KvPtr<Area> copy = AbsoluteReferenceArea::clone(deep);
+    if (GraphicArea* graphic = kvCast<GraphicArea>(copy.get()))
+        graphic->m_graphicImage = m_graphicImage;
     return copy;
 }
 
@@ -185,6 +194,9 @@ KvPtr<Area> Area::splitArea(Area* at)
 
     if (p->hasNodeFlag(kIdRegistered))
         moveIdMapEntry(getFContext(), p->getID(), p, c.get());
+    // Each part of a paginated background shows its own page of the image.
+    if (c->hasNodeFlag(kBackground) && c->isBackgroundRepeatPaginate())
+        c->initGraphicImage();
 
     // Side floats stay in the flow area where they were placed.
     if (c->isFlowReferenceArea()) {

@@ -10,10 +10,12 @@
 #include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
+#include "common/KvDataUri.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
 #include "fotree/FObject.h"
 #include "font/DRFont.h"
+#include "graphic/DRGraphicImage.h"
 
 namespace DroEngine {
 
@@ -132,6 +134,63 @@ Area* findRevisionBarFlow(const Area* area)
     return nullptr;
 }
 
+// The URI text of the loaded image when it names a place renderers can open. The loader
+// names images read from inline data by their media type only ("data:image/png"), which
+// must never stand in for the data itself.
+UnicodeString loadedImageUri(const DroGraphic::DRGraphicImage* image)
+{
+    if (!image)
+        return UnicodeString();
+    const UnicodeString& uri = image->getUri();
+    if (uri.length() >= 5 && UnicodeString(uri, 0, 5).toLower() == UnicodeString(u"data:"))
+        return UnicodeString();
+    return uri;
+}
+
+void writeBackgroundImageUri(Area* area)
+{
+    const DRBackground* background = area->getBackground();
+    const UnicodeString uri = loadedImageUri(background ? background->getGraphicImage() : nullptr);
+    if (!uri.isEmpty())
+        area->setAttribute(KvName(KN_graphic_uri), KvValue(uri));
+}
+
+// An area made without FO may still hold a background given as a data URI: renderers get
+// the loaded image's own URI in its place.
+void replaceDataBackgroundUri(Area* area)
+{
+    const DRBackground* background = area->getBackground();
+    const UnicodeString uri = loadedImageUri(background ? background->getGraphicImage() : nullptr);
+    const KvValue* attribute = area->findTraitAttribute(FPName(KN_background_image));
+    if (uri.isEmpty() || !attribute)
+        return;
+    if (KvDataUri(attribute->getUriValue()).getDataOffset() < 0)
+        return;
+    area->setTraitAttribute(FPName(KN_background_image), KvValue(uri));
+}
+
+void writeBookmarkTitle(Area* area)
+{
+    const DROutlineItem* item = area->getOutlineItem();
+    if (!item || item->getLevel() < 1 || area->findTraitAttribute(FPName(KN_outline_title)))
+        return;
+    area->setTraitAttribute(FPName(KN_outline_title), KvValue(item->getTitle()));
+}
+
+void writeGraphicAttributes(Area* area)
+{
+    const GraphicArea* graphic = kvCast<GraphicArea>(area);
+    const UnicodeString uri = loadedImageUri(graphic ? graphic->getGraphicImage() : nullptr);
+    if (!uri.isEmpty())
+        area->setAttribute(KvName(KN_graphic_uri), KvValue(uri));
+    const FObject* fo = area->getGeneratedBy();
+    if (fo && fo->getFOName() == KN_instream_foreign_object) {
+        const KvValue base = readFOProperty(fo, FPName(KN_base_uri), area);
+        if (!base.isNull())
+            setIfAbsent(area, FPName(KN_base_uri), base);
+    }
+}
+
 void writeSpecifiedProperties(Area* area, FObject* fo, FObject* setup)
 {
     const KvPtr<KvNamedValueMap> specified = foSpecifiedProperties(setup);
@@ -154,6 +213,8 @@ void writeSpecifiedProperties(Area* area, FObject* fo, FObject* setup)
         if (property.takesUriSpecification() && entry.name != KN_base_uri) {
             if (entry.value.isName(KvName(KN_none)))
                 continue;
+            if (entry.name == KN_background_image)
+                writeBackgroundImageUri(area);
             if (!baseUri.isNull())
                 setIfAbsent(target, FPName(KN_base_uri), baseUri);
         }
@@ -224,6 +285,8 @@ void writeKindAttributes(Area* area)
         if (kind == KN_PageViewportArea) {
             area->setTraitAttribute(FPName(KN_page_number), KvValue(area->getPageNumber()));
             area->setTraitAttribute(FPName(KN_absolute_page_number), KvValue(area->getAbsPageNumber()));
+            if (!area->getOutputVolumeInfo(KvName()).isNull() && area->getOutputVolumeBreak())
+                area->setTraitAttribute(FPName(KN_output_volume_break), nameValue(KvName(KN_true)));
             const KvValue marks = area->getTrait(FPName(KN_printer_marks));
             if (!marks.isNull() && !marks.isName(KvName(KN_none)) && !marks.getStringValue().isEmpty()) {
                 for (const KvNameEnum mark : {KN_printer_marks_line_color, KN_printer_marks_line_width,
@@ -244,8 +307,10 @@ void writeKindAttributes(Area* area)
         }
         return;
     }
-    if (area->isGraphic())
+    if (area->isGraphic()) {
+        writeGraphicAttributes(area);
         return;
+    }
 
     area->setTraitAttribute(FPName(KN_baseline_after), KvValue(area->getBaselineAfter()));
     if (const KvLength offset = area->getBaselineOffset(); !offset.isNaN() && !offset.isZero())
@@ -259,6 +324,8 @@ void writeKindAttributes(Area* area)
     } else if (const BidiOverrideArea* bidi = kvCast<BidiOverrideArea>(area)) {
         if (!bidi->getDirection().isNull())
             area->setTraitAttribute(FPName(KN_direction), nameValue(bidi->getDirection()));
+        if (bidi->getBidiLevel() > 0)
+            area->setAttribute(KvName(KN_bidi_level), KvValue(bidi->getBidiLevel()));
     } else if (kind == KN_TextArea || kind == KN_FormFieldArea) {
         writeFontAttributes(area);
         if (kind == KN_FormFieldArea) {
@@ -279,6 +346,24 @@ void writeKindAttributes(Area* area)
         }
     }
     area->removeTraitAttribute(FPName(KN_change_bar));
+}
+
+// A plain attribute that holds an integer: as written, or as text read back from a file.
+// Anything but a small non-negative decimal integer counts 0.
+int32_t integerAttribute(const Area* area, KvName name)
+{
+    const KvValue value = area->getAttribute(name);
+    if (!value.isText())
+        return value.getIntegerValue();
+    const UnicodeString text = value.getStringValue().trim();
+    int32_t n = 0;
+    for (int32_t i = 0; i < text.length(); ++i) {
+        const char16_t c = text.charAt(i);
+        if (c < u'0' || c > u'9' || n > 100000)
+            return 0;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
 }
 
 void writeSpaces(Area* area)
@@ -342,6 +427,7 @@ void Area::begin()
         setNodeFlag(kBackground, true);
         if (specialBorder)
             setNodeFlag(kSpecialBorder, true);
+        initGraphicImage();
     }
     if (canHaveBackground() && isFirst()) {
         if (foHasPropertyAttribute(setup, FPName(KN_outline_level)))
@@ -404,18 +490,31 @@ void Area::finishTraitsOnLoad()
         const KvLength v(getTrait(FPName(DRSide::concatName(side, KvName(KN_position)))).getLengthValue());
         setPosition(side, v.isNaN() ? KvLength(0.0f) : v);
     }
+    if (hasNodeFlag(kBackground))
+        initGraphicImage();
     if (const KvName id = getID(); !id.isNull())
         registerAreaId(getFormatter(), id, this);
     if (BidiOverrideArea* bidi = kvCast<BidiOverrideArea>(this)) {
         bidi->setDirection(KvName(getTrait(FPName(KN_direction)).isName(KvName(KN_rtl)) ? KN_rtl : KN_ltr));
+        if (const int32_t level = integerAttribute(this, KvName(KN_bidi_level)); level > 0)
+            bidi->setBidiLevel(level);
+    } else if (GraphicArea* graphic = kvCast<GraphicArea>(this)) {
+        graphic->reloadGraphicImage();
     } else if (TableViewportArea* table = kvCast<TableViewportArea>(this)) {
         const KvValue collapse = getTrait(FPName(KN_border_collapse));
         if (!collapse.isNull())
             table->setBorderCollapse(collapse.getNameValue());
     } else if (TextArea* text = kvCast<TextArea>(this)) {
+        if (const KvLength width(getTrait(FPName(KN_text_width)).getLengthValue()); !width.isNaN()) {
+            DRLengthRange range = storedIPDimRange();
+            range.setOptimum(width);
+            range.normalize();
+            setIPDimRange(range);
+        }
         const KvValue script = getTrait(FPName(KN_script));
         if (!script.isNull())
             text->setScript(KvScript(script.getNameValue()));
+        setFlag2(kFlag2KerningMark, getTrait(FPName(KN_kerning_mode)).isName(KvName(KN_pair)));
     }
     if (NormalArea* normal = kvCast<NormalArea>(this)) {
         const bool inlineLevel = isInline();
@@ -441,6 +540,9 @@ void Area::finishAttributes()
         const bool directlyInViewport = parent && parent->isViewportArea();
         if (!isLineArea() && (!directlyInViewport || boxed))
             writeSpecifiedProperties(this, fo, getSetupBy());
+        writeBookmarkTitle(this);
+    } else {
+        replaceDataBackgroundUri(this);
     }
 
     writeFlag(this, KN_is_first, isFirst());
@@ -491,6 +593,9 @@ void Area::finishAttributes()
         if (!setupName.isNull())
             setTraitAttribute(FPName(KN_background_setup), nameValue(setupName));
     }
+
+    if (getAnnotation())
+        DRAnnotation::finishAttributes();
 
     UnicodeString diagnostics;
     if (getAreaName() != KN_AreaRoot && !isFinished())

@@ -446,6 +446,41 @@ KvName Area::getResolvedTextAlign() const
     return whichSide(getTrait(FPName(KN_text_align)).getNameValue());
 }
 
+void Area::setOutputVolumeInfo(KvName entry, const KvValue& value)
+{
+    Area* root = getAreaRoot();
+    if (!root || entry.isNull())
+        return;
+    KvValue info = root->getTrait(FPName(KN_output_volume_info));
+    if (!info.isCompound())
+        info = KvValue::makeCompound();
+    info.setNamedItem(entry, value);
+    root->setTraitAttribute(FPName(KN_output_volume_info), info);
+}
+
+KvValue Area::getOutputVolumeInfo(KvName entry) const
+{
+    const Area* root = getAreaRoot();
+    if (!root)
+        return KvValue();
+    const KvValue* info = root->findTraitAttribute(FPName(KN_output_volume_info));
+    if (!info || !info->isCompound() || info->getNamedItemCount() == 0)
+        return KvValue();
+    return entry.isNull() ? *info : info->getNamedItem(entry);
+}
+
+bool Area::getOutputVolumeBreak() const
+{
+    const Area* parent = getParentArea();
+    return parent && parent->getOutputVolumeBreak();
+}
+
+UnicodeString Area::getOutputVolumeFilename() const
+{
+    const Area* parent = getParentArea();
+    return parent ? parent->getOutputVolumeFilename() : UnicodeString();
+}
+
 KvName Area::getFOName() const
 {
     const FObject* fo = getGeneratedBy();

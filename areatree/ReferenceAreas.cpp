@@ -3,7 +3,10 @@
 #include <climits>
 #include <vector>
 
+#include "areatree/AreaImages.h"
 #include "areatree/FOAccess.h"
+#include "common/KvNameEnum.h"
+#include "graphic/DRGraphicImage.h"
 #include "fotree/FObject.h"
 
 namespace DroEngine {
@@ -282,6 +285,33 @@ PageViewportArea::PageViewportArea(KvDocument* owner, FObject* generatedBy) : Ab
 }
 
 PageViewportArea::~PageViewportArea() = default;
+
+bool PageViewportArea::getOutputVolumeBreak() const
+{
+    return getTrait(FPName(KN_output_volume_break)).isTrue();
+}
+
+UnicodeString PageViewportArea::getOutputVolumeFilename() const
+{
+    return getTrait(FPName(KN_output_volume_filename)).getStringValue();
+}
+
+DroGraphic::DRGraphicImage* GraphicArea::getGraphicImage() const
+{
+    return kvCast<DroGraphic::DRGraphicImage>(m_graphicImage.get());
+}
+
+void GraphicArea::setGraphicImage(DroGraphic::DRGraphicImage* image)
+{
+    m_graphicImage = image;
+}
+
+void GraphicArea::reloadGraphicImage()
+{
+    KvPtr<DroGraphic::DRGraphicImage> image = loadAreaImage(this, getTrait(FPName(KN_src)));
+    if (image)
+        setGraphicImage(image.get());
+}
 
 void PageViewportArea::setFOPageMaster(FObject* pageMaster)
 {

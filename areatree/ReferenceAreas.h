@@ -96,6 +96,10 @@ public:
     bool isFlowEmpty() const noexcept { return m_isFlowEmpty; }
     void setFlowEmpty(bool on) noexcept { m_isFlowEmpty = on; }
 
+    // From the page's own extension traits.
+    bool getOutputVolumeBreak() const override;
+    UnicodeString getOutputVolumeFilename() const override;
+
 protected:
     ~PageViewportArea() override;
 
@@ -223,9 +227,19 @@ public:
     }
     KvName getAreaName() const override { return KvName(KN_GraphicArea); }
     bool isGraphic() const override { return true; }
+    KvPtr<Area> clone(bool deep) const override;
+
+    // The image shown; null until one is loaded.
+    DroGraphic::DRGraphicImage* getGraphicImage() const;
+    void setGraphicImage(DroGraphic::DRGraphicImage* image);
+    // For a tree read from a file: loads the image the src trait names, at scale 1.
+    void reloadGraphicImage();
 
 protected:
     ~GraphicArea() override = default;
+
+private:
+    KvPtr<KvRCObject> m_graphicImage;
 };
 
 class PageReferenceArea : public AbsoluteReferenceArea {

@@ -286,6 +286,14 @@ public:
     virtual KvName getResolvedTextAlign() const;
     KvName getFOLocalName() const;
 
+    // Output volumes. The information is the area root's (any area forwards to it): with an
+    // empty name the whole compound, else the named entry; null when there is none. Breaks
+    // and file names are the page viewport's, asked of it through the parent areas.
+    void setOutputVolumeInfo(KvName entry, const KvValue& value);
+    KvValue getOutputVolumeInfo(KvName entry) const;
+    virtual bool getOutputVolumeBreak() const;
+    virtual UnicodeString getOutputVolumeFilename() const;
+
     // Revision bars.
     struct RevisionBarInfo {
         KvName style;
@@ -323,6 +331,8 @@ public:
     {
         return (hasNodeFlag(kAnnotation) && isFirst()) ? static_cast<DRAnnotation*>(this) : nullptr;
     }
+    // The background shows one page of a multi-page image per page.
+    bool isBackgroundRepeatPaginate(int32_t layer = 0) const;
     // No area varies how its borders connect.
     KvName getBorderConnectionForm() const;
 

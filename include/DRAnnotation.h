@@ -10,6 +10,10 @@ protected:
     DRAnnotation() = default;
     ~DRAnnotation() = default;
 
+    // Copies every annotation trait onto the area, so that a finished area answers them
+    // without its FO and a saved tree carries them.
+    void finishAttributes();
+
     uint8_t m_annotationState = 0;
 };
 

@@ -3,9 +3,16 @@
 
 #include <cstdint>
 
+#include "common/KvObject.h"
+
 namespace DroEngine {
 
 class DROutlineItem {
+public:
+    // outline-title as text; outline-level as an integer (0 when absent).
+    UnicodeString getTitle() const;
+    int32_t getLevel() const;
+
 protected:
     DROutlineItem() = default;
     ~DROutlineItem() = default;

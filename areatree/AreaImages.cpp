@@ -1,0 +1,33 @@
+#include "areatree/AreaImages.h"
+
+#include "Area.h"
+#include "common/KvNameEnum.h"
+#include "common/KvUri.h"
+#include "graphic/DRGraphicLoader.h"
+#include "graphic/DROParameters.h"
+#include "settings/DRSettings.h"
+
+namespace DroEngine {
+
+KvPtr<DroGraphic::DRGraphicImage> loadAreaImage(const Area* area, const KvValue& uri)
+{
+    if (!area || uri.isNull() || uri.isName(KvName(KN_none)))
+        return KvPtr<DroGraphic::DRGraphicImage>();
+    UnicodeString text = uri.getUriValue();
+    if (text.isEmpty())
+        return KvPtr<DroGraphic::DRGraphicImage>();
+    const UnicodeString base = area->getTrait(FPName(KN_base_uri)).getUriValue();
+    if (!base.isEmpty())
+        text = KvUri(KvUri(base), text).toString();
+
+    KvPtr<DroGraphic::DRGraphicLoader> loader;
+    if (const DRSettings* settings = area->getSettings())
+        loader = settings->getGraphicLoader();
+    // A loaded tree has no job: its images are read once and not kept for reuse.
+    if (!loader)
+        loader = new DroGraphic::DRGraphicLoader(nullptr, 0);
+    DroGraphic::DROParameters parameters;
+    return loader->loadFromFile(text, parameters);
+}
+
+} // namespace DroEngine
