@@ -3,6 +3,8 @@
 #include "Area.h"
 #include "common/KvNameEnum.h"
 #include "common/KvUri.h"
+#include "Formatter.h"
+#include "graphic/DRGraphicImage.h"
 #include "graphic/DRGraphicLoader.h"
 #include "graphic/DROParameters.h"
 #include "settings/DRSettings.h"
@@ -27,7 +29,14 @@ KvPtr<DroGraphic::DRGraphicImage> loadAreaImage(const Area* area, const KvValue&
     if (!loader)
         loader = new DroGraphic::DRGraphicLoader(nullptr, 0);
     DroGraphic::DROParameters parameters;
-    return loader->loadFromFile(text, parameters);
+    KvPtr<DroGraphic::DRGraphicImage> image = loader->loadFromFile(text, parameters);
+    // What went wrong (a missing or broken file shows as the broken image) reaches the job's
+    // error queue.
+    if (Formatter* formatter = area->getFormatter(); formatter && image) {
+        for (const KvError& error : image->getErrors())
+            formatter->issueError(error, false);
+    }
+    return image;
 }
 
 } // namespace DroEngine

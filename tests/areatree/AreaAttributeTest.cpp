@@ -5,6 +5,8 @@
 #include <string>
 
 #include "AreaTree.h"
+#include "Formatter.h"
+#include "formatter/FContext.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
@@ -222,6 +224,46 @@ TEST_F(AreaAttributeTest, BackgroundImages)
         EXPECT_EQ(plain->findTraitAttribute(FPName(KN_background_image))->getStringValue(),
                   c.replaced ? u(path) : data);
     }
+}
+
+TEST_F(AreaAttributeTest, ImagesFollowCopiesAndPaginatedBackgroundsReloadOnSplit)
+{
+    const std::string path = svgFile("area-attribute-copies.svg");
+    KvPtr<Area> graphic = make(KN_GraphicArea);
+    graphic->setTrait(FPName(KN_src), KvValue(u(path)));
+    static_cast<GraphicArea*>(graphic.get())->reloadGraphicImage();
+    KvPtr<Area> copy = graphic->clone(false);
+    EXPECT_EQ(static_cast<GraphicArea*>(copy.get())->getGraphicImage(),
+              static_cast<GraphicArea*>(graphic.get())->getGraphicImage());
+
+    const struct {
+        KvNameEnum repeat;
+        bool ownImage;
+    } cases[] = {{KN_paginate, true}, {KN_repeat, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.repeat));
+        KvPtr<Area> flow = make(KN_FlowReferenceArea), block = make(KN_BlockArea);
+        flow->appendChild(block);
+        block->setTrait(FPName(KN_background_image), KvValue(u(path)));
+        block->setTrait(FPName(KN_background_repeat), KvValue(KvName(c.repeat)));
+        block->getBackground()->initGraphicImage();
+        KvPtr<Area> next = block->splitArea(nullptr);
+        ASSERT_TRUE(next && next->getBackground());
+        ASSERT_NE(next->getBackground()->getGraphicImage(), nullptr);
+        EXPECT_EQ(next->getBackground()->getGraphicImage() != block->getBackground()->getGraphicImage(), c.ownImage);
+    }
+}
+
+TEST_F(AreaAttributeTest, AnImageThatCannotBeReadIsTheBrokenImageAndAnError)
+{
+    KvPtr<Formatter> formatter(new Formatter());
+    formatter->setContext(KvPtr<FContext>(new FContext()).get());
+    KvPtr<AreaTree> own(new AreaTree(formatter.get()));
+    KvPtr<Area> graphic = own->createArea(KvName(KN_GraphicArea), nullptr);
+    graphic->setTrait(FPName(KN_src), KvValue(u(::testing::TempDir() + "no-such-image.png")));
+    static_cast<GraphicArea*>(graphic.get())->reloadGraphicImage();
+    ASSERT_NE(static_cast<GraphicArea*>(graphic.get())->getGraphicImage(), nullptr);
+    EXPECT_TRUE(formatter->hasError());
 }
 
 TEST_F(AreaAttributeTest, SavedTreeReloadsGraphicsAndBidiLevels)
