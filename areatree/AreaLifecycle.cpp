@@ -296,6 +296,11 @@ void writeKindAttributes(Area* area)
                         area->setTraitAttribute(FPName(mark), v);
                 }
             }
+            for (const KvNameEnum mark : {KN_printer_mark_label, KN_printer_mark_count}) {
+                const KvValue v = area->getTrait(FPName(mark));
+                if (!v.isNull() && !v.getStringValue().isEmpty())
+                    area->setTraitAttribute(FPName(mark), v);
+            }
             area->setTraitAttribute(FPName(KN_format), KvValue(area->getFormat()));
             const KvValue prefix = area->getTrait(FPName(KN_page_number_prefix));
             if (!prefix.isNull())
@@ -333,6 +338,11 @@ void writeKindAttributes(Area* area)
         } else {
             area->setTraitAttribute(FPName(KN_script), nameValue(area->getScript().getScriptCode()));
             area->setTraitAttribute(FPName(KN_text_width), KvValue(area->getTextWidth()));
+            if (area->isVerticalText() && area->hasNodeFlag(Area::kTextDecoration)) {
+                const KvName side = area->getTrait(FPName(KN_vertical_underline_side)).getNameValue();
+                if (!side.isNull())
+                    area->setTraitAttribute(FPName(KN_vertical_underline_side), nameValue(side));
+            }
             if (area->getSoftHyphenTreatment(false) == KN_preserve)
                 area->setTraitAttribute(FPName(KN_soft_hyphen_treatment), nameValue(KvName(KN_preserve)));
             const UnicodeString text = area->getText();

@@ -96,6 +96,34 @@ TEST_F(AreaAttributeTest, OutputVolumeInformationLivesOnTheRootAndBreaksOnThePag
     EXPECT_FALSE(make(KN_BlockArea)->getOutputVolumeBreak()); // no parent
 }
 
+TEST_F(AreaAttributeTest, PrinterMarkLabelsOfPagesAndUnderlineSidesOfVerticalText)
+{
+    KvPtr<FObject> master = makeFO(KN_simple_page_master);
+    compute(master, KN_printer_mark_label, KvValue(UnicodeString(u"proof")));
+    KvPtr<Area> page = make(KN_PageViewportArea, master);
+    page->finishAttributes();
+    const KvValue* label = page->findTraitAttribute(FPName(KN_printer_mark_label));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getStringValue(), UnicodeString(u"proof"));
+    EXPECT_EQ(page->findTraitAttribute(FPName(KN_printer_mark_count)), nullptr);
+
+    const struct {
+        KvNameEnum mode;
+        bool decorated;
+        bool written;
+    } cases[] = {{KN_tb_rl, true, true}, {KN_tb_rl, false, false}, {KN_lr_tb, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << c.decorated);
+        KvPtr<FObject> inlineFO = makeFO(KN_inline);
+        compute(inlineFO, KN_vertical_underline_side, KvValue(KvName(KN_left)));
+        KvPtr<Area> text = make(KN_TextArea, inlineFO);
+        text->setWritingMode(KvWritingMode::fromName(KvName(c.mode)));
+        text->setNodeFlag(Area::kTextDecoration, c.decorated);
+        text->finishAttributes();
+        EXPECT_EQ(text->findTraitAttribute(FPName(KN_vertical_underline_side)) != nullptr, c.written);
+    }
+}
+
 TEST_F(AreaAttributeTest, BookmarkTitleIsWrittenForALevelOfAtLeastOne)
 {
     const struct {
