@@ -152,8 +152,10 @@ Area* lookupIdMapArea(FContext* context, KvName id)
     return (context && !id.isNull()) ? context->findAreaById(id) : nullptr;
 }
 
-// The context answers for pages only: it offers no walk over its pending list for other
-// areas yet.
+// The context answers for pages only (some pending area on the page). Other areas need a
+// walk of its pending list under the pending-area lock, which it does not offer yet; the
+// rule for them: an entry that is the area, or that lies inside it with the area's absolute
+// page number.
 bool contextHasPendingContent(FContext* context, const Area* area)
 {
     if (!context || !area || area->getAreaName() != KN_PageViewportArea)

@@ -358,3 +358,33 @@ TEST_F(AreaAttributeTest, LoadedTextAreasTakeTheirWidthAndKerningFromTheirTraits
 }
 
 } // namespace
+
+namespace {
+
+TEST(AreaPendingContentTest, APageHasPendingContentWhileAPendingAreaLiesOnIt)
+{
+    KvPtr<Formatter> formatter(new Formatter());
+    KvPtr<FContext> context(new FContext());
+    formatter->setContext(context.get());
+    KvPtr<FOTree> foTree(new FOTree(formatter.get()));
+    KvPtr<AreaTree> tree(new AreaTree(formatter.get()));
+    KvPtr<FObject> block = foTree->createFO(getFONamespaceUri(), KvName(KN_block));
+    KvPtr<Area> page = tree->createArea(KvName(KN_PageViewportArea), block.get());
+    KvPtr<Area> other = tree->createArea(KvName(KN_PageViewportArea), block.get());
+    KvPtr<Area> flow = tree->createArea(KvName(KN_NormalFlowReferenceArea), block.get());
+    KvPtr<Area> citation = tree->createArea(KvName(KN_TextArea), block.get());
+    page->appendChild(flow);
+    flow->appendChild(citation);
+    ASSERT_EQ(page->getFContext(), context.get());
+
+    EXPECT_FALSE(page->hasPendingContent());
+    context->addPendingArea(citation.get());
+    EXPECT_TRUE(page->hasPendingContent());
+    EXPECT_FALSE(other->hasPendingContent());
+    context->removePendingArea(citation.get());
+    EXPECT_FALSE(page->hasPendingContent());
+    // Without a formatting context nothing is pending.
+    EXPECT_FALSE(KvPtr<AreaTree>(new AreaTree())->createArea(KvName(KN_PageViewportArea), nullptr)->hasPendingContent());
+}
+
+} // namespace
