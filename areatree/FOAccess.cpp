@@ -158,9 +158,7 @@ Area* lookupIdMapArea(FContext* context, KvName id)
 // page number.
 bool contextHasPendingContent(FContext* context, const Area* area)
 {
-    if (!context || !area || area->getAreaName() != KN_PageViewportArea)
-        return false;
-    return context->hasPendingContent(area);
+    return context && context->hasPendingContentIn(area);
 }
 
 // Markers keep no page spans yet.

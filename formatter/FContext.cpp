@@ -599,6 +599,22 @@ bool FContext::hasPendingContent(const Area* page) const
     return false;
 }
 
+bool FContext::hasPendingContentIn(const Area* area) const
+{
+    if (!area)
+        return false;
+    const int32_t page = area->getAbsPageNumber();
+    const bool isPage = area->getAreaName() == KN_PageViewportArea;
+    KvMutex hold(getPendingAreaLock());
+    for (const KvPtr<Area>& pending : m_pendingAreas) {
+        if (pending.get() == area)
+            return true;
+        if (pending->getAbsPageNumber() == page && (isPage || pending->isDescendantOrSelfOf(area)))
+            return true;
+    }
+    return false;
+}
+
 void FContext::resolvePendingAreas(Area*)
 {
     // Citations are made and refreshed by text layout; until then nothing is ever pending.

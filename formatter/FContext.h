@@ -131,6 +131,9 @@ public:
     bool isPendingEmpty() const;
     // Some pending area lies on the page.
     bool hasPendingContent(const Area* page) const;
+    // Whether a pending area is the area itself, or is on its page (the area's absolute page
+    // number) and lies inside it; every pending area of that page counts for a page viewport.
+    bool hasPendingContentIn(const Area* area) const;
     // Resolves what the finished page (or, with null, the end of the document) makes known.
     void resolvePendingAreas(Area* page);
 

@@ -373,6 +373,8 @@ TEST(AreaPendingContentTest, APageHasPendingContentWhileAPendingAreaLiesOnIt)
     KvPtr<Area> other = tree->createArea(KvName(KN_PageViewportArea), block.get());
     KvPtr<Area> flow = tree->createArea(KvName(KN_NormalFlowReferenceArea), block.get());
     KvPtr<Area> citation = tree->createArea(KvName(KN_TextArea), block.get());
+    page->setAbsPageNumber(1);
+    other->setAbsPageNumber(2);
     page->appendChild(flow);
     flow->appendChild(citation);
     ASSERT_EQ(page->getFContext(), context.get());
@@ -381,6 +383,12 @@ TEST(AreaPendingContentTest, APageHasPendingContentWhileAPendingAreaLiesOnIt)
     context->addPendingArea(citation.get());
     EXPECT_TRUE(page->hasPendingContent());
     EXPECT_FALSE(other->hasPendingContent());
+    // Inside a page, an area answers for what lies within it.
+    KvPtr<Area> sibling = tree->createArea(KvName(KN_BlockArea), block.get());
+    flow->appendChild(sibling);
+    EXPECT_TRUE(flow->hasPendingContent());
+    EXPECT_TRUE(citation->hasPendingContent());
+    EXPECT_FALSE(sibling->hasPendingContent());
     context->removePendingArea(citation.get());
     EXPECT_FALSE(page->hasPendingContent());
     // Without a formatting context nothing is pending.
