@@ -1,7 +1,7 @@
 // droformat runs the formatting job: exit codes, errors at their positions, the area tree.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include "DroformatRunner.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,25 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string output; // standard output and standard error together
-};
+using droformat_test::RunResult;
 
 RunResult run(const std::string& args)
 {
-    RunResult r;
-    const std::string cmd = std::string("'") + DROFORMAT_BIN + "' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.output.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return droformat_test::runDroformat(args);
 }
 
 std::string quoted(const fs::path& p)
@@ -40,11 +26,7 @@ std::string quoted(const fs::path& p)
 
 fs::path writeTemp(const std::string& name, const std::string& text)
 {
-    const fs::path dir = fs::temp_directory_path() / "droformat-job-test";
-    fs::create_directories(dir);
-    const fs::path p = dir / name;
-    std::ofstream(p) << text;
-    return p;
+    return droformat_test::writeTemp("droformat-job-test", name, text);
 }
 
 const char* const kHead = "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'>\n"

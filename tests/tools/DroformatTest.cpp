@@ -1,43 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include "DroformatRunner.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string output; // standard output and standard error together
-};
-
-RunResult runDroformat(const std::string& args)
-{
-    RunResult r;
-    std::string cmd = std::string("'") + DROFORMAT_BIN + "' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.output.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+using droformat_test::RunResult;
+using droformat_test::runDroformat;
 
 fs::path writeTemp(const std::string& name, const std::string& text)
 {
-    fs::path dir = fs::temp_directory_path() / "droformat-test";
-    fs::create_directories(dir);
-    fs::path p = dir / name;
-    std::ofstream(p) << text;
-    return p;
+    return droformat_test::writeTemp("droformat-test", name, text);
 }
 
 TEST(Droformat, ArgumentsAndExitCodes)
