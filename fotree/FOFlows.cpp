@@ -25,11 +25,7 @@ bool FOFlowMap::isValidChild(KvNode* child, KvNode*)
 
 bool FOFlowAssignment::isValidChild(KvNode* child, KvNode* previous)
 {
-    if (hasFOName(child, KvName(KN_flow_source_list)))
-        return !previous;
-    if (hasFOName(child, KvName(KN_flow_target_list)))
-        return hasFOName(previous, KvName(KN_flow_source_list));
-    return false;
+    return isFirstThenSecond(child, previous, KvName(KN_flow_source_list), KvName(KN_flow_target_list));
 }
 
 bool FOFlowSourceList::isValidChild(KvNode* child, KvNode*)

@@ -83,11 +83,7 @@ bool FOFloat::isValidChild(KvNode* child, KvNode*)
 
 bool FOFootnote::isValidChild(KvNode* child, KvNode* previous)
 {
-    if (hasFOName(child, KvName(KN_inline)))
-        return !previous;
-    if (hasFOName(child, KvName(KN_footnote_body)))
-        return hasFOName(previous, KvName(KN_inline));
-    return false;
+    return isFirstThenSecond(child, previous, KvName(KN_inline), KvName(KN_footnote_body));
 }
 
 bool FOFootnoteBody::isValidChild(KvNode* child, KvNode*)

@@ -307,6 +307,16 @@ protected:
     {
         return node && node->isFO() && node->getFOName() == name;
     }
+    // The content model "first, then second": first only as the first child, second only
+    // right after it.
+    static bool isFirstThenSecond(const KvNode* child, const KvNode* previous, KvName first, KvName second) noexcept
+    {
+        if (hasFOName(child, first))
+            return !previous;
+        if (hasFOName(child, second))
+            return hasFOName(previous, first);
+        return false;
+    }
     static bool isMarkerNode(const KvNode* node);
     // Copies what FObject::cloneNode copies besides the element.
     void copyFOStateTo(FObject& copy) const noexcept;
