@@ -23,6 +23,15 @@ int32_t findKeyword(const UnicodeString& text, const char16_t* const (&keywords)
     return -1;
 }
 
+// Sets an enumerated option from its keyword; an unknown keyword changes nothing.
+template <class E, size_t N>
+void setFromKeyword(E& field, const UnicodeString& text, const char16_t* const (&keywords)[N])
+{
+    const int32_t i = findKeyword(text, keywords);
+    if (i >= 0)
+        field = E(i);
+}
+
 constexpr const char16_t* kCompressionKeywords[] = {u"auto", u"jpeg", u"zlib", u"jpeg2000"};
 constexpr const char16_t* kDownSamplingKeywords[] = {u"none", u"average", u"bicubic", u"subsampling"};
 constexpr const char16_t* kMonochromeKeywords[] = {u"ccitt4", u"ccitt3", u"runlength", u"zlib", u"none"};
@@ -486,44 +495,32 @@ void PDFSettings::init()
 
 void PDFSettings::setImageCompression(const UnicodeString& keyword, CompressionProfileType)
 {
-    int32_t i = findKeyword(keyword, kCompressionKeywords);
-    if (i >= 0)
-        m_imageCompression = IMAGECOMPRESSION(i);
+    setFromKeyword(m_imageCompression, keyword, kCompressionKeywords);
 }
 
 void PDFSettings::setGrayscaleImageCompression(const UnicodeString& keyword, CompressionProfileType)
 {
-    int32_t i = findKeyword(keyword, kCompressionKeywords);
-    if (i >= 0)
-        m_grayscaleImageCompression = IMAGECOMPRESSION(i);
+    setFromKeyword(m_grayscaleImageCompression, keyword, kCompressionKeywords);
 }
 
 void PDFSettings::setImageDownSampling(const UnicodeString& keyword, CompressionProfileType)
 {
-    int32_t i = findKeyword(keyword, kDownSamplingKeywords);
-    if (i >= 0)
-        m_imageDownSampling = IMAGEDOWNSAMPLING(i);
+    setFromKeyword(m_imageDownSampling, keyword, kDownSamplingKeywords);
 }
 
 void PDFSettings::setGrayscaleImageDownSampling(const UnicodeString& keyword, CompressionProfileType)
 {
-    int32_t i = findKeyword(keyword, kDownSamplingKeywords);
-    if (i >= 0)
-        m_grayscaleImageDownSampling = IMAGEDOWNSAMPLING(i);
+    setFromKeyword(m_grayscaleImageDownSampling, keyword, kDownSamplingKeywords);
 }
 
 void PDFSettings::setMonochromeImageDownSampling(const UnicodeString& keyword, CompressionProfileType)
 {
-    int32_t i = findKeyword(keyword, kDownSamplingKeywords);
-    if (i >= 0)
-        m_monochromeImageDownSampling = IMAGEDOWNSAMPLING(i);
+    setFromKeyword(m_monochromeImageDownSampling, keyword, kDownSamplingKeywords);
 }
 
 void PDFSettings::setMonochromeImageCompression(const UnicodeString& keyword, CompressionProfileType)
 {
-    int32_t i = findKeyword(keyword, kMonochromeKeywords);
-    if (i >= 0)
-        m_monochromeImageCompression = MONOCHROMECOMPRESSION(i);
+    setFromKeyword(m_monochromeImageCompression, keyword, kMonochromeKeywords);
 }
 
 } // namespace DroEngine
