@@ -131,9 +131,9 @@ bool foIsBaseUriSuppressed(const FObject* fo)
 // Only while the context formats the area's own FO are its open change bars the area's.
 KvValue contextOpenChangeBars(FContext* context, const FObject* areaFO)
 {
-    if (!context || !areaFO || context->openChangeBars.isNull() || context->getCurrentFO() != areaFO)
+    if (!context || !areaFO || context->document.openChangeBars.isNull() || context->getCurrentFO() != areaFO)
         return KvValue();
-    return context->openChangeBars;
+    return context->document.openChangeBars;
 }
 
 // The context keeps no index ranges yet.

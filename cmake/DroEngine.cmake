@@ -27,3 +27,6 @@ if(DROENGINE_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Assertions hold in every build but the release ones (tests and CI build RelWithDebInfo).
+add_compile_definitions($<$<NOT:$<CONFIG:Release,MinSizeRel>>:DROENGINE_ASSERTIONS=1>)

@@ -6,6 +6,7 @@
 #include "Formatter.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
+#include "common/KvAssert.h"
 #include "common/KvNameEnum.h"
 #include "fotree/FObject.h"
 #include "settings/DRSettings.h"
@@ -49,7 +50,7 @@ const KvLock& getPendingAreaLock()
 }
 
 FContext::FContext()
-    : footnoteResetMode(KN_auto), m_idMap(new KvNamedValueMap), m_lastIdMap(new KvNamedValueMap)
+    : m_idMap(new KvNamedValueMap), m_lastIdMap(new KvNamedValueMap)
 {
 }
 
@@ -63,8 +64,8 @@ FContext::~FContext()
 
 void FContext::startFormatting(FObject* root)
 {
-    m_textSplitter = makeSplitter(root);
-    m_bidiManager = new DroText::DRBidiManager(0);
+    bidi.textSplitter = makeSplitter(root);
+    bidi.manager = new DroText::DRBidiManager(0);
     m_currentArea = nullptr;
     m_currentLineArea = nullptr;
     m_lastTextArea = nullptr;
@@ -101,14 +102,14 @@ FObject* FContext::formatNext(FObject* stop)
             }
             if (KvNode* offender = fo->checkParent(parent)) {
                 fo->reportError(DRERR_UNEXPECTED_FO_DESCENDANT, fo->getNodeName(), offender->getNodeName());
-                setNextFO(fo, true);
+                setNextFO(fo, FOVisit::kLeaving);
                 return nullptr;
             }
         }
         fo->beforeFormatting();
         if (fo->isInline() && !m_currentLineArea) {
             // Inline content with no line to go into: only its end hooks run.
-            setNextFO(fo, true);
+            setNextFO(fo, FOVisit::kLeaving);
             return fo;
         }
         fo->startFormatting();
@@ -141,15 +142,15 @@ FObject* FContext::getCurrentFO() const
     return asFO(m_walk.getCurrentNode());
 }
 
-FObject* FContext::setCurrentFO(FObject* fo, bool leaving)
+FObject* FContext::setCurrentFO(FObject* fo, FOVisit visit)
 {
-    m_walk.setCurrent(fo, leaving);
+    m_walk.setCurrent(fo, visit == FOVisit::kLeaving);
     return fo;
 }
 
-FObject* FContext::setNextFO(FObject* fo, bool leaving)
+FObject* FContext::setNextFO(FObject* fo, FOVisit visit)
 {
-    m_walk.setNext(fo, leaving);
+    m_walk.setNext(fo, visit == FOVisit::kLeaving);
     return fo;
 }
 
@@ -174,40 +175,13 @@ void FContext::copyPosition(const FContext* from)
     m_currentLineArea = from->m_currentLineArea;
     m_lastTextArea = from->m_lastTextArea;
     m_currentPage = from->m_currentPage;
-
-    pageSequence = from->pageSequence;
-    currentPageMaster = from->currentPageMaster;
-    currentSubSequence = from->currentSubSequence;
-    chosenConditional = from->chosenConditional;
-    currentRegion = from->currentRegion;
-    currentFlow = from->currentFlow;
-    absolutePageCount = from->absolutePageCount;
-    pagesInSequence = from->pagesInSequence;
-    repeatCount = from->repeatCount;
-    pageCountMark = from->pageCountMark;
-    firstPageNumber = from->firstPageNumber;
-    currentPageNumber = from->currentPageNumber;
-    footnoteInitialNumber = from->footnoteInitialNumber;
-    footnoteResetMode = from->footnoteResetMode;
-
-    duplicatedIdSuffix = from->duplicatedIdSuffix;
-    footnotesSuppressed = from->footnotesSuppressed;
-    resolvingPending = from->resolvingPending;
-    footnoteCitationArea = from->footnoteCitationArea;
-    pageTitle = from->pageTitle;
-    appendedNonStarters = from->appendedNonStarters;
-    exceptedNonStarters = from->exceptedNonStarters;
-    appendedNonEndOfLine = from->appendedNonEndOfLine;
-    exceptedNonEndOfLine = from->exceptedNonEndOfLine;
-
     m_reformatting = from->m_reformatting;
-    measuring = from->measuring;
     m_nested = from->m_nested;
-    relayoutFlag = from->relayoutFlag;
-    tableFlag = from->tableFlag;
-    headerFooterRewalk = from->headerFooterRewalk;
-    tableRowValue = from->tableRowValue;
-    tableQueue = from->tableQueue;
+    pages = from->pages;
+    lines = from->lines;
+    notes = from->notes;
+    keeps = from->keeps;
+    tables = from->tables;
 }
 
 void FContext::copyFrom(const FContext* from)
@@ -215,26 +189,14 @@ void FContext::copyFrom(const FContext* from)
     if (!from || from == this)
         return;
     copyPosition(from);
-    m_textSplitter = from->m_textSplitter;
-    m_bidiManager = from->m_bidiManager;
+    document = from->document;
+    bidi = from->bidi;
+    numbering = from->numbering;
     m_idMap = from->m_idMap;
     m_lastIdMap = from->m_lastIdMap;
-    openChangeBars = from->openChangeBars;
-    bookmarkLevel = from->bookmarkLevel;
-    documentInfo = from->documentInfo;
-    markerHolders = from->markerHolders;
-    indexKeyFOs = from->indexKeyFOs;
-    indexKeys = from->indexKeys;
-    indexKeyRanges = from->indexKeyRanges;
-    {
-        KvMutex hold(getPendingAreaLock());
-        if (m_pendingAreas != from->m_pendingAreas)
-            m_pendingAreas = from->m_pendingAreas;
-    }
-    footnoteCounter = from->footnoteCounter;
-    lastNumberedArea = from->lastNumberedArea;
-    lastNumberedPage = from->lastNumberedPage;
-    lastNumberedColumn = from->lastNumberedColumn;
+    KvMutex hold(getPendingAreaLock());
+    if (m_pendingAreas != from->m_pendingAreas)
+        m_pendingAreas = from->m_pendingAreas;
 }
 
 KvPtr<FContext> FContext::clone() const
@@ -253,12 +215,12 @@ KvPtr<FContext> FContext::clonePosition() const
 
 void FContext::setTextSplitter(DroText::DRTextSplitter* splitter)
 {
-    m_textSplitter = splitter;
+    bidi.textSplitter = splitter;
 }
 
 void FContext::setBidiManager(DroText::DRBidiManager* manager)
 {
-    m_bidiManager = manager;
+    bidi.manager = manager;
 }
 
 // ---- Areas ---------------------------------------------------------------------------------------
@@ -285,6 +247,7 @@ void FContext::setLastTextArea(Area* area)
 
 Area* FContext::beginArea(Area* area)
 {
+    DR_ASSERT(area, "beginArea needs an area");
     if (!area)
         return nullptr;
     m_currentArea = area;
@@ -323,6 +286,7 @@ Area* FContext::beginArea(Area* area)
 void FContext::endArea()
 {
     Area* area = m_currentArea.get();
+    DR_ASSERT(area, "endArea needs an open area: begin and end must pair");
     if (!area)
         return;
     KvPtr<Area> hold(area);
@@ -373,7 +337,7 @@ Area* FContext::makeLineArea(FObject* fo)
     return beginArea(line.get());
 }
 
-bool FContext::breakCurrentLine(bool, int32_t)
+bool FContext::breakCurrentLine(bool, LineBreakMode)
 {
     // Line breaking comes with inline layout; until then a line never breaks.
     return false;
@@ -385,6 +349,8 @@ void FContext::endLine(bool)
         return;
     // Close the areas inside the line innermost first, then the line itself.
     while (m_currentLineArea && m_currentArea) {
+        DR_ASSERT(m_currentArea->isDescendantOrSelfOf(m_currentLineArea.get()),
+                  "the areas open inside a line are closed before the line");
         const bool isLine = m_currentArea == m_currentLineArea;
         endArea();
         if (isLine)
@@ -396,11 +362,11 @@ void FContext::endLine(bool)
 bool FContext::trySplitOverflow(bool force, FObject*)
 {
     // The page split itself comes with pagination; these are the places it is never allowed.
-    if (!m_currentPage || !pageSequence)
+    if (!m_currentPage || !pages.pageSequence)
         return false;
     if (!force && m_nested)
         return false;
-    if (!currentFlow || !hasName(currentFlow, KN_flow) || m_reformatting)
+    if (!pages.currentFlow || !hasName(pages.currentFlow, KN_flow) || m_reformatting)
         return false;
     return false;
 }
@@ -426,11 +392,14 @@ int32_t FContext::makeTextAreas(const UnicodeString&, FObject*)
 
 KvPtr<Area> FContext::createAreaFor(FObject* fo, KvName kind, Area* parent)
 {
+    DR_ASSERT(fo, "createAreaFor needs the FO that generates the area");
     Formatter* formatter = fo ? fo->getFormatter() : nullptr;
     AreaTree* tree = formatter ? formatter->getAreaTree() : nullptr;
+    DR_ASSERT(tree, "createAreaFor needs an FO of a formatter with an area tree");
     if (!tree)
         return KvPtr<Area>();
     KvPtr<Area> area = tree->createArea(kind, fo);
+    DR_ASSERT(area, "createAreaFor needs an area kind the area tree makes");
     if (!area)
         return area;
     if (parent)
@@ -469,7 +438,7 @@ Area* FContext::getCurrentReferenceArea() const
 
 Area* FContext::getCurrentRegionBodyReferenceArea() const
 {
-    if (!hasName(currentRegion, KN_region_body))
+    if (!hasName(pages.currentRegion, KN_region_body))
         return nullptr;
     for (Area* a = getCurrentReferenceArea(); a; a = a->getParentArea()) {
         if (kvCast<RegionReferenceArea>(a))
@@ -495,20 +464,21 @@ Area* FContext::findAreaById(KvName id) const
 
 void FContext::registerAreaIds(FObject* fo, Area* area)
 {
+    DR_ASSERT(fo && area, "registerAreaIds needs the FO and its new area");
     if (!fo || !area || m_reformatting)
         return;
     const Formatter* formatter = fo->getFormatter();
-    const bool secondPass = formatter && formatter->getTwoPassState() == 2;
+    const bool secondPass = formatter && formatter->isSecondPass();
     const AreaTree* tree = formatter ? formatter->getAreaTree() : nullptr;
     const Area* areaRoot = tree ? tree->getAreaRoot() : nullptr;
     const FPName idProperty(KN_id);
     for (FObject* f = fo; f; f = f->getParentFO()) {
         if (f->hasPropertyAttribute(idProperty)) {
             KvName id = f->getPropertyValue(idProperty).getNameValue();
-            if (!id.isNull() && !duplicatedIdSuffix.isEmpty() && f->getFOName() == KvName(KN_footnote_number)) {
+            if (!id.isNull() && !tables.duplicatedIdSuffix.isEmpty() && f->getFOName() == KvName(KN_footnote_number)) {
                 // Repeated table headers and footers give their footnote numbers ids of their own.
                 UnicodeString text(id.toString());
-                id = KvName(text.append(duplicatedIdSuffix));
+                id = KvName(text.append(tables.duplicatedIdSuffix));
                 area->setID(id);
             }
             if (!id.isNull())
@@ -569,7 +539,7 @@ void FContext::addPendingArea(Area* area)
     if (!area)
         return;
     const Formatter* formatter = area->getFormatter();
-    if (formatter && formatter->getTwoPassState() == 1)
+    if (formatter && formatter->isFirstPass())
         return;
     KvMutex hold(getPendingAreaLock());
     m_pendingAreas.emplace_back(area);
@@ -646,7 +616,7 @@ void FContextSaver::saveAndReset(FContext* live, bool nested)
     if (FObject* fo = live->getCurrentFO())
         live->setTextSplitter(makeSplitter(fo).get());
     live->setBidiManager(KvPtr<DroText::DRBidiManager>(new DroText::DRBidiManager(0)).get());
-    live->openChangeBars = KvValue();
+    live->document.openChangeBars = KvValue();
     if (nested)
         live->setNested(true);
 }
@@ -666,7 +636,7 @@ void FContextSaver::restore(FContext* live)
     live->copyPosition(saved.get());
     live->setTextSplitter(saved->getTextSplitter());
     live->setBidiManager(saved->getBidiManager());
-    live->openChangeBars = saved->openChangeBars;
+    live->document.openChangeBars = saved->document.openChangeBars;
 }
 
 void FContextSaver::restoreKeepingPosition(FContext* live)

@@ -13,6 +13,7 @@
 
 #include "common/KvLock.h"
 #include "common/KvName.h"
+#include "common/KvNameEnum.h"
 #include "common/KvObject.h"
 #include "common/KvTreeIterator.h"
 #include "common/KvValue.h"
@@ -26,6 +27,12 @@ namespace DroEngine {
 
 class Area;
 class FObject;
+
+// Which visit of an FO the walk makes: before its content (start hooks) or after it (end hooks).
+enum class FOVisit : uint8_t { kEntering, kLeaving };
+
+// How the open line is broken; the further modes come with line layout.
+enum class LineBreakMode : int32_t { kNormal = 0 };
 
 // The one lock of every context's pending-area list (a host thread may ask a page about its
 // pending content while formatting runs).
@@ -51,14 +58,15 @@ public:
     FObject* previousFO();
     FObject* getCurrentFO() const;
     bool isLeaving() const noexcept { return m_walk.isLeaving(); }
+    FOVisit getVisit() const noexcept { return m_walk.isLeaving() ? FOVisit::kLeaving : FOVisit::kEntering; }
     bool hasWalkEnded() const noexcept { return !m_walk.getCurrentNode() && m_walk.isLeaving(); }
     KvNode* getWalkNode() const noexcept { return m_walk.getCurrentNode(); }
     KvNode* getWalkRoot() const noexcept { return m_walk.getRoot(); }
     // Stands on the visit without moving; the next step continues after it.
-    FObject* setCurrentFO(FObject* fo, bool leaving);
+    FObject* setCurrentFO(FObject* fo, FOVisit visit);
     // The next formatNext makes exactly this visit: (fo, leaving) skips fo's subtree and runs
     // only its end hooks; (null, leaving) ends the walk.
-    FObject* setNextFO(FObject* fo, bool leaving);
+    FObject* setNextFO(FObject* fo, FOVisit visit);
     // The abort hook of every open FO from the current one outwards, up to and including
     // upTo (every open FO when null).
     void abortOpenFOs(FObject* upTo);
@@ -90,8 +98,9 @@ public:
     void endArea();
     // Opens a new line for inline content of fo (or of the block around the walk).
     Area* makeLineArea(FObject* fo);
-    // Breaks the open line while it is too wide; true when a break was made.
-    bool breakCurrentLine(bool force = false, int32_t mode = 0);
+    // Breaks the open line while it is too wide; true when a break was made. Unless forced,
+    // only when the current area is the line or trails in it.
+    bool breakCurrentLine(bool force = false, LineBreakMode mode = LineBreakMode::kNormal);
     // Closes the open line and the areas inside it.
     void endLine(bool force = true);
     // Moves overflowing content to a new page where that is allowed; true when it split.
@@ -145,53 +154,101 @@ public:
     bool isNested() const noexcept { return m_nested; }
     void setNested(bool nested) noexcept { m_nested = nested; }
 
-    DroText::DRTextSplitter* getTextSplitter() const noexcept { return m_textSplitter.get(); }
+    DroText::DRTextSplitter* getTextSplitter() const noexcept { return bidi.textSplitter.get(); }
     void setTextSplitter(DroText::DRTextSplitter* splitter);
-    DroText::DRBidiManager* getBidiManager() const noexcept { return m_bidiManager.get(); }
+    DroText::DRBidiManager* getBidiManager() const noexcept { return bidi.manager.get(); }
     void setBidiManager(DroText::DRBidiManager* manager);
 
-    // ---- Fields read and written by pagination, layout and the FO hooks -----------------------
-    FObject* pageSequence = nullptr;
-    FObject* currentPageMaster = nullptr;
-    FObject* currentSubSequence = nullptr;
-    FObject* chosenConditional = nullptr;
-    FObject* currentRegion = nullptr;
-    FObject* currentFlow = nullptr;
-    int32_t absolutePageCount = 0;
-    int32_t pagesInSequence = 0;
-    int32_t repeatCount = 0;
-    int32_t pageCountMark = 0;
-    int32_t firstPageNumber = 0;
-    int32_t currentPageNumber = 0;
-    int32_t footnoteInitialNumber = 0;
-    int32_t footnoteCounter = 0;
-    KvPtr<Area> lastNumberedArea;
-    int32_t lastNumberedPage = 0;
-    int32_t lastNumberedColumn = 0;
-    KvName footnoteResetMode;
-    UnicodeString duplicatedIdSuffix;
-    bool footnotesSuppressed = false;
-    bool resolvingPending = false;
-    bool measuring = false;
-    Area* footnoteCitationArea = nullptr;
-    UnicodeString pageTitle;
-    std::set<UChar32> appendedNonStarters;
-    std::set<UChar32> exceptedNonStarters;
-    std::set<UChar32> appendedNonEndOfLine;
-    std::set<UChar32> exceptedNonEndOfLine;
-    std::vector<FObject*> markerHolders;
-    KvValue openChangeBars;
-    int32_t bookmarkLevel = 0;
-    KvValue documentInfo;
-    std::vector<KvPtr<FObject>> indexKeyFOs;
-    std::map<KvName, KvValue> indexKeys;
-    std::map<KvName, KvValue> indexKeyRanges;
-    bool relayoutFlag = false;
-    bool tableFlag = false;
-    bool headerFooterRewalk = false;
+    // ---- State by subsystem ---------------------------------------------------------------
+    // Plain structs, each written by its own subsystem's code: copies and savers copy them
+    // whole, so a field added to one is never forgotten. copyPosition copies the page,
+    // line, note, keep and table state; copyFrom also the document, bidi and numbering state.
+
+    // The document as a whole: kept across nested walks.
+    struct DocumentState {
+        KvValue openChangeBars;
+        int32_t bookmarkLevel = 0;
+        KvValue documentInfo;
+        std::vector<FObject*> markerHolders;
+        std::vector<KvPtr<FObject>> indexKeyFOs;
+        std::map<KvName, KvValue> indexKeys;
+        std::map<KvName, KvValue> indexKeyRanges;
+        bool operator==(const DocumentState&) const = default;
+    };
+    // The page sequence, the page master chosen and the page being filled.
+    struct PageState {
+        FObject* pageSequence = nullptr;
+        FObject* currentPageMaster = nullptr;
+        FObject* currentSubSequence = nullptr;
+        FObject* chosenConditional = nullptr;
+        FObject* currentRegion = nullptr;
+        FObject* currentFlow = nullptr;
+        int32_t absolutePageCount = 0;
+        int32_t pagesInSequence = 0;
+        int32_t repeatCount = 0;
+        int32_t pageCountMark = 0;
+        int32_t firstPageNumber = 0;
+        int32_t currentPageNumber = 0;
+        UnicodeString pageTitle;
+        // Pending areas are being resolved at the end of a page or of the document.
+        bool resolvingPending = false;
+        bool relayoutFlag = false;
+        bool operator==(const PageState&) const = default;
+    };
+    // Lines and their text: the line-breaking character classes the sequence changes, and
+    // whether text is only being measured.
+    struct LineState {
+        std::set<UChar32> appendedNonStarters;
+        std::set<UChar32> exceptedNonStarters;
+        std::set<UChar32> appendedNonEndOfLine;
+        std::set<UChar32> exceptedNonEndOfLine;
+        bool measuring = false;
+        bool operator==(const LineState&) const = default;
+    };
+    // The services that split text into runs and keep its embedding levels.
+    struct BidiState {
+        KvPtr<DroText::DRTextSplitter> textSplitter;
+        KvPtr<DroText::DRBidiManager> manager;
+        bool operator==(const BidiState&) const = default;
+    };
+    // Footnotes of the page sequence.
+    struct NoteState {
+        int32_t footnoteInitialNumber = 0;
+        KvName footnoteResetMode = KvName(KN_auto);
+        bool footnotesSuppressed = false;
+        Area* footnoteCitationArea = nullptr;
+        bool operator==(const NoteState&) const = default;
+    };
+    // Numbering that runs through the document: footnotes and numbered lines.
+    struct NumberingState {
+        int32_t footnoteCounter = 0;
+        KvPtr<Area> lastNumberedArea;
+        int32_t lastNumberedPage = 0;
+        int32_t lastNumberedColumn = 0;
+        bool operator==(const NumberingState&) const = default;
+    };
+    struct KeepState {
+        bool operator==(const KeepState&) const = default;
+    };
     // Carried with the position for the table code.
-    int32_t tableRowValue = 0;
-    std::deque<KvValue> tableQueue;
+    struct TableState {
+        // Ids inside repeated table headers and footers get this suffix.
+        UnicodeString duplicatedIdSuffix;
+        bool tableFlag = false;
+        bool headerFooterRewalk = false;
+        int32_t tableRowValue = 0;
+        std::deque<KvValue> tableQueue;
+        bool operator==(const TableState&) const = default;
+    };
+
+    DocumentState document;
+    PageState pages;
+    LineState lines;
+    BidiState bidi;
+    NoteState notes;
+    NumberingState numbering;
+    KeepState keeps;
+    TableState tables;
 
 protected:
     ~FContext() override;
@@ -201,8 +258,6 @@ private:
 
     void registerAreaId(KvName id, Area* area, bool ancestor, bool secondPass, const Area* areaRoot);
 
-    KvPtr<DroText::DRTextSplitter> m_textSplitter;
-    KvPtr<DroText::DRBidiManager> m_bidiManager;
     KvTreeIterator m_walk;
     KvPtr<Area> m_currentArea;
     KvPtr<Area> m_currentLineArea;

@@ -124,7 +124,7 @@ void Formatter::issueError(const KvError& error, bool forced)
         error.getErrorCategory() == DRERR_CATEGORY_FORMATTING)
         return;
     // The first pass has reported everything already.
-    if (!forced && m_twoPassState == 2)
+    if (!forced && isSecondPass())
         return;
     pushError(completed);
 }

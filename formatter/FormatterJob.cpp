@@ -87,7 +87,7 @@ void Formatter::startFormatting(bool)
     m_nextPageDepth = 0;
     m_abortRequested = false;
     m_parserErrorQueued = false;
-    if (m_twoPassState != 2) {
+    if (m_twoPassState != TwoPassState::kSecondPass) {
         DroFont::DRFontManager::initFont();
         if (DroFont::DRFontManager* fonts = getFontManager())
             fonts->clearError(true);
@@ -104,7 +104,7 @@ void Formatter::startFormatting(bool)
     KvMutex hold(m_treeLock);
     if (!m_areaTree || m_areaTree->hasChildNodes())
         setAreaTree(KvPtr<AreaTree>(new AreaTree(this)).get());
-    if (m_twoPassState != 2 || !m_context)
+    if (m_twoPassState != TwoPassState::kSecondPass || !m_context)
         m_context = new FContext;
     m_currentPage = nullptr;
     m_renderPage = nullptr;
@@ -564,7 +564,7 @@ void Formatter::delayedAbortFormatting()
 {
     if (m_context) {
         m_context->abortOpenFOs(nullptr);
-        m_context->setNextFO(nullptr, true);
+        m_context->setNextFO(nullptr, FOVisit::kLeaving);
     }
     if (m_foTree) {
         if (KvXmlParser* parser = m_foTree->getParser())
@@ -601,9 +601,24 @@ void Formatter::clearTrees()
 
 void Formatter::prepareTwoPassFormatting(int32_t state)
 {
+    switch (state) {
+    case 1:
+        prepareTwoPassFormatting(TwoPassState::kFirstPass);
+        break;
+    case 2:
+        prepareTwoPassFormatting(TwoPassState::kSecondPass);
+        break;
+    default:
+        prepareTwoPassFormatting(TwoPassState::kSinglePass);
+        break;
+    }
+}
+
+void Formatter::prepareTwoPassFormatting(TwoPassState state)
+{
     // Set first: what the reload below reports belongs to the new pass.
     m_twoPassState = state;
-    if (state == 2) {
+    if (state == TwoPassState::kSecondPass) {
         KvMutex hold(m_treeLock);
         if (!m_keepDomTree)
             freeDomTreeDoneOutput();
@@ -628,7 +643,7 @@ void Formatter::prepareTwoPassFormatting(int32_t state)
     }
     if (m_foTree) {
         if (KvXmlParser* parser = m_foTree->getParser())
-            parser->setIncremental(m_twoPassState != 1);
+            parser->setIncremental(m_twoPassState != TwoPassState::kFirstPass);
     }
     m_duplicatedIdSuffixIndex = 0;
 }

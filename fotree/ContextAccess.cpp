@@ -55,7 +55,7 @@ LineStartState contextLineStartState(const FObject* fo)
     if (!line)
         return state;
     state.lineHasContent = !line->getContentAmount().isAllZero();
-    state.keepLeadingSpace = !line->isFirst() && context->isReformatting() && context->measuring;
+    state.keepLeadingSpace = !line->isFirst() && context->isReformatting() && context->lines.measuring;
     return state;
 }
 
@@ -110,10 +110,10 @@ WalkMark contextMarkWalk(FObject* fo)
         return WalkMark();
     WalkMark mark;
     mark.fo = context->previousFO();
-    mark.leaving = context->isLeaving();
+    mark.visit = context->getVisit();
     context->nextFO();
     if (!mark.fo)
-        context->setCurrentFO(fo, false);
+        context->setCurrentFO(fo, FOVisit::kEntering);
     return mark;
 }
 
@@ -122,7 +122,7 @@ void contextRewalkTo(FObject* fo, WalkMark mark)
     FContext* context = contextOf(fo);
     if (!context || !mark.fo)
         return;
-    context->setNextFO(mark.fo, mark.leaving);
+    context->setNextFO(mark.fo, mark.visit);
     context->nextFO();
     while (context->formatNext(fo)) {
     }

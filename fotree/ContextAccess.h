@@ -8,6 +8,7 @@
 
 #include "common/KvObject.h"
 #include "common/KvName.h"
+#include "formatter/FContext.h"
 #include "fotree/WhiteSpaceHandling.h"
 
 namespace DroText {
@@ -43,7 +44,7 @@ void contextEndAreaOf(FObject* fo);
 // changes, so that the walk can be run up to the FO again over the nodes inserted before it.
 struct WalkMark {
     FObject* fo = nullptr;
-    bool leaving = false;
+    FOVisit visit = FOVisit::kEntering;
 };
 // An empty mark when the walk is not entering the FO.
 WalkMark contextMarkWalk(FObject* fo);

@@ -224,7 +224,7 @@ bool FOTree::addPendingDestination(FContext* context, const UnicodeString& desti
         return false;
     const KvValue parsed = KvParser::parseInternalDestination(destination, 1);
     const KvName name = parsed.getNamedItem(KvName(KN_name)).getNameValue();
-    if (name.isNull() || (m_formatter && m_formatter->getTwoPassState() == 2))
+    if (name.isNull() || (m_formatter && m_formatter->isSecondPass()))
         return true;
     m_pendingDestinations.push_back(name);
     return true;

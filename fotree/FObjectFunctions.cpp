@@ -91,7 +91,7 @@ KvValue FObject::fromPageMasterRegion(FPName name)
     if (!name.isProperty())
         return KvValue();
     FContext* context = getFContext();
-    if (FObject* region = context ? context->currentRegion : nullptr)
+    if (FObject* region = context ? context->pages.currentRegion : nullptr)
         return region->getPropertyValue(name, nullptr, region);
     // Outside page production a page sequence records the property, so that pages made later
     // take it from the region.

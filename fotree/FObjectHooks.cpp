@@ -122,11 +122,11 @@ void FObject::beforeFormatting()
         KvMutex hold(m_computedLock);
         m_computedValues = new KvNamedValueMap;
     }
-    if (ctx && isBlock() && ctx->pageSequence) {
+    if (ctx && isBlock() && ctx->pages.pageSequence) {
         expandShorthands();
         // Inside a bidi-override the block goes on in the override's line.
         if (!isCurrentAreaBidiOverride(ctx)) {
-            ctx->endLine(true);
+            ctx->endLine(/*force=*/true);
             ctx->checkSpanChange(this);
         } else if (hasName(this, KN_block)) {
             Bidi::succeedBidi(this);
@@ -134,7 +134,7 @@ void FObject::beforeFormatting()
     }
     resolveProperties(0);
     if (ctx && !ctx->isReformatting() && hasPropertyAttribute(FPName(KN_index_key)))
-        ctx->indexKeyFOs.emplace_back(this);
+        ctx->document.indexKeyFOs.emplace_back(this);
     if (!prepareLevel(ctx))
         return;
     ensureLineArea();
@@ -143,9 +143,9 @@ void FObject::beforeFormatting()
 void FObject::handOverChangeBars(FContext* ctx)
 {
     if (isKeywordNone(m_changeBarsInForce))
-        m_changeBarsInForce = ctx->openChangeBars;
+        m_changeBarsInForce = ctx->document.openChangeBars;
     else
-        ctx->openChangeBars = m_changeBarsInForce;
+        ctx->document.openChangeBars = m_changeBarsInForce;
 }
 
 bool FObject::prepareLevel(FContext* ctx)
@@ -156,19 +156,19 @@ bool FObject::prepareLevel(FContext* ctx)
         if (isBlock()) {
             // A line inside a bidi-override stays open: the block continues the override in it.
             if (ctx->getCurrentLineArea() && !isCurrentAreaBidiOverride(ctx))
-                ctx->endLine(true);
+                ctx->endLine(/*force=*/true);
             if (ctx->getCurrentLineArea()) {
-                ctx->splitPageIfOverflow(false, this);
+                ctx->splitPageIfOverflow(/*force=*/false, this);
                 return false;
             }
-            if (ctx->pageSequence)
+            if (ctx->pages.pageSequence)
                 ctx->checkSpanChange(this);
-            ctx->splitPageIfOverflow(false, this);
+            ctx->splitPageIfOverflow(/*force=*/false, this);
             return false;
         }
         if (hasName(this, KN_table_row) || hasName(this, KN_list_item) ||
             (hasName(this, KN_float) && !ctx->getCurrentLineArea()))
-            ctx->splitPageIfOverflow(false, this);
+            ctx->splitPageIfOverflow(/*force=*/false, this);
         return false;
     }
     if (ctx && ctx->getCurrentLineArea() && !keepsLineUnbroken(this))
@@ -213,7 +213,7 @@ void FObject::ensureLineArea()
     FContext* ctx = getFContext();
     if (!ctx || ctx->getCurrentLineArea())
         return;
-    const bool split = ctx->splitPageIfOverflow(false, this);
+    const bool split = ctx->splitPageIfOverflow(/*force=*/false, this);
     ctx->makeLineArea(nullptr);
     if (split)
         return;
@@ -222,7 +222,7 @@ void FObject::ensureLineArea()
         return;
     // The line waits outside the context while overflow moves on, then comes back.
     ctx->setCurrentLineArea(nullptr);
-    ctx->splitPageIfOverflow(false, nullptr);
+    ctx->splitPageIfOverflow(/*force=*/false, nullptr);
     ctx->setCurrentLineArea(line.get());
 }
 
@@ -234,7 +234,7 @@ void FObject::afterFormatting()
         for (Area* area = ctx->getCurrentArea(); area && area->getGeneratedBy() == this && area->getParentArea();
              area = ctx->getCurrentArea()) {
             if (area == ctx->getCurrentLineArea())
-                ctx->endLine(false);
+                ctx->endLine(/*force=*/false);
             else
                 ctx->endArea();
             if (ctx->getCurrentArea() == area)
@@ -243,15 +243,15 @@ void FObject::afterFormatting()
         if (!ctx->getCurrentLineArea()) {
             // Each split that makes a page may leave more overflow for the next one.
             for (int32_t round = 0; round < kMaxPageSplitsAtFOEnd; ++round) {
-                const int32_t pages = ctx->absolutePageCount;
-                ctx->splitPageIfOverflow(false, nullptr);
-                if (ctx->absolutePageCount <= pages)
+                const int32_t pages = ctx->pages.absolutePageCount;
+                ctx->splitPageIfOverflow(/*force=*/false, nullptr);
+                if (ctx->pages.absolutePageCount <= pages)
                     break;
             }
         } else {
             ctx->breakCurrentLine();
         }
-        if (!ctx->isReformatting() && !ctx->indexKeyFOs.empty())
+        if (!ctx->isReformatting() && !ctx->document.indexKeyFOs.empty())
             runIndexRangeBookkeeping(ctx);
     }
     {
@@ -281,7 +281,7 @@ bool FObject::setIdTraits()
         return false;
     const bool inLine = ctx->getCurrentLineArea() != nullptr;
     if (!inLine)
-        ctx->splitPageIfOverflow(false, this);
+        ctx->splitPageIfOverflow(/*force=*/false, this);
     Area* parent = ctx->getCurrentArea();
     if (!parent)
         return false;

@@ -409,7 +409,7 @@ KvValue FObject::computeValue(FPName name, Area* area, FObject* fontSizeContext)
         // While pages are made, a page sequence that takes its writing mode from the page
         // master's region passes the region's values on.
         FContext* context = getFContext();
-        FObject* region = context ? context->currentRegion : nullptr;
+        FObject* region = context ? context->pages.currentRegion : nullptr;
         auto takesRegionMode = [](FObject* fo) {
             auto* sequence = kvCast<FOPageSequence>(fo);
             return sequence && sequence->isDefaultFromPageMasterRegion(KvName(KN_writing_mode));

@@ -28,6 +28,9 @@ class DRSettings;
 class FContext;
 class FOTree;
 
+// Where a job stands in two-pass formatting; the values are those of the exported int form.
+enum class TwoPassState : int32_t { kSinglePass = 0, kFirstPass = 1, kSecondPass = 2 };
+
 class Formatter : public KvRCObject {
     KV_DECLARE_TYPE(Formatter, KvRCObject, 0xd671d814u)
 
@@ -78,11 +81,16 @@ public:
     // Tears both trees down; safe to call more than once.
     void clearTrees();
 
-    // 1 before the first pass, 2 before the second (which reloads the same document into
-    // emptied trees and keeps the first pass's id maps).
+    // kFirstPass before the first pass, kSecondPass before the second (which reloads the
+    // same document into emptied trees and keeps the first pass's id maps). The int form is
+    // the exported one: 1 and 2; any other value is single-pass formatting.
+    void prepareTwoPassFormatting(TwoPassState state);
     void prepareTwoPassFormatting(int32_t state);
     // 0 single pass, 1 first pass, 2 second pass of two-pass formatting.
-    int32_t getTwoPassState() const noexcept { return m_twoPassState; }
+    int32_t getTwoPassState() const noexcept { return static_cast<int32_t>(m_twoPassState); }
+    TwoPassState getTwoPassPhase() const noexcept { return m_twoPassState; }
+    bool isFirstPass() const noexcept { return m_twoPassState == TwoPassState::kFirstPass; }
+    bool isSecondPass() const noexcept { return m_twoPassState == TwoPassState::kSecondPass; }
     // Suffixes of ids in repeated table headers and footers: recorded in the first pass and
     // handed out again in the second. refDuplicatedIdSuffix throws std::out_of_range beyond
     // the list.
@@ -157,7 +165,7 @@ private:
     KvLock m_treeLock;
     bool m_keepDomTree = false;
     KvPtr<Area> m_renderPage;
-    int32_t m_twoPassState = 0;
+    TwoPassState m_twoPassState = TwoPassState::kSinglePass;
     std::vector<UnicodeString> m_duplicatedIdSuffixes;
     size_t m_duplicatedIdSuffixIndex = 0;
     // The host may ask for an abort from another thread while nextPage runs.

@@ -174,7 +174,7 @@ void applyPropertyRules(FObject* fo, FPName name, KvValue& value, const KvValue&
             return;
         // The second pass of two-pass formatting keeps the first pass's map.
         const Formatter* formatter = fo->getFormatter();
-        if (formatter && formatter->getTwoPassState() == 2)
+        if (formatter && formatter->isSecondPass())
             return;
         if (FOTree* tree = fo->getFOTree()) {
             auto& ids = tree->getIdMap();

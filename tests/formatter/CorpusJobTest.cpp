@@ -38,7 +38,7 @@ bool runJob(const std::filesystem::path& file, bool twoPass)
     FOTree* tree = formatter->getFOTree();
     if (twoPass) {
         tree->setParser(KvPtr<KvXmlParser>(new KvXmlParser()).get());
-        formatter->prepareTwoPassFormatting(1);
+        formatter->prepareTwoPassFormatting(TwoPassState::kFirstPass);
     }
     try {
         tree->load(UnicodeString::fromUTF8(file.string()));
@@ -47,7 +47,7 @@ bool runJob(const std::filesystem::path& file, bool twoPass)
     }
     for (int pass = twoPass ? 1 : 2; pass <= 2; ++pass) {
         if (pass == 2 && twoPass)
-            formatter->prepareTwoPassFormatting(2);
+            formatter->prepareTwoPassFormatting(TwoPassState::kSecondPass);
         formatter->startFormatting();
         int pulls = 0;
         for (; pulls < kMaxPulls; ++pulls) {

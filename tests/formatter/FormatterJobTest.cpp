@@ -398,7 +398,7 @@ TEST(FormatterJob, TheSecondPassQueuesOnlyForcedErrorsAndKeepsTheIdMaps)
     KvPtr<Formatter> formatter(new Formatter());
     FOTree* tree = formatter->getFOTree();
     tree->setParser(KvPtr<KvXmlParser>(new KvXmlParser()).get());
-    formatter->prepareTwoPassFormatting(1);
+    formatter->prepareTwoPassFormatting(TwoPassState::kFirstPass);
     EXPECT_FALSE(tree->getParser()->isIncremental());
     tree->load(in);
     formatter->startFormatting();
@@ -410,8 +410,8 @@ TEST(FormatterJob, TheSecondPassQueuesOnlyForcedErrorsAndKeepsTheIdMaps)
     formatter->setIdAreaMap(KvName("target"), target.get());
     Area* firstRoot = formatter->getAreaTree()->getAreaRoot();
 
-    formatter->prepareTwoPassFormatting(2);
-    EXPECT_EQ(formatter->getTwoPassState(), 2);
+    formatter->prepareTwoPassFormatting(TwoPassState::kSecondPass);
+    EXPECT_EQ(formatter->getTwoPassPhase(), TwoPassState::kSecondPass);
     EXPECT_EQ(formatter->getAreaFromID(KvName("target")), target.get());
     EXPECT_EQ(formatter->getFContext()->getLastIdMap()->getNamedItem(KvName()).getObject<Area>(), firstRoot);
     formatter->startFormatting();
@@ -431,11 +431,11 @@ TEST(FormatterJob, DuplicatedIdSuffixesAreHandedOutAgainInOrder)
     KvPtr<Formatter> formatter(new Formatter());
     formatter->addDuplicatedIdSuffix(UnicodeString(u"-a"));
     formatter->addDuplicatedIdSuffix(UnicodeString(u"-b"));
-    formatter->prepareTwoPassFormatting(1);
+    formatter->prepareTwoPassFormatting(TwoPassState::kFirstPass);
     EXPECT_EQ(utf8(formatter->refDuplicatedIdSuffix()), "-a");
     EXPECT_EQ(utf8(formatter->refDuplicatedIdSuffix()), "-b");
     EXPECT_THROW(formatter->refDuplicatedIdSuffix(), std::out_of_range);
-    formatter->prepareTwoPassFormatting(1);
+    formatter->prepareTwoPassFormatting(TwoPassState::kFirstPass);
     EXPECT_EQ(utf8(formatter->refDuplicatedIdSuffix()), "-a");
 }
 
@@ -447,3 +447,21 @@ TEST(FormatterJob, GeneratorNamesTheEngineAndItsVersion)
 }
 
 } // namespace
+
+TEST(FormatterJob, TheExportedTwoPassStateIsThePhaseAsAnInt)
+{
+    struct Case {
+        int32_t given;
+        TwoPassState phase;
+        int32_t exported;
+    };
+    // Values other than the two passes are single-pass formatting.
+    const Case cases[] = {{1, TwoPassState::kFirstPass, 1}, {2, TwoPassState::kSecondPass, 2},
+                          {0, TwoPassState::kSinglePass, 0}, {7, TwoPassState::kSinglePass, 0}};
+    for (const Case& c : cases) {
+        KvPtr<Formatter> formatter(new Formatter());
+        formatter->prepareTwoPassFormatting(c.given);
+        EXPECT_EQ(formatter->getTwoPassPhase(), c.phase) << c.given;
+        EXPECT_EQ(formatter->getTwoPassState(), c.exported) << c.given;
+    }
+}

@@ -146,24 +146,24 @@ TEST(FormattingWalk, SetNextFOChoosesTheNextVisit)
 
     // Leaving: only the end hooks of a, its subtree skipped.
     f.trace.clear();
-    EXPECT_EQ(ctx->setNextFO(a, true), a);
+    EXPECT_EQ(ctx->setNextFO(a, FOVisit::kLeaving), a);
     EXPECT_EQ(ctx->formatNext(nullptr), a);
     EXPECT_EQ(f.trace, (Trace{"end a", "after a"}));
     EXPECT_EQ(ctx->formatNext(nullptr), b);
 
     // Entering: the visit is made again.
     f.trace.clear();
-    ctx->setNextFO(b, false);
+    ctx->setNextFO(b, FOVisit::kEntering);
     EXPECT_EQ(ctx->formatNext(nullptr), b);
     EXPECT_EQ(f.trace, (Trace{"before b", "start b"}));
 
     // Null leaving: nothing more to visit.
-    ctx->setNextFO(nullptr, true);
+    ctx->setNextFO(nullptr, FOVisit::kLeaving);
     EXPECT_EQ(ctx->formatNext(nullptr), nullptr);
 
     // Moving without hooks, forwards and back.
     f.trace.clear();
-    ctx->setCurrentFO(root, false);
+    ctx->setCurrentFO(root, FOVisit::kEntering);
     EXPECT_EQ(ctx->nextFO(), a);
     EXPECT_EQ(ctx->nextFO(), a->getFirstChild());
     EXPECT_EQ(ctx->previousFO(), a);
@@ -180,7 +180,7 @@ TEST(FormattingWalk, AThrownFOIsTheStepsResultAndTheWalkGoesOnFromThere)
     FContext* ctx = f.context();
     // a's start hook skips the rest of a and jumps to b's leaving visit.
     a->onStart = [&] {
-        ctx->setNextFO(b, true);
+        ctx->setNextFO(b, FOVisit::kLeaving);
         throw static_cast<FObject*>(b);
     };
     ctx->startFormatting(root);
@@ -206,7 +206,7 @@ TEST(FormattingWalk, ANestedWalkEndsAtItsStopWithoutItsHooks)
         // The nested walk over b's content leaves the outer position alone.
         FContextSaver saver(ctx, true);
         EXPECT_TRUE(ctx->isNested());
-        ctx->setNextFO(a1, false);
+        ctx->setNextFO(a1, FOVisit::kEntering);
         f.walk(b);
         EXPECT_EQ(f.trace.back(), "after a");
     }
@@ -223,8 +223,8 @@ TEST(FormattingWalk, SaverRestoresPositionAndServices)
     FContext* ctx = f.context();
     ctx->startFormatting(root);
     ctx->formatNext(nullptr);
-    ctx->openChangeBars = KvValue(7);
-    ctx->absolutePageCount = 3;
+    ctx->document.openChangeBars = KvValue(7);
+    ctx->pages.absolutePageCount = 3;
     DroText::DRTextSplitter* splitter = ctx->getTextSplitter();
     DroText::DRBidiManager* bidi = ctx->getBidiManager();
     ASSERT_TRUE(splitter && bidi);
@@ -232,19 +232,19 @@ TEST(FormattingWalk, SaverRestoresPositionAndServices)
     FContextSaver saver(ctx, true);
     EXPECT_NE(ctx->getTextSplitter(), splitter);
     EXPECT_NE(ctx->getBidiManager(), bidi);
-    EXPECT_TRUE(ctx->openChangeBars.isNull());
+    EXPECT_TRUE(ctx->document.openChangeBars.isNull());
     ctx->formatNext(nullptr);
-    ctx->absolutePageCount = 9;
+    ctx->pages.absolutePageCount = 9;
     KvPtr<Area> area = f.formatter->getAreaTree()->createArea(KvName(KN_BlockArea), a);
     ctx->getIdMap()->setNamedItem(KvName("x"), KvValue(static_cast<KvRCObject*>(area.get())));
     saver.restore(ctx);
 
     EXPECT_TRUE(saver.isEmpty());
     EXPECT_EQ(ctx->getCurrentFO(), root);
-    EXPECT_EQ(ctx->absolutePageCount, 3);
+    EXPECT_EQ(ctx->pages.absolutePageCount, 3);
     EXPECT_EQ(ctx->getTextSplitter(), splitter);
     EXPECT_EQ(ctx->getBidiManager(), bidi);
-    EXPECT_EQ(ctx->openChangeBars.getIntegerValue(), 7);
+    EXPECT_EQ(ctx->document.openChangeBars.getIntegerValue(), 7);
     EXPECT_FALSE(ctx->isNested());
     // What the nested walk registered stays.
     EXPECT_EQ(ctx->findAreaById(KvName("x")), area.get());
@@ -262,10 +262,10 @@ TEST(FormattingWalk, SaverRestoresPositionAndServices)
     FContextSaver keep(ctx, false);
     ctx->formatNext(nullptr);
     FObject* moved = ctx->getCurrentFO();
-    ctx->absolutePageCount = 11;
+    ctx->pages.absolutePageCount = 11;
     keep.restoreKeepingPosition(ctx);
     EXPECT_EQ(ctx->getCurrentFO(), moved);
-    EXPECT_EQ(ctx->absolutePageCount, 3);
+    EXPECT_EQ(ctx->pages.absolutePageCount, 3);
 }
 
 TEST(FormattingWalk, MarkerContentIsCheckedWhereItIsRetrieved)
@@ -279,7 +279,7 @@ TEST(FormattingWalk, MarkerContentIsCheckedWhereItIsRetrieved)
     misplaced->refuseEveryParent = true;
     FContext* ctx = f.context();
     ctx->startFormatting(root);
-    ctx->setNextFO(misplaced, false);
+    ctx->setNextFO(misplaced, FOVisit::kEntering);
     EXPECT_EQ(ctx->formatNext(marker), nullptr);
     EXPECT_TRUE(f.trace.empty()) << "no hook of refused content runs on entering";
     ASSERT_TRUE(f.formatter->hasError());

@@ -58,7 +58,7 @@ struct Hooks {
         fo.formatter->startFormatting();
         ctx = fo.formatter->getFContext();
         // Pagination is what marks the sequence in the context.
-        ctx->pageSequence = nth(KN_page_sequence);
+        ctx->pages.pageSequence = nth(KN_page_sequence);
     }
     FObject* nth(KvNameEnum name, size_t n = 0) const
     {
@@ -235,24 +235,24 @@ TEST(FormattingHooks, ChangeBarsTravelThroughTheWalkButNotIntoStaticContent)
     const KvValue own(UnicodeString(u"own"));
 
     // An FO without its own takes the context's; one with its own passes it on.
-    h.ctx->openChangeBars = bars;
+    h.ctx->document.openChangeBars = bars;
     first->beforeFormatting();
     EXPECT_EQ(first->getChangeBarsInForce(), bars);
     first->afterFormatting();
     second->setChangeBarsInForce(own);
     second->beforeFormatting();
-    EXPECT_EQ(h.ctx->openChangeBars, own);
+    EXPECT_EQ(h.ctx->document.openChangeBars, own);
     second->afterFormatting();
 
     // Static content and re-formatting leave both alone.
     inStatic->beforeFormatting();
     EXPECT_TRUE(inStatic->getChangeBarsInForce().isName());
-    EXPECT_EQ(h.ctx->openChangeBars, own);
+    EXPECT_EQ(h.ctx->document.openChangeBars, own);
     inStatic->afterFormatting();
     h.ctx->setReformatting(true);
     second->setChangeBarsInForce(bars);
     second->beforeFormatting();
-    EXPECT_EQ(h.ctx->openChangeBars, own);
+    EXPECT_EQ(h.ctx->document.openChangeBars, own);
     second->afterFormatting();
 }
 
@@ -261,12 +261,12 @@ TEST(FormattingHooks, IndexKeyFOsAreListedOncePerFirstVisit)
     Hooks h("<fo:block index-key='k'>a</fo:block><fo:block>b</fo:block>");
     FObject* keyed = h.nth(KN_block, 1);
     h.walkToEnd();
-    ASSERT_EQ(h.ctx->indexKeyFOs.size(), 1u);
-    EXPECT_EQ(h.ctx->indexKeyFOs[0].get(), keyed);
+    ASSERT_EQ(h.ctx->document.indexKeyFOs.size(), 1u);
+    EXPECT_EQ(h.ctx->document.indexKeyFOs[0].get(), keyed);
     h.ctx->setReformatting(true);
     keyed->beforeFormatting();
     keyed->afterFormatting();
-    EXPECT_EQ(h.ctx->indexKeyFOs.size(), 1u);
+    EXPECT_EQ(h.ctx->document.indexKeyFOs.size(), 1u);
 }
 
 TEST(FormattingHooks, IdsOfNewAreasKeepTheFirstAndFollowTheLastOutsideThePrevious)

@@ -268,7 +268,7 @@ TEST(PropertyFunctions, CurrentRegionStandsInWhilePagesAreMade)
 
     KvPtr<FContext> context(new FContext);
     doc.formatter->setContext(context.get());
-    context->currentRegion = region;
+    context->pages.currentRegion = region;
     EXPECT_EQ(sequence->fromPageMasterRegion(writingMode), KvValue(KN_rl_tb));
     // The flow's parent is the page sequence that takes its writing mode from the region.
     EXPECT_EQ(flow->getComputedValue(writingMode), KvValue(KN_rl_tb));

@@ -286,7 +286,7 @@ int main(int argc, char** argv)
     if (opts.twoPass) {
         // The first pass reads the document with the parser the second pass reloads.
         tree->setParser(KvPtr<KvXmlParser>(new KvXmlParser()).get());
-        formatter->prepareTwoPassFormatting(1);
+        formatter->prepareTwoPassFormatting(DroEngine::TwoPassState::kFirstPass);
     }
     // The FO tree written for inspection is the whole document; formatting reads on as it goes.
     if (!loadDocument(opts.input, tree.get(), !opts.foTree.empty(), errorCount))
@@ -304,7 +304,7 @@ int main(int argc, char** argv)
             return kExitCannotRun;
         if (tree->getParser() && tree->getParser()->hasError())
             return kExitCannotRun;
-        formatter->prepareTwoPassFormatting(2);
+        formatter->prepareTwoPassFormatting(DroEngine::TwoPassState::kSecondPass);
         errorCount += printQueuedErrors(opts.input, formatter.get());
     }
     if (!formatPass(opts.input, opts.output, formatter.get(), opts.quiet, errorCount))
