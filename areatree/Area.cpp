@@ -175,9 +175,19 @@ Area* Area::getContainingReferenceArea() const
 
 Area* Area::getContainingPage() const
 {
-    for (const Area* a = this; a; a = a->getParentArea())
+    for (const Area* a = this; a;) {
         if (a->getAreaName() == KN_PageViewportArea)
             return const_cast<Area*>(a);
+        if (const Area* parent = a->getParentArea()) {
+            a = parent;
+            continue;
+        }
+        // The top of a detached subtree may name the page it belongs to.
+        if (a->getParentNode())
+            return nullptr;
+        Area* page = a->getAttribute(KvName(KN_page)).getObject<Area>();
+        return (page && page->getAreaName() == KN_PageViewportArea) ? page : nullptr;
+    }
     return nullptr;
 }
 

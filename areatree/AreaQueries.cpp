@@ -558,3 +558,23 @@ void Area::findRevisionBar(std::set<RevisionBarInfo>& bars) const
 }
 
 } // namespace DroEngine
+
+namespace DroEngine {
+
+bool Area::isTrailingIn(const Area* container) const
+{
+    for (const Area* c = this;;) {
+        const KvNode* parentNode = c->getParentNode();
+        if (!parentNode || !parentNode->isArea())
+            return false;
+        for (const KvNode* next = c->getNextSibling(); next; next = next->getNextSibling())
+            if (next->isArea() && static_cast<const Area*>(static_cast<const KvElement*>(next))->isNormalArea())
+                return false;
+        const Area* parent = static_cast<const Area*>(static_cast<const KvElement*>(parentNode));
+        if (parent == container)
+            return true;
+        c = parent;
+    }
+}
+
+} // namespace DroEngine

@@ -9,6 +9,8 @@
 
 namespace DroEngine {
 
+class FObject;
+
 struct LineNumberParams {
     int32_t counter = 1;      // the number the next counted line receives
     int32_t initialValue = 1; // what a reset returns the counter to
@@ -17,6 +19,10 @@ struct LineNumberParams {
     KvName resetMode{KN_none};
     UnicodeString formatText;
     UnicodeString prefixText;
+
+    // Takes the page sequence's line-numbering properties; values it does not give carry over
+    // from the previous sequence.
+    void read(FObject* pageSequence);
 };
 
 } // namespace DroEngine

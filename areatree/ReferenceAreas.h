@@ -87,6 +87,13 @@ public:
     }
     int32_t getPageValue() const noexcept { return m_pageValue; }
     UnicodeString getFormat() const override;
+    using Area::getFormattedPageNumber;
+    using Area::getPageNumber;
+    // The page's own number of the kind with the offset applied (never clamped), always in
+    // the page's format.
+    UnicodeString getFormattedPageNumber(UnicodeString* prefix, int32_t* number, PageNumberType type,
+                                         int32_t offset) const override;
+    UnicodeString getPageTitle() const override;
 
     FObject* getFOPageMaster() const override { return m_pageMaster.get(); }
     void setFOPageMaster(FObject* pageMaster);

@@ -27,6 +27,7 @@ namespace DroEngine {
 
 class Area;
 class FObject;
+class FOPageSequence;
 
 // Which visit of an FO the walk makes: before its content (start hooks) or after it (end hooks).
 enum class FOVisit : uint8_t { kEntering, kLeaving };
@@ -119,6 +120,14 @@ public:
     Area* getCurrentNormalFlowReferenceArea() const;
     Area* getCurrentReferenceArea() const;
     Area* getCurrentRegionBodyReferenceArea() const;
+
+    // ---- Page sequences ----------------------------------------------------------------------
+    // Entering a page sequence: its line-breaking character sets, its first page number, its
+    // footnote numbering and the document's line-numbering record.
+    void startPageSequence(FOPageSequence* ps);
+    // The first page number for an initial-page-number value: the number itself, or counted
+    // on from the previous sequence's last page (auto, auto-odd, auto-even).
+    static int32_t initialPageNumber(const KvValue& initial, int32_t lastPageNumber);
 
     // ---- Id maps -----------------------------------------------------------------------------
     // id -> first area, id -> last area; shared by copies and by both passes.
@@ -217,6 +226,10 @@ public:
         KvName footnoteResetMode = KvName(KN_auto);
         bool footnotesSuppressed = false;
         Area* footnoteCitationArea = nullptr;
+        // While not empty, footnote numbers count on without taking their FO's assigned number.
+        UnicodeString footnoteNumberText;
+        // Keeps the counter from being raised to an assigned number.
+        bool holdFootnoteCounter = false;
         bool operator==(const NoteState&) const = default;
     };
     // Numbering that runs through the document: footnotes and numbered lines.

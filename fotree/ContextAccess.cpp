@@ -17,19 +17,6 @@ FContext* contextOf(const FObject* fo)
     return fo ? fo->getFContext() : nullptr;
 }
 
-// The area is the last content of the line: nothing follows it on the way up to the line.
-bool isTrailingIn(const Area* area, const Area* line)
-{
-    for (const KvNode* node = area; node && node != line; node = node->getParentNode()) {
-        for (const KvNode* next = node->getNextSibling(); next; next = next->getNextSibling())
-            if (next->isArea())
-                return false;
-        if (!node->getParentNode())
-            return false;
-    }
-    return area != line;
-}
-
 } // namespace
 
 DroText::DRBidiManager* contextBidiManager(const FObject* fo)
@@ -64,7 +51,7 @@ UChar32 contextPrecedingChar(const FObject* fo)
     FContext* context = contextOf(fo);
     const Area* last = context ? context->getLastTextArea() : nullptr;
     const Area* line = context ? context->getCurrentLineArea() : nullptr;
-    if (!last || !line || !last->isDescendantOf(line) || !isTrailingIn(last, line))
+    if (!last || !line || !last->isDescendantOf(line) || !last->isTrailingIn(line))
         return U_SENTINEL;
     // A text area keeps its characters as its content.
     UnicodeString text = last->getText();

@@ -29,6 +29,17 @@ class QVROFootnoteNumber : public QVRObject {
     bool isInline() const override { return true; }
     UnicodeString getText() const override { return UnicodeString(char16_t(0xFFFC)); }
     FO_DECLARE_PROPERTY_LISTS()
+
+public:
+    // The number fixed for the footnote (repeated copies keep it) and whether it is in force.
+    int32_t getAssignedNumber() const noexcept { return m_assignedNumber; }
+    void setAssignedNumber(int32_t n) noexcept { m_assignedNumber = n; }
+    bool isNumberAssigned() const noexcept { return m_numberAssigned; }
+    void setNumberAssigned(bool on) noexcept { m_numberAssigned = on; }
+
+private:
+    int32_t m_assignedNumber = 0;
+    bool m_numberAssigned = false;
 };
 
 class QVROFootnoteNumberCitation : public QVRObject {

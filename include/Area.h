@@ -115,6 +115,14 @@ public:
     virtual bool isGlyphArea() const { return false; }
     virtual bool isFlowReferenceArea() const { return false; }
     virtual bool isInlineTable() const { return false; }
+    // A normal area that holds content like a container: a reference area or a special
+    // non-reference one.
+    bool isSpecialNormalArea() const { return isNormalArea() && (isReferenceArea() || isSpecialNonReferenceNormalArea()); }
+    // Side floats intrude into the area.
+    bool hasSideFloatIntrusion() const noexcept { return hasNodeFlag(kIntrusionFixed); }
+    // Nothing but the ends of its ancestors' content follows the area inside container (the
+    // area is the last descendant on every level up to it).
+    bool isTrailingIn(const Area* container) const;
     virtual bool usesLargeAllocationRect() const { return false; }
 
     // 3. Geometry (base answers; placed and sized classes override them).
@@ -153,6 +161,38 @@ public:
     virtual UnicodeString getPageNumberPrefix() const { return UnicodeString(); }
     // The number format of the area's page; empty when it is on no page.
     virtual UnicodeString getFormat() const;
+    // The kind of number asked of an area; the values are those of the exported int form.
+    enum class PageNumberType : int32_t {
+        kPage = 0,
+        kAbsolutePage = 1,
+        kNone = 2,          // 0, formatted without offset
+        kShiftedPage = 3,   // the page number plus 500, with an empty format
+        kGiven = 4,         // the caller's number in the page's format
+        kColumn = 5,        // the column number in the page
+        kNoColumn = 6,      // 0 in the column-number format
+        kGivenLine = 7,     // the caller's number in the line-number format
+        kFootnote = 8,
+    };
+    int32_t getPageNumber(PageNumberType type) const;
+    // The column's number counted within its page (column numbers run on over the page's
+    // rows of columns); 0 for column 0.
+    static int32_t columnNumberInPage(int32_t column, int32_t count) noexcept;
+    // 0 off any page (except for kNone).
+    int32_t getUnformattedPageNumber(PageNumberType type) const;
+    // The number of the kind formatted by the traits of the area's page; prefix (the page's
+    // page-number prefix) and number may be null. Empty, with an empty prefix, off any page.
+    virtual UnicodeString getFormattedPageNumber(UnicodeString* prefix, int32_t* number, PageNumberType type,
+                                                 int32_t offset) const;
+    UnicodeString getFormattedPageNumber(PageNumberType type = PageNumberType::kPage, int32_t offset = 0,
+                                         int32_t* number = nullptr) const
+    {
+        return getFormattedPageNumber(nullptr, number, type, offset);
+    }
+    // The title of the area's page; empty off any page.
+    virtual UnicodeString getPageTitle() const;
+    // The number of a footnote-number area, counted in its FO's formatting context by the
+    // page sequence's reset rule; asking it again (not re-formatting) counts again.
+    int32_t getFootnoteNumber() const;
 
     // 7. Columns and spaces.
     virtual int32_t getColumnNumber() const { return 0; }

@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "common/KvError.h"
+#include "common/KvLang.h"
 #include "common/KvLock.h"
 #include "common/KvName.h"
+#include "common/KvNameEnum.h"
 #include "common/KvObject.h"
+#include "font/KvFontService.h"
 #include "formatter/DREngineErrorCode.h"
 
 class KvDocument;
 class KvNode;
+class KvUri;
+class KvValue;
 
 namespace DroFont {
 class DRFontManager;
@@ -118,6 +123,21 @@ public:
     // One line naming the software and its version, for the comments of files it writes.
     static UnicodeString getGenerator();
 
+    // ---- Numbers and fonts ----------------------------------------------------------------
+    // A number written by an XSL format token ("1", "01", "a", "i", ...); no formatter state.
+    static UnicodeString formatNumber(int64_t n, const UnicodeString& format, const UnicodeString& groupingSeparator,
+                                      int32_t groupingSize, const KvLang& language, KvNameEnum letterValue);
+    static UnicodeString formatNumber(int64_t n, const UnicodeString& format, const KvLang& language);
+    // Registers a font file with the settings' font manager; -1 when it failed, its error
+    // issued unless quiet.
+    int32_t appendFont(const UnicodeString& path, FS_FontFileType type, const UnicodeString& family, int32_t index,
+                       int32_t flags, bool quiet);
+    // Registers the fonts of a font-face src value (url(...) of local files, local(...) of
+    // installed fonts, each optionally with format(...)); true when one was registered. An
+    // entry of unknown format is skipped, reported when an area is given.
+    bool appendFontFace(const KvValue& src, const KvUri& base, const UnicodeString& family, int32_t index,
+                        int32_t flags, Area* area);
+
     // The message of an engine error code with up to three arguments; unused ones are empty.
     static UnicodeString generateErrorMessage(DREngineErrorCode code, const UnicodeString& a = UnicodeString(),
                                               const UnicodeString& b = UnicodeString(),
@@ -128,6 +148,8 @@ public:
     // fatal, drops it where it would only repeat an earlier report, and queues it otherwise.
     // In the second pass only forced errors are queued.
     void issueError(const KvError& error, bool forced);
+    // The callback form of issueError(error, false) on the formatter passed as context.
+    static void issueErrorSt(const KvError& error, void* formatter);
 
     // The host's view of the queue, oldest error first. Every call holds the queue's lock, so
     // the host may read errors from another thread while formatting runs.

@@ -95,6 +95,8 @@ struct StateFixture {
         c->notes.footnoteResetMode = KvName(KN_page);
         c->notes.footnotesSuppressed = true;
         c->notes.footnoteCitationArea = text.get();
+        c->notes.footnoteNumberText = UnicodeString(u"1");
+        c->notes.holdFootnoteCounter = true;
 
         c->numbering.footnoteCounter = 6;
         c->numbering.lastNumberedArea = line;
