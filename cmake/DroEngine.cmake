@@ -12,6 +12,11 @@ if(DROENGINE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(DROENGINE_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # One static library for one platform layer: every .cpp of its folder.
 function(droengine_platform_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)

@@ -86,6 +86,7 @@ void Formatter::startFormatting(bool)
 {
     m_nextPageDepth = 0;
     m_abortRequested = false;
+    m_jobThread = std::this_thread::get_id();
     m_parserErrorQueued = false;
     if (m_twoPassState != TwoPassState::kSecondPass) {
         DroFont::DRFontManager::initFont();
@@ -144,9 +145,17 @@ void Formatter::queueParserError()
 Area* Formatter::nextPage()
 {
     DepthCount depth(m_nextPageDepth);
+    m_jobThread = std::this_thread::get_id();
     if (!m_context)
         return nullptr;
-    const int32_t n = getCurrentAbsPageNumber();
+    // A request made from another thread since the last step.
+    if (m_nextPageDepth == 1 && honourAbortRequest())
+        return nullptr;
+    int32_t n = 0;
+    {
+        KvMutex hold(m_treeLock);
+        n = getCurrentAbsPageNumber();
+    }
     Area* page = nullptr;
     for (;;) {
         KvMutex hold(m_treeLock);
@@ -162,10 +171,8 @@ Area* Formatter::nextPage()
                 break;
             return nullptr;
         }
-        if (m_abortRequested && m_nextPageDepth == 1) {
-            delayedAbortFormatting();
+        if (m_nextPageDepth == 1 && honourAbortRequest())
             return nullptr;
-        }
     }
     KvMutex hold(m_treeLock);
     m_currentPage = page;
@@ -267,12 +274,16 @@ int32_t Formatter::getTotalPages(bool) const
 
 int32_t Formatter::getTotalPagesForRenderer(bool) const
 {
-    if (!m_context || (getTotalPages() != 0 && !isRootInProgress()))
-        return getTotalPages();
-    const Area* current = m_currentPage.get();
-    if (!current)
-        return 0;
-    const int32_t last = current->getAbsPageNumber();
+    int32_t last = 0;
+    {
+        KvMutex hold(m_treeLock);
+        if (!m_context || (getTotalPages() != 0 && !isRootInProgress()))
+            return getTotalPages();
+        const Area* current = m_currentPage.get();
+        if (!current)
+            return 0;
+        last = current->getAbsPageNumber();
+    }
 
     // The formatting side may run on another thread: each round reads the tree under the
     // tree lock, and the wait ends once the tree stops changing or after a bound.
@@ -553,11 +564,21 @@ void Formatter::freeDomTree(KvNode* node)
 
 void Formatter::abortFormatting()
 {
-    if (m_nextPageDepth != 0) {
-        m_abortRequested = true;
+    m_abortRequested = true;
+    // Another thread, or a hook inside nextPage: the formatting thread's outermost pull
+    // honours the request at its next step, so the trees only ever change on that thread.
+    if (m_nextPageDepth != 0 || std::this_thread::get_id() != m_jobThread.load())
         return;
-    }
+    honourAbortRequest();
+}
+
+bool Formatter::honourAbortRequest()
+{
+    if (!m_abortRequested.exchange(false))
+        return false;
+    KvMutex hold(m_treeLock);
     delayedAbortFormatting();
+    return true;
 }
 
 void Formatter::delayedAbortFormatting()

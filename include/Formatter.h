@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <thread>
 #include <vector>
 
 #include "common/KvError.h"
@@ -80,8 +81,9 @@ public:
     // but a page viewport is ignored.
     void setDoneOutput(Area* page);
 
-    // At once outside nextPage (the abort hooks of the open FOs run innermost first, the
-    // parser stops); inside it only a request that the outermost nextPage honours.
+    // On the thread that formats and outside nextPage: at once (the abort hooks of the open
+    // FOs run innermost first, the parser stops). Inside nextPage, or from any other thread:
+    // a request that the formatting thread's outermost nextPage honours at its next step.
     void abortFormatting();
     // Tears both trees down; safe to call more than once.
     void clearTrees();
@@ -165,6 +167,8 @@ private:
     // The destructor then leaves both trees allocated.
     void setFastCloseEvenIfMemoryLeak(bool fastClose) noexcept { m_fastClose = fastClose; }
     void delayedAbortFormatting();
+    // Runs a recorded abort request, once; false when there was none.
+    bool honourAbortRequest();
     // Frees output pages (and the FOs behind them) that nothing needs any more.
     void freeDomTreeDoneOutput();
     void freeAreaAndFO(Area* area, bool freeFO);
@@ -193,6 +197,8 @@ private:
     // The host may ask for an abort from another thread while nextPage runs.
     std::atomic<int32_t> m_nextPageDepth{0};
     std::atomic<bool> m_abortRequested{false};
+    // The thread that last started the job or pulled a page.
+    std::atomic<std::thread::id> m_jobThread{};
     bool m_fastClose = false;
     bool m_parserErrorQueued = false;
     // Pages the host has handed back (held, so that an address is never taken for another

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the fonts need (when missing), then
-# configures and builds.  Usage: scripts/setup.sh [--sanitize] [BUILD_DIR]
+# configures and builds.  Usage: scripts/setup.sh [--sanitize | --tsan] [BUILD_DIR]
+# --tsan builds only the library and the threaded tests, under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,11 +30,17 @@ sanitize=OFF
 if [ "${1:-}" = "--sanitize" ]; then
   sanitize=ON
   shift
-fi
-build_dir=${1:-build}
-if [ "$sanitize" = ON ]; then
   build_dir=${1:-build-asan}
   export CC=clang CXX=clang++
+elif [ "${1:-}" = "--tsan" ]; then
+  shift
+  build_dir=${1:-build-tsan}
+  export CC=clang CXX=clang++
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDROENGINE_TSAN=ON -DDROENGINE_BENCH=OFF
+  cmake --build "$build_dir" -j "$(nproc)" --target test_formatter_FormatterThreadTest
+  exit 0
+else
+  build_dir=${1:-build}
 fi
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDROENGINE_SANITIZE="$sanitize"

@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the tests.  Usage: scripts/test.sh [--sanitize]
+# Sets up, builds and runs the tests.  Usage: scripts/test.sh [--sanitize | --tsan]
+# --tsan builds only the tests that run the job beside a second host thread, under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+threaded_tests=(test_formatter_FormatterThreadTest)
+if [ "${1:-}" = "--tsan" ]; then
+  scripts/setup.sh --tsan build-tsan
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  for t in "${threaded_tests[@]}"; do
+    build-tsan/tests/"$t"
+  done
+  exit 0
+fi
 if [ "${1:-}" = "--sanitize" ]; then
   scripts/setup.sh --sanitize build-asan
   build_dir=build-asan

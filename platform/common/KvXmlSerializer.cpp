@@ -2,7 +2,12 @@
 
 #include <unicode/utf8.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/KvValue.h"
 #include "common/KvXmlUtil.h"
@@ -31,39 +36,63 @@ KvXmlSerializer::KvXmlSerializer() = default;
 
 KvXmlSerializer::~KvXmlSerializer()
 {
-    if (m_out && m_documentStarted)
+    if (hasOutput() && m_documentStarted)
         endDocument();
+    closeFile();
 }
 
 bool KvXmlSerializer::setOutput(const UnicodeString& path, const UnicodeString& publicId,
                                 const UnicodeString& systemId)
 {
-    m_file = std::make_unique<std::ofstream>(utf8(path), std::ios::binary | std::ios::trunc);
-    if (!*m_file) {
-        m_file.reset();
-        m_out = nullptr;
-        m_failed = true;
+    closeFile();
+    m_out = nullptr;
+    m_failed = false;
+    m_failureReason.clear();
+    m_fd = ::open(utf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        fail(errno);
         return false;
     }
-    m_out = m_file.get();
     m_publicId = publicId;
     m_systemId = systemId;
-    m_failed = false;
     return true;
 }
 
 void KvXmlSerializer::setOutput(std::ostream* out, const UnicodeString& publicId, const UnicodeString& systemId)
 {
-    m_file.reset();
+    closeFile();
     m_out = out;
     m_publicId = publicId;
     m_systemId = systemId;
-    m_failed = out == nullptr;
+    m_failed = false;
+    m_failureReason.clear();
+    if (!out)
+        fail(0);
 }
 
 bool KvXmlSerializer::hasFailed() const noexcept
 {
     return m_failed || (m_out && m_out->fail());
+}
+
+void KvXmlSerializer::fail(int error)
+{
+    if (!m_failed)
+        m_failureReason = error ? std::strerror(error) : std::string();
+    m_failed = true;
+}
+
+bool KvXmlSerializer::closeFile()
+{
+    if (m_fd < 0)
+        return true;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        fail(errno);
+        return false;
+    }
+    return true;
 }
 
 void KvXmlSerializer::startDocument()
@@ -90,14 +119,10 @@ bool KvXmlSerializer::endDocument()
         endElement();
     m_documentStarted = false;
     flush();
-    bool ok = !hasFailed();
-    if (m_file) {
-        m_file->close();
-        ok = ok && !m_file->fail();
-        m_file.reset();
-        m_out = nullptr;
-    }
-    return ok;
+    closeFile();
+    if (m_out && m_out->fail())
+        fail(0);
+    return !m_failed;
 }
 
 void KvXmlSerializer::startElement(KvName prefix, KvName namespaceUri, KvName localName)
@@ -427,13 +452,28 @@ void KvXmlSerializer::flush()
 {
     if (m_buffer.empty())
         return;
-    if (m_out) {
+    if (m_fd >= 0) {
+        const char* data = m_buffer.data();
+        size_t left = m_buffer.size();
+        while (left > 0 && !m_failed) {
+            const ssize_t n = ::write(m_fd, data, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                fail(n < 0 ? errno : EIO);
+                break;
+            }
+            data += n;
+            left -= static_cast<size_t>(n);
+        }
+    } else if (m_out) {
+        errno = 0;
         m_out->write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
-        if (m_out->fail())
-            m_failed = true;
         m_out->flush();
+        if (m_out->fail())
+            fail(errno);
     } else {
-        m_failed = true;
+        fail(0);
     }
     m_buffer.clear();
 }

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,7 +34,8 @@ public:
     const UnicodeString& getHeaderComment() const noexcept { return m_headerComment; }
 
     void startDocument();
-    // Closes open elements, flushes and closes a file output; false when writing failed.
+    // Closes open elements, flushes and closes a file output; false when any write, flush or
+    // close of the output failed, now or before (a failure stays until the next setOutput).
     bool endDocument();
 
     // With a null prefix the element takes the default namespace (declared when needed).
@@ -53,6 +52,9 @@ public:
     void processingInstruction(const UnicodeString& target, const UnicodeString& data);
 
     bool hasFailed() const noexcept;
+    // The system's reason for the first failure ("No space left on device"); empty when none
+    // is known.
+    const std::string& getFailureReason() const noexcept { return m_failureReason; }
     int32_t getDepth() const noexcept { return static_cast<int32_t>(m_elements.size()); }
 
 private:
@@ -81,9 +83,15 @@ private:
     void put(const std::string& s) { m_buffer += s; maybeFlush(); }
     void maybeFlush();
     void flush();
+    void fail(int error);
+    bool closeFile();
+    bool hasOutput() const noexcept { return m_out || m_fd >= 0; }
 
     std::ostream* m_out = nullptr;
-    std::unique_ptr<std::ofstream> m_file;
+    // A file output is written with the system calls themselves, so that each failure is seen
+    // where it happens and with its reason.
+    int m_fd = -1;
+    std::string m_failureReason;
     UnicodeString m_publicId;
     UnicodeString m_systemId;
     UnicodeString m_headerComment;

@@ -255,3 +255,18 @@ TEST_F(AreaTreeTest, ManyUnnumberedPages)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AreaTreeTest, SavingToAFullDeviceAnswersFalse)
+{
+    KvPtr<Area> root = tree->createArea(KvName(KN_AreaRoot), nullptr);
+    tree->appendChild(root.get());
+    KvPtr<Area> page = tree->createArea(KvName(KN_PageViewportArea), nullptr);
+    root->appendChild(page.get());
+    EXPECT_FALSE(tree->save(UnicodeString(u"/dev/full")));
+    EXPECT_FALSE(tree->save(UnicodeString(u"/dev/full"), page.get()));
+    EXPECT_TRUE(tree->save(UnicodeString(u"/dev/null"), page.get()));
+}
+
+} // namespace

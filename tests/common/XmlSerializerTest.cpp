@@ -181,4 +181,21 @@ TEST(XmlSerializerTest, ReportsAnUnwritableFile)
     EXPECT_FALSE(doc->save(UNICODE_STRING_SIMPLE("/no/such/folder/out.xml")));
 }
 
+// The file opens but its writes fail: a full device, or a stream that refuses output.
+TEST(XmlSerializerTest, AFailedWriteOrFlushIsAFailedSave)
+{
+    KvPtr<KvDocument> doc = sampleDocument();
+    EXPECT_FALSE(doc->save(UNICODE_STRING_SIMPLE("/dev/full")));
+
+    KvPtr<KvXmlSerializer> s = KvXmlUtil::createXmlSerializer();
+    ASSERT_TRUE(s->setOutput(UNICODE_STRING_SIMPLE("/dev/full")));
+    doc->save(s.get()); // ends the document itself, dropping the answer
+    EXPECT_FALSE(s->endDocument()) << "the failure stays";
+    EXPECT_EQ(s->getFailureReason(), "No space left on device");
+
+    std::ostringstream refusing;
+    refusing.setstate(std::ios::badbit);
+    EXPECT_FALSE(doc->save(refusing));
+}
+
 } // namespace

@@ -190,6 +190,7 @@ TEST(OptionSettingFileTest, FreshSaveAndDeterministicRoundTrip)
     std::filesystem::remove(path);
 
     EXPECT_FALSE(DRSettings().saveSettings(UnicodeString(u"/nonexistent-folder/x.xml")));
+    EXPECT_FALSE(DRSettings().saveSettings(UnicodeString(u"/dev/full")));
 }
 
 TEST(OptionSettingFileTest, PunctuationSpacing)

@@ -2,6 +2,7 @@
 
 #include "DroformatRunner.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,6 +84,68 @@ TEST(Droformat, SettingsFileErrorsAreReported)
 
     r = runDroformat("'" + hello.string() + "' -s /nonexistent/settings.xml --fo-tree /dev/null");
     EXPECT_EQ(r.status, 2) << r.output;
+}
+
+} // namespace
+
+namespace {
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+TEST(Droformat, AFailedWriteIsReportedWithTheFileAndExits2)
+{
+    const std::string hello = std::string("'") + DROENGINE_SOURCE_DIR + "/examples/hello.fo'";
+    struct Case {
+        const char* args;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"-o /dev/full", "area tree to /dev/full: No space left on device"},
+        {"--fo-tree /dev/full", "FO tree to /dev/full: No space left on device"},
+        {"--fo-tree /dev/null -o /dev/full", "area tree to /dev/full"},
+        {"-o /nonexistent/dir/out.xml", "area tree to /nonexistent/dir/out.xml: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = runDroformat(hello + " " + c.args);
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.named), std::string::npos) << c.args << "\n" << r.output;
+    }
+    // Standard output on a full device: standard error goes to a file of its own.
+    const fs::path err = fs::temp_directory_path() / "droformat-test" / "stdout-full.err";
+    for (const char* flag : {"-o", "--fo-tree"}) {
+        const std::string cmd = std::string("'") + DROFORMAT_BIN + "' " + hello + " " + flag + " - > /dev/full 2> '" +
+                                err.string() + "'";
+        const int st = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 2) << flag;
+        EXPECT_NE(readFile(err).find("to standard output"), std::string::npos) << flag << "\n" << readFile(err);
+    }
+}
+
+TEST(Droformat, AnOutputNamingTheInputIsRefusedAndTheInputKept)
+{
+    const fs::path dir = fs::temp_directory_path() / "droformat-test";
+    fs::create_directories(dir);
+    const std::string text = readFile(fs::path(DROENGINE_SOURCE_DIR) / "examples" / "hello.fo");
+    const fs::path in = writeTemp("self.fo", text);
+    const fs::path link = dir / "self-link.fo";
+    const fs::path hard = dir / "self-hard.fo";
+    fs::remove(link);
+    fs::remove(hard);
+    fs::create_symlink(in, link);
+    fs::create_hard_link(in, hard);
+    const std::string viaDots = (dir / ".." / dir.filename() / "self.fo").string();
+    for (const std::string& out : {in.string(), link.string(), hard.string(), viaDots}) {
+        for (const char* flag : {"-o", "--fo-tree"}) {
+            RunResult r = runDroformat("'" + in.string() + "' " + flag + " '" + out + "'");
+            EXPECT_EQ(r.status, 2) << flag << " " << out << "\n" << r.output;
+            EXPECT_NE(r.output.find("is the input document"), std::string::npos) << r.output;
+            EXPECT_EQ(readFile(in), text) << flag << " " << out;
+        }
+    }
 }
 
 } // namespace

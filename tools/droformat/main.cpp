@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AreaTree.h"
@@ -134,6 +135,30 @@ int printQueuedErrors(const std::string& file, DroEngine::Formatter* formatter)
     return count;
 }
 
+// Where a file is written, for messages.
+std::string outputName(const std::string& path)
+{
+    return path == "-" ? std::string("standard output") : path;
+}
+
+void printWriteFailure(const char* what, const std::string& path, const KvXmlSerializer* serializer)
+{
+    const std::string reason = serializer ? serializer->getFailureReason() : std::string();
+    std::fprintf(stderr, "droformat: cannot write the %s to %s%s%s\n", what, outputName(path).c_str(),
+                 reason.empty() ? "" : ": ", reason.c_str());
+}
+
+// True when the output names the input file itself (through any path or link): writing would
+// truncate the document while it is still being read.
+bool isInputFile(const std::string& input, const std::string& output)
+{
+    struct stat in {};
+    struct stat out {};
+    if (output.empty() || output == "-" || ::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0)
+        return false;
+    return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
 // Loads the input document into the FO tree: all of it when whole is set, else only its start
 // (formatting reads on as it walks). The errors of the tree are queued on the formatter;
 // false (after printing the error) when the input is not XML.
@@ -169,22 +194,23 @@ public:
         m_tree->saveDocumentElement(m_serializer.get());
         return !m_serializer->hasFailed();
     }
-    void writePage(KvNode* page)
+    // False once a write has failed.
+    bool writePage(KvNode* page)
     {
-        if (m_serializer)
-            m_tree->saveChildElement(m_serializer.get(), page);
+        if (!m_serializer)
+            return true;
+        m_tree->saveChildElement(m_serializer.get(), page);
+        return !m_serializer->hasFailed();
     }
+    // Ends the document and closes the file; false when that or any write before failed.
     bool close()
     {
         if (!m_serializer)
             return true;
         m_tree->closeDocumentElement(m_serializer.get());
-        const bool ok = !m_serializer->hasFailed();
-        m_serializer = nullptr;
-        if (ok)
-            std::cout.flush();
-        return ok;
+        return m_serializer->endDocument();
     }
+    const KvXmlSerializer* serializer() const { return m_serializer.get(); }
 
 private:
     DroEngine::AreaTree* m_tree = nullptr;
@@ -225,7 +251,7 @@ bool formatPass(const std::string& input, const std::string& output, DroEngine::
         formatter->startFormatting();
         errorCount += printQueuedErrors(input, formatter);
         if (!output.empty() && !writer.open(output, formatter->getAreaTree())) {
-            std::fprintf(stderr, "droformat: cannot write the area tree to %s\n", output.c_str());
+            printWriteFailure("area tree", output, writer.serializer());
             return false;
         }
         int pages = 0;
@@ -234,7 +260,11 @@ bool formatPass(const std::string& input, const std::string& output, DroEngine::
             const int printed = printQueuedErrors(input, formatter);
             errorCount += printed;
             if (page) {
-                writer.writePage(page);
+                if (!writer.writePage(page)) {
+                    progress.end();
+                    printWriteFailure("area tree", output, writer.serializer());
+                    return false;
+                }
                 formatter->setDoneOutput(static_cast<DroEngine::Area*>(page));
                 progress.page(++pages);
                 continue;
@@ -252,7 +282,7 @@ bool formatPass(const std::string& input, const std::string& output, DroEngine::
     }
     progress.end();
     if (!writer.close()) {
-        std::fprintf(stderr, "droformat: cannot write the area tree to %s\n", output.c_str());
+        printWriteFailure("area tree", output, writer.serializer());
         return false;
     }
     return true;
@@ -260,10 +290,18 @@ bool formatPass(const std::string& input, const std::string& output, DroEngine::
 
 bool saveTree(const std::string& path, DroEngine::FOTree* tree)
 {
-    const bool ok = path == "-" ? tree->save(std::cout) && bool(std::cout.flush())
-                                : tree->save(UnicodeString::fromUTF8(path));
+    KvPtr<KvXmlSerializer> serializer = KvXmlUtil::createXmlSerializer();
+    bool ok = true;
+    if (path == "-")
+        serializer->setOutput(&std::cout);
+    else
+        ok = serializer->setOutput(UnicodeString::fromUTF8(path));
+    if (ok) {
+        tree->save(serializer.get());
+        ok = serializer->endDocument();
+    }
     if (!ok)
-        std::fprintf(stderr, "droformat: cannot write the FO tree to %s\n", path.c_str());
+        printWriteFailure("FO tree", path, serializer.get());
     return ok;
 }
 
@@ -276,6 +314,12 @@ int main(int argc, char** argv)
     int rc = parseArguments(argc, argv, opts, stop);
     if (rc != kExitClean || stop)
         return rc;
+    for (const std::string* out : {&opts.output, &opts.foTree}) {
+        if (isInputFile(opts.input, *out)) {
+            std::fprintf(stderr, "droformat: %s is the input document; it is not overwritten\n", out->c_str());
+            return kExitCannotRun;
+        }
+    }
 
     KvPtr<DroEngine::DRSettings> settings(new DroEngine::DRSettings());
     int errorCount = 0;
