@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "areatree/support/AreaFixture.h"
 
 #include <fstream>
 #include <sstream>
@@ -19,25 +19,8 @@ namespace {
 
 // The traits finishAttributes writes from the area's trait parts and images, and what a
 // saved tree rebuilds from them.
-class AreaAttributeTest : public ::testing::Test {
+class AreaAttributeTest : public DroEngine::test::AreaFixture {
 protected:
-    KvPtr<Area> make(KvNameEnum kind, FObject* fo = nullptr) { return tree->createArea(KvName(kind), fo); }
-    KvPtr<FObject> makeFO(KvNameEnum element)
-    {
-        KvPtr<FObject> fo = foTree->createFO(getFONamespaceUri(), KvName(element));
-        EXPECT_TRUE(fo) << "no FO class";
-        return fo;
-    }
-    static void specify(FObject* fo, KvNameEnum property, const KvValue& value)
-    {
-        KvMutex lock(fo->getSpecifiedLock());
-        fo->getSpecifiedValues()->setNamedItem(KvName(property), value);
-    }
-    // A value the FO answers without having it specified.
-    static void compute(FObject* fo, KvNameEnum property, const KvValue& value)
-    {
-        fo->setOverrideValue(FPName(KvName(property)), value);
-    }
     // A small SVG image on disk; its path as the loader names it.
     static std::string svgFile(const char* name)
     {
@@ -47,9 +30,6 @@ protected:
     }
     static UnicodeString u(const std::string& s) { return UnicodeString::fromUTF8(s); }
     static UnicodeString uriOf(const KvValue& v) { return v.getStringValue(); }
-
-    KvPtr<AreaTree> tree{new AreaTree()};
-    KvPtr<FOTree> foTree{new FOTree()};
 };
 
 TEST_F(AreaAttributeTest, OutputVolumeBreakNeedsVolumeInformationAndTheBreak)

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "areatree/support/AreaFixture.h"
 
 #include "AreaTree.h"
 #include "areatree/NormalAreas.h"
@@ -44,11 +44,7 @@ void expectRange(const DRLengthRange& r, float length, float min, float opt, flo
     EXPECT_FLOAT_EQ(r.getMaximum(), max);
 }
 
-class AreaGeometryTest : public ::testing::Test {
-protected:
-    KvPtr<Area> make(KvNameEnum kind) { return tree->createArea(KvName(kind)); }
-    KvPtr<AreaTree> tree{new AreaTree()};
-};
+using AreaGeometryTest = DroEngine::test::AreaFixture;
 
 TEST_F(AreaGeometryTest, AutoBlockRangeIsWhatTheReferenceAreaLeaves)
 {

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "areatree/support/AreaFixture.h"
 
 #include <cstdio>
 #include <fstream>
@@ -12,35 +12,14 @@
 #include "fotree/FOTree.h"
 
 using namespace DroEngine;
+using DroEngine::test::savedDump;
+using DroEngine::test::utf8;
 
 namespace {
 
 const KvName kLabel("label");
 
-class AreaLifecycleTest : public ::testing::Test {
-protected:
-    KvPtr<Area> make(KvNameEnum kind, FObject* fo = nullptr) { return tree->createArea(KvName(kind), fo); }
-    KvPtr<FObject> makeFO(KvNameEnum element)
-    {
-        KvPtr<FObject> fo = foTree->createFO(getFONamespaceUri(), KvName(element));
-        EXPECT_TRUE(fo) << "no FO class";
-        return fo;
-    }
-    static void specify(FObject* fo, KvNameEnum property, const KvValue& value)
-    {
-        KvMutex lock(fo->getSpecifiedLock());
-        fo->getSpecifiedValues()->setNamedItem(KvName(property), value);
-    }
-    std::string saved(KvNode* node = nullptr)
-    {
-        std::ostringstream out;
-        EXPECT_TRUE(tree->save(out, node));
-        return out.str();
-    }
-
-    KvPtr<AreaTree> tree{new AreaTree()};
-    KvPtr<FOTree> foTree{new FOTree()};
-};
+using AreaLifecycleTest = DroEngine::test::AreaFixture;
 
 TEST_F(AreaLifecycleTest, FinishingAFlowAreaOrdersAbsoluteChildrenByZIndex)
 {
@@ -93,28 +72,19 @@ TEST_F(AreaLifecycleTest, SavedTreeHasGeneratorVersionAndUnfinishedMarker)
     open->setAttribute(kLabel, KvValue(UnicodeString(u"open")));
     open->setTrait(FPName(KN_page_number_prefix), KvValue(UnicodeString(u"A-")));
 
-    const std::string text = saved();
-    const std::string comment = "<!--";
-    const size_t commentAt = text.find(comment);
-    ASSERT_NE(commentAt, std::string::npos) << text;
-    std::string generator;
-    AreaTree::getGeneratorComment().toUTF8String(generator);
-    EXPECT_EQ(text.compare(commentAt + comment.size(), generator.size(), generator), 0) << text;
-    EXPECT_LT(commentAt, text.find("<AreaRoot"));
-    EXPECT_NE(text.find("<AreaRoot"), std::string::npos) << text;
-    EXPECT_NE(text.find("version=\"301.4\""), std::string::npos) << text;
-    EXPECT_NE(text.find("xmlns=\"urn:x-droengine:area-tree\""), std::string::npos) << text;
-    EXPECT_EQ(text.find("BUG=\"[not finished]\""), text.rfind("BUG=")) << text; // once: the open page
-    EXPECT_LT(text.find("label=\"open\""), text.find("BUG=\"[not finished]\"")) << text;
-    EXPECT_NE(text.find("qvr:page-number-prefix=\"A-\""), std::string::npos) << text; // extension namespace
-    EXPECT_EQ(saved(), text); // deterministic
-
+    // The open page says it is not finished; what was set on it stays, the extension trait
+    // in its own namespace.
+    const std::string header = "#comment \"" + utf8(AreaTree::getGeneratorComment()) + "\"\n" +
+                               "AreaRoot is-first=\"true\" is-last=\"true\" version=\"301.4\" "
+                               "xmlns=\"urn:x-droengine:area-tree\"\n";
+    const std::string donePage = "  PageViewportArea absolute-page-number=\"1\" format=\"\" is-first=\"true\" "
+                                 "is-last=\"true\" page-number=\"1\"\n";
+    const std::string openPage = "  PageViewportArea BUG=\"[not finished]\" absolute-page-number=\"2\" format=\"\" "
+                                 "is-first=\"true\" is-last=\"true\" label=\"open\" page-number=\"2\" "
+                                 "qvr:page-number-prefix=\"A-\" xmlns:qvr=\"urn:x-droengine:fo-extensions\"\n";
+    EXPECT_EQ(savedDump(tree.get()), header + donePage + openPage);
     // One page: the root with its attributes around that page only.
-    const std::string page = saved(open);
-    EXPECT_NE(page.find("version=\"301.4\""), std::string::npos);
-    EXPECT_EQ(page.find("<PageViewportArea"), page.rfind("<PageViewportArea")) << page;
-    EXPECT_NE(page.find("label=\"open\""), std::string::npos);
-
+    EXPECT_EQ(savedDump(tree.get(), open.get()), header + openPage);
     EXPECT_FALSE(tree->save(UnicodeString(), nullptr));
 }
 
@@ -124,10 +94,11 @@ TEST_F(AreaLifecycleTest, SavedFileOnDisk)
     tree->appendChild(root);
     const std::string path = ::testing::TempDir() + "area-tree-save.xml";
     ASSERT_TRUE(tree->save(UnicodeString::fromUTF8(path)));
-    std::ifstream in(path);
-    std::stringstream content;
-    content << in.rdbuf();
-    EXPECT_NE(content.str().find("version=\"301.4\""), std::string::npos);
+    KvPtr<KvDocument> saved(new KvDocument());
+    saved->load(UnicodeString::fromUTF8(path));
+    saved->loadAll();
+    ASSERT_NE(saved->getDocumentElement(), nullptr);
+    EXPECT_EQ(saved->getDocumentElement()->getAttribute(KvName(KN_version)).getStringValue(), UnicodeString(u"301.4"));
     std::remove(path.c_str());
 }
 

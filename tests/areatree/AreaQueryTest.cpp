@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "areatree/support/AreaFixture.h"
 
 #include "AreaTree.h"
 #include "areatree/NormalAreas.h"
@@ -10,19 +10,7 @@ using namespace DroEngine;
 
 namespace {
 
-class AreaQueryTest : public ::testing::Test {
-protected:
-    KvPtr<Area> make(KvNameEnum kind, FObject* fo = nullptr) { return tree->createArea(KvName(kind), fo); }
-    KvPtr<FObject> makeFO(KvNameEnum element)
-    {
-        KvPtr<FObject> fo = foTree->createFO(getFONamespaceUri(), KvName(element));
-        EXPECT_TRUE(fo) << "no FO class";
-        return fo;
-    }
-
-    KvPtr<AreaTree> tree{new AreaTree()};
-    KvPtr<FOTree> foTree{new FOTree()};
-};
+using AreaQueryTest = DroEngine::test::AreaFixture;
 
 // One change bar of the list trait, linked to the bar around it.
 KvValue changeBar(KvRCObject* identity, KvNameEnum style, float width, const KvValue& enclosing = KvValue())

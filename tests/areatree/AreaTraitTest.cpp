@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "areatree/support/AreaFixture.h"
 
 #include <cmath>
 #include <sstream>
@@ -20,11 +20,7 @@ std::string utf8(const UnicodeString& s)
     return s.toUTF8String(out);
 }
 
-class AreaTraitTest : public ::testing::Test {
-protected:
-    KvPtr<Area> make(KvNameEnum kind) { return tree->createArea(KvName(kind)); }
-    KvPtr<AreaTree> tree{new AreaTree()};
-};
+using AreaTraitTest = DroEngine::test::AreaFixture;
 
 TEST_F(AreaTraitTest, NewAreaIsFinishedFirstLastAndAuto)
 {

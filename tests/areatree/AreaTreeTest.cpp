@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "areatree/support/AreaFixture.h"
 
 #include <set>
 
@@ -74,10 +74,7 @@ const Kind kKinds[] = {
     {"TextArea", 0xd07b4fe3u, "xsl-normal"},
 };
 
-class AreaTreeTest : public ::testing::Test {
-protected:
-    KvPtr<AreaTree> tree{new AreaTree()};
-};
+using AreaTreeTest = DroEngine::test::AreaFixture;
 
 TEST_F(AreaTreeTest, FactoryMakesEveryKindWithItsClassAndTypeId)
 {
@@ -145,7 +142,6 @@ TEST_F(AreaTreeTest, IsAFollowsTheClassTree)
 // The kind predicates and box-trait answers that callers branch on.
 TEST_F(AreaTreeTest, KindPredicatesAndBoxTraits)
 {
-    auto make = [&](KvNameEnum n) { return tree->createArea(KvName(n)); };
     KvPtr<Area> line = make(KN_LineArea), text = make(KN_TextArea), ivp = make(KN_InlineViewportArea);
     KvPtr<Area> page = make(KN_PageViewportArea), region = make(KN_RegionViewportArea), flow = make(KN_FlowReferenceArea);
     EXPECT_TRUE(line->isLineArea() && line->isBlock() && line->isNormalArea() && line->isStackable());

@@ -105,9 +105,12 @@ std::string attributeName(const KvAttribute& a)
     std::string name = utf8(a.localName.toString());
     if (!a.prefix.isNull())
         return utf8(a.prefix.toString()) + ':' + name;
-    if (!a.namespaceUri.isNull())
-        return '{' + utf8(a.namespaceUri.toString()) + '}' + name;
-    return name;
+    if (a.namespaceUri.isNull())
+        return name;
+    const std::string uri = utf8(a.namespaceUri.toString());
+    if (uri == "http://www.w3.org/2000/xmlns/")
+        return name; // the default namespace declaration of a tree read back
+    return '{' + uri + '}' + name;
 }
 
 std::string elementName(const KvElement* e)

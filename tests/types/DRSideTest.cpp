@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "common/KvNameEnum.h"
 
 using DroCommon::DRSide;
@@ -13,36 +15,73 @@ const KvWritingMode kAllModes[] = {
     KvWritingMode::LR_BT, KvWritingMode::RL_BT, KvWritingMode::TB_LR, KvWritingMode::BT_LR,
 };
 
-// The absolute side of before, after, start and end in each mode (XSL 1.1, 7.29.7).
-const DRSide::Value kAbsoluteSides[8][4] = {
-    {DRSide::TOP, DRSide::BOTTOM, DRSide::LEFT, DRSide::RIGHT},    // lr-tb
-    {DRSide::TOP, DRSide::BOTTOM, DRSide::RIGHT, DRSide::LEFT},    // rl-tb
-    {DRSide::RIGHT, DRSide::LEFT, DRSide::TOP, DRSide::BOTTOM},    // tb-rl
-    {DRSide::RIGHT, DRSide::LEFT, DRSide::BOTTOM, DRSide::TOP},    // bt-rl
-    {DRSide::BOTTOM, DRSide::TOP, DRSide::LEFT, DRSide::RIGHT},    // lr-bt
-    {DRSide::BOTTOM, DRSide::TOP, DRSide::RIGHT, DRSide::LEFT},    // rl-bt
-    {DRSide::LEFT, DRSide::RIGHT, DRSide::TOP, DRSide::BOTTOM},    // tb-lr
-    {DRSide::LEFT, DRSide::RIGHT, DRSide::BOTTOM, DRSide::TOP},    // bt-lr
+// Where before, after, start and end lie in each writing mode, found by the mode's keyword.
+// The keyword names the inline-progression direction, then the block-progression direction
+// (XSL 1.1, 7.29.7): in tb-rl lines run top to bottom and stack from right to left, so start
+// is the top and before the right.
+struct ModeCase {
+    const char* keyword;
+    DRSide::Value before, after, start, end;
 };
+const ModeCase kModeCases[] = {
+    {"lr-tb", DRSide::TOP, DRSide::BOTTOM, DRSide::LEFT, DRSide::RIGHT},  // Latin, Greek
+    {"rl-tb", DRSide::TOP, DRSide::BOTTOM, DRSide::RIGHT, DRSide::LEFT},  // Arabic, Hebrew
+    {"tb-rl", DRSide::RIGHT, DRSide::LEFT, DRSide::TOP, DRSide::BOTTOM},  // vertical Japanese
+    {"tb-lr", DRSide::LEFT, DRSide::RIGHT, DRSide::TOP, DRSide::BOTTOM},  // Mongolian
+    {"bt-rl", DRSide::RIGHT, DRSide::LEFT, DRSide::BOTTOM, DRSide::TOP},
+    {"bt-lr", DRSide::LEFT, DRSide::RIGHT, DRSide::BOTTOM, DRSide::TOP},
+    {"lr-bt", DRSide::BOTTOM, DRSide::TOP, DRSide::LEFT, DRSide::RIGHT},
+    {"rl-bt", DRSide::BOTTOM, DRSide::TOP, DRSide::RIGHT, DRSide::LEFT},
+};
+
+// The side a direction letter starts from: l(eft), r(ight), t(op), b(ottom).
+DRSide::Value sideOfLetter(char c)
+{
+    switch (c) {
+    case 'l': return DRSide::LEFT;
+    case 'r': return DRSide::RIGHT;
+    case 't': return DRSide::TOP;
+    default: return DRSide::BOTTOM;
+    }
+}
+
+TEST(DRSideTest, TheCasesReadAsTheirKeywords)
+{
+    for (const ModeCase& c : kModeCases) {
+        SCOPED_TRACE(c.keyword);
+        const std::string k = c.keyword;
+        EXPECT_EQ(c.start, sideOfLetter(k[0]));
+        EXPECT_EQ(c.end, sideOfLetter(k[1]));
+        EXPECT_EQ(c.before, sideOfLetter(k[3]));
+        EXPECT_EQ(c.after, sideOfLetter(k[4]));
+    }
+}
 
 TEST(DRSideTest, SidesUnderEveryWritingMode)
 {
-    for (const KvWritingMode wm : kAllModes) {
-        SCOPED_TRACE(static_cast<int>(wm.getCode()));
+    for (const ModeCase& c : kModeCases) {
+        SCOPED_TRACE(c.keyword);
+        bool known = false;
+        const KvWritingMode wm = KvWritingMode::fromName(KvName(UnicodeString::fromUTF8(c.keyword)), &known);
+        ASSERT_TRUE(known);
+        const DRSide::Value absolute[4] = {c.before, c.after, c.start, c.end};
         for (int r = 0; r < 4; ++r) {
             const DRSide rel = static_cast<DRSide::Value>(r);
-            const DRSide abs = rel.toAbsolute(wm);
-            EXPECT_EQ(abs, kAbsoluteSides[wm.getCode()][r]);
-            EXPECT_EQ(abs.toRelative(wm), rel);
-            EXPECT_EQ(abs.getIndex(wm), r);
+            EXPECT_EQ(rel.toAbsolute(wm), absolute[r]);
+            EXPECT_EQ(DRSide(absolute[r]).toRelative(wm), rel);
+            EXPECT_EQ(DRSide(absolute[r]).getIndex(wm), r);
             EXPECT_EQ(rel.getIndex(), r);
-            EXPECT_EQ(abs.getIndex(), -1);
-            // Before and after lie across the block progression: vertical sides in
-            // horizontal writing, horizontal ones in vertical writing.
-            const bool blockSide = r < 2;
-            EXPECT_EQ(rel.isVertical(wm), blockSide != wm.isVerticalText());
-            EXPECT_EQ(rel.isHorizontal(wm), blockSide == wm.isVerticalText());
+            EXPECT_EQ(DRSide(absolute[r]).getIndex(), -1);
         }
+        // Before and after bound the block progression: top and bottom in lr-tb, left and
+        // right in tb-rl.
+        const bool horizontalLines = c.start == DRSide::LEFT || c.start == DRSide::RIGHT;
+        EXPECT_EQ(wm.isVerticalText(), !horizontalLines);
+        EXPECT_EQ(DRSide(DRSide::BEFORE).isVertical(wm), horizontalLines);
+        EXPECT_EQ(DRSide(DRSide::AFTER).isVertical(wm), horizontalLines);
+        EXPECT_EQ(DRSide(DRSide::START).isHorizontal(wm), horizontalLines);
+        EXPECT_EQ(DRSide(DRSide::END).isHorizontal(wm), horizontalLines);
+        EXPECT_EQ(DRSide(DRSide::START).isVertical(wm), !horizontalLines);
         // Sides that no writing mode moves.
         for (DRSide other : {DRSide(DRSide::INSIDE), DRSide(DRSide::OUTSIDE), DRSide()}) {
             EXPECT_EQ(other.toAbsolute(wm), other);
@@ -50,6 +89,9 @@ TEST(DRSideTest, SidesUnderEveryWritingMode)
             EXPECT_EQ(other.getIndex(wm), -1);
         }
     }
+    // The short keywords stand for their full modes.
+    EXPECT_EQ(DRSide(DRSide::START).toAbsolute(KvWritingMode::fromName(KvName(KN_rl))), DRSide::RIGHT);
+    EXPECT_EQ(DRSide(DRSide::BEFORE).toAbsolute(KvWritingMode::fromName(KvName(KN_tb))), DRSide::RIGHT);
     EXPECT_FALSE(DRSide(DRSide::BEFORE).isVertical());
     EXPECT_TRUE(DRSide(DRSide::TOP).isVertical());
     EXPECT_TRUE(DRSide(DRSide::LEFT).isHorizontal());
