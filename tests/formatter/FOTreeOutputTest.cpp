@@ -1,0 +1,85 @@
+// A fixed set of corpus documents formatted to the end: the FO tree each leaves behind (the
+// prepared text, the split text nodes, the specified values written as trait attributes) is
+// the same as the one checked in under tests/data/fo-tree. Speed work on loading and text
+// preparation must not change it.
+// DROENGINE_REWRITE_EXPECTED=1 writes the files anew; read the change like code.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Formatter.h"
+#include "fotree/FOTree.h"
+#include "settings/DRSettings.h"
+
+using namespace DroEngine;
+
+namespace {
+
+// White space, line feeds, text-transform, bidi, markers, characters, fonts and a long document.
+const char* const kDocuments[] = {
+    "block_white-space-collapse_1", "block_white-space-collapse_2", "block_white-space-treatment_1",
+    "block_white-space-treatment_3", "block_white-space_4", "block_white-space_nbsp_1",
+    "block_linefeed-treatment", "block_hyphenation_linefeed_preserve", "wrapper_text-transform_1",
+    "wrapper_text-transform_2", "block_bidi_jira2258", "block_bidi_jira2303", "page-number_bidi_jira2410",
+    "basic-link_height_writing-mode_rl", "marker_white-space-collapse", "marker_font-size",
+    "character_border_padding", "block_font-size_relative", "block_hyphenation_kerning_non_bmp",
+    "block_bug39414", "simple-line-breaking",
+};
+
+std::string formattedFOTree(const std::filesystem::path& file)
+{
+    KvPtr<DRSettings> settings(new DRSettings());
+    settings->setVerboseXmlOutput(true);
+    KvPtr<Formatter> formatter(new Formatter(settings.get()));
+    FOTree* tree = formatter->getFOTree();
+    tree->load(UnicodeString::fromUTF8(file.string()));
+    tree->loadAll();
+    formatter->startFormatting();
+    for (int pulls = 0; pulls < 100000; ++pulls) {
+        Area* page = formatter->nextPage();
+        const bool hadErrors = formatter->hasError();
+        formatter->clearError();
+        if (page)
+            formatter->setDoneOutput(page);
+        else if (!hadErrors)
+            break;
+    }
+    std::ostringstream out;
+    tree->save(out);
+    formatter->clearTrees();
+    return out.str();
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(FOTreeOutput, CorpusDocumentsLeaveTheSameFOTree)
+{
+    const std::filesystem::path corpus = std::filesystem::path(DROENGINE_CORPUS_DIR) / "fop" / "fo";
+    if (!std::filesystem::exists(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus;
+    const std::filesystem::path expectedDir = std::filesystem::path(DROENGINE_TEST_DATA) / "fo-tree";
+    const char* rewrite = std::getenv("DROENGINE_REWRITE_EXPECTED");
+    for (const char* name : kDocuments) {
+        SCOPED_TRACE(name);
+        const std::string actual = formattedFOTree(corpus / (std::string(name) + ".fo"));
+        const std::filesystem::path expected = expectedDir / (std::string(name) + ".xml");
+        if (rewrite && *rewrite == '1') {
+            std::ofstream(expected, std::ios::binary) << actual;
+            continue;
+        }
+        ASSERT_TRUE(std::filesystem::exists(expected)) << expected;
+        EXPECT_TRUE(actual == readFile(expected)) << "the FO tree of " << name << " changed";
+    }
+}
+
+} // namespace
