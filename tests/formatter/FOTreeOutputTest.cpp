@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Formatter.h"
 #include "fotree/FOTree.h"
@@ -19,7 +20,8 @@ using namespace DroEngine;
 
 namespace {
 
-// White space, line feeds, text-transform, bidi, markers, characters, fonts and a long document.
+// Besides the fixtures beside the expected files (tests/data/fo-tree/*.fo):
+// white space, line feeds, text-transform, bidi, markers, characters, fonts and a long document.
 const char* const kDocuments[] = {
     "block_white-space-collapse_1", "block_white-space-collapse_2", "block_white-space-treatment_1",
     "block_white-space-treatment_3", "block_white-space_4", "block_white-space_nbsp_1",
@@ -68,11 +70,18 @@ TEST(FOTreeOutput, CorpusDocumentsLeaveTheSameFOTree)
     if (!std::filesystem::exists(corpus))
         GTEST_SKIP() << "no corpus at " << corpus;
     const std::filesystem::path expectedDir = std::filesystem::path(DROENGINE_TEST_DATA) / "fo-tree";
+    std::vector<std::filesystem::path> inputs;
+    for (const char* name : kDocuments)
+        inputs.push_back(corpus / (std::string(name) + ".fo"));
+    for (const auto& entry : std::filesystem::directory_iterator(expectedDir))
+        if (entry.path().extension() == ".fo")
+            inputs.push_back(entry.path());
     const char* rewrite = std::getenv("DROENGINE_REWRITE_EXPECTED");
-    for (const char* name : kDocuments) {
+    for (const std::filesystem::path& input : inputs) {
+        const std::string name = input.stem().string();
         SCOPED_TRACE(name);
-        const std::string actual = formattedFOTree(corpus / (std::string(name) + ".fo"));
-        const std::filesystem::path expected = expectedDir / (std::string(name) + ".xml");
+        const std::string actual = formattedFOTree(input);
+        const std::filesystem::path expected = expectedDir / (name + ".xml");
         if (rewrite && *rewrite == '1') {
             std::ofstream(expected, std::ios::binary) << actual;
             continue;
