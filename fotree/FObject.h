@@ -5,6 +5,7 @@
 // without knowing its class.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include <unicode/locid.h>
@@ -74,6 +75,13 @@ inline constexpr uint32_t leaderBidiMark = 0x400000;   // text made as the bidi 
 inline constexpr uint32_t markerBelow = 0x8000000;     // an fo:marker lies below this FO
 } // namespace FOFlag
 
+// What an FO lies in, as FObject::getEnclosingKinds answers it.
+namespace EnclosingKind {
+inline constexpr uint32_t marker = 0x1;   // an fo:marker at or above the FO
+inline constexpr uint32_t repeated = 0x2; // fo:static-content, fo:folio-prefix or fo:folio-suffix at or above
+inline constexpr uint32_t mask = 0x3;
+} // namespace EnclosingKind
+
 // The two namespaces of FO documents, as name codes.
 KvName getFONamespaceUri();
 KvName getExtensionNamespaceUri();
@@ -117,6 +125,12 @@ public:
     virtual bool isChangeBar() const { return false; }
     virtual bool generatesReferenceArea() const { return false; }
     virtual bool isMarker() const { return false; }
+    // What the FO or one of its ancestors is (EnclosingKind bits). While the FO is being
+    // formatted the answer for its present parent is kept, so that the lookups of the walk
+    // ask each ancestor once, not each time up to the root.
+    uint32_t getEnclosingKinds() const;
+    // The FO is an fo:marker or lies inside one.
+    bool isMarkerContent() const { return (getEnclosingKinds() & EnclosingKind::marker) != 0; }
     virtual bool isRetrieveMarker() const { return false; }
     virtual bool isTableCaption() const { return false; }
     virtual bool isPageNumber() const { return false; }
@@ -344,6 +358,9 @@ private:
     KvValue computedInitialValue(FPName name);
     FObject* getFunctionParent();
     FObject* findFlaggedFO(uint32_t flag);
+    std::atomic<FObject*>* flaggedSourceSlot(uint32_t flag) noexcept;
+    // Drops what findFlaggedFO and getEnclosingKinds keep, as the FO is entered and left.
+    void clearFlaggedSources() noexcept;
     uint16_t decodeFlags(uint16_t& cache, uint16_t filledBit, uint16_t (FObject::*decode)());
     uint16_t decodeKerningMode();
     uint16_t decodeLigatureMode();
@@ -360,6 +377,13 @@ private:
     KvLock m_specifiedLock;
     KvLock m_computedLock;
     KvLock m_traitReadLock;
+    // The parent getEnclosingKinds last asked while the FO is being formatted, with the
+    // parent's kinds in the low bits; 0 for none.
+    mutable std::atomic<uintptr_t> m_enclosingCheck{0};
+    // What findFlaggedFO found for hasFontSize and hasWhiteSpaceHandling, kept only while the
+    // FO is being formatted: its ancestors' properties, and so their flags, are set by then.
+    std::atomic<FObject*> m_fontSizeSource{nullptr};
+    std::atomic<FObject*> m_whiteSpaceSource{nullptr};
 };
 
 // Marker content: the FO is an fo:marker or lies inside one.

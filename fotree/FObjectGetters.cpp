@@ -87,20 +87,61 @@ bool languageIsOtherThanJapanese(FObject* fo)
 
 // ---- Font and text --------------------------------------------------------------------
 
+std::atomic<FObject*>* FObject::flaggedSourceSlot(uint32_t flag) noexcept
+{
+    if (flag == FOFlag::hasFontSize)
+        return &m_fontSizeSource;
+    if (flag == FOFlag::hasWhiteSpaceHandling)
+        return &m_whiteSpaceSource;
+    return nullptr;
+}
+
+void FObject::clearFlaggedSources() noexcept
+{
+    m_fontSizeSource.store(nullptr, std::memory_order_relaxed);
+    m_whiteSpaceSource.store(nullptr, std::memory_order_relaxed);
+    m_enclosingCheck.store(0, std::memory_order_relaxed);
+}
+
 FObject* FObject::findFlaggedFO(uint32_t flag)
 {
     FObject* fo = this;
+    // Above an FO outside marker content every ancestor is outside too: the test is made
+    // again only after a jump to a point of retrieval.
+    bool test = true;
+    bool jumped = false;
+    FObject* found = nullptr;
     while (fo) {
-        if (isMarkerLikeFO(fo)) {
+        if (test && isMarkerLikeFO(fo)) {
             fo = findRetrievePoint(fo, nullptr);
             if (!fo)
                 break;
+            jumped = true;
+        } else {
+            test = false;
         }
-        if (fo->hasNodeFlag(flag))
-            return fo;
+        if (fo->hasNodeFlag(flag)) {
+            found = fo;
+            break;
+        }
+        if (fo->hasNodeFlag(FOFlag::beingFormatted)) {
+            if (FObject* known = fo->flaggedSourceSlot(flag)->load(std::memory_order_relaxed)) {
+                found = known;
+                break;
+            }
+        }
         fo = fo->getParentFO();
     }
-    return getFORoot();
+    if (!found)
+        found = getFORoot();
+    if (jumped || !found)
+        return found;
+    // Every FO passed on the way that is being formatted keeps the answer, so that the next
+    // climb from below stops at it.
+    for (FObject* a = this; a && a != fo; a = a->getParentFO())
+        if (a->hasNodeFlag(FOFlag::beingFormatted))
+            a->flaggedSourceSlot(flag)->store(found, std::memory_order_relaxed);
+    return found;
 }
 
 KvLength FObject::getFontSize()

@@ -26,11 +26,8 @@ namespace {
 // bars that travel through the flow.
 bool isInRepeatedContent(const FObject* fo)
 {
-    for (const FObject* a = fo->getParentFO(); a; a = a->getParentFO()) {
-        if (a->isFolioPrefixOrSuffix() || a->getFOName() == KvName(KN_static_content))
-            return true;
-    }
-    return false;
+    const FObject* parent = fo->getParentFO();
+    return parent && (parent->getEnclosingKinds() & EnclosingKind::repeated) != 0;
 }
 
 bool isKeywordNone(const KvValue& value)
@@ -122,6 +119,7 @@ void FObject::beforeFormatting()
         KvMutex hold(m_computedLock);
         m_computedValues = new KvNamedValueMap;
     }
+    clearFlaggedSources();
     if (ctx && isBlock() && ctx->pages.pageSequence) {
         expandShorthands();
         // Inside a bidi-override the block goes on in the override's line.
@@ -258,6 +256,7 @@ void FObject::afterFormatting()
         KvMutex hold(m_computedLock);
         m_computedValues = nullptr;
     }
+    clearFlaggedSources();
     setNodeFlag(FOFlag::beingFormatted, false);
     setNodeFlag(FOFlag::formatted, true);
 }

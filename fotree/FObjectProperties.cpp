@@ -675,12 +675,36 @@ KvNameEnum FObject::getOverflow(bool)
     return getPropertyValue(FPName(KN_overflow), nullptr, this).getNameValue();
 }
 
+uint32_t FObject::getEnclosingKinds() const
+{
+    uint32_t own = 0;
+    if (isMarker())
+        own |= EnclosingKind::marker;
+    if (isFolioPrefixOrSuffix() || getFOName() == KvName(KN_static_content))
+        own |= EnclosingKind::repeated;
+    const KvNode* parent = getParentNode();
+    if (!parent || !parent->isFO())
+        return own;
+    // Kept only while the FO is open: the ancestors of an open FO are open too, and the walk
+    // moves them (bidi splits) only within the same marker or static content.
+    const bool keep = hasNodeFlag(FOFlag::beingFormatted);
+    const auto key = reinterpret_cast<uintptr_t>(parent);
+    static_assert(alignof(FObject) > EnclosingKind::mask);
+    if (keep) {
+        const uintptr_t check = m_enclosingCheck.load(std::memory_order_relaxed);
+        if ((check & ~uintptr_t{EnclosingKind::mask}) == key)
+            return own | uint32_t(check & EnclosingKind::mask);
+    }
+    // Nesting is bounded by the parser's depth limit.
+    const uint32_t above = static_cast<const FObject*>(parent)->getEnclosingKinds();
+    if (keep)
+        m_enclosingCheck.store(key | above, std::memory_order_relaxed);
+    return own | above;
+}
+
 bool isMarkerLikeFO(const FObject* fo)
 {
-    for (const KvNode* node = fo; node && node->isFO(); node = node->getParentNode())
-        if (static_cast<const FObject*>(node)->isMarker())
-            return true;
-    return false;
+    return fo && fo->isMarkerContent();
 }
 
 FObject* FObject::findRetrievePoint(FObject*, Area*)

@@ -284,6 +284,40 @@ TEST(PropertyAccess, InheritanceAndTheDirectionCode)
     EXPECT_TRUE(block->getComputedValue(FPName(KvName("no-such-property"))).isNull());
 }
 
+// Marker content inherits nothing from around the marker until it is retrieved; an FO moved
+// out of the marker inherits again, also below an FO already asked.
+TEST(PropertyAccess, MarkerContentTakesInitialValues)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block font-family='Outer' font-size='20pt'>"
+                                 "<fo:marker marker-class-name='m'><fo:block><fo:inline/></fo:block></fo:marker>"
+                                 "<fo:block><fo:inline/></fo:block></fo:block>"));
+    std::vector<FObject*> blocks = fosNamed(doc.tree.get(), KN_block);
+    std::vector<FObject*> inlines = fosNamed(doc.tree.get(), KN_inline);
+    ASSERT_EQ(blocks.size(), 3u);
+    ASSERT_EQ(inlines.size(), 2u);
+    const FPName family(KN_font_family);
+    const KvValue outer(KvName("Outer"));
+    FObject* marked = inlines[0];
+    EXPECT_TRUE(isMarkerLikeFO(marked));
+    EXPECT_FALSE(isMarkerLikeFO(inlines[1]));
+    EXPECT_NE(marked->getPropertyValue(family), outer);
+    EXPECT_EQ(marked->getPropertyValue(family), marked->getInitialValue(family));
+    EXPECT_EQ(inlines[1]->getPropertyValue(family), outer);
+    blocks[0]->setPropertyValue(FPName(KN_font_size), pt(20));
+    blocks[0]->setNodeFlag(FOFlag::hasFontSize, true);
+    EXPECT_EQ(inlines[1]->getFontSize(), KvLength(20.0f));
+    EXPECT_NE(marked->getFontSize(), KvLength(20.0f));
+
+    // Asked while open, then the block around it moves out of the marker.
+    marked->beforeFormatting();
+    EXPECT_TRUE(isMarkerLikeFO(marked));
+    marked->afterFormatting();
+    blocks[0]->appendChild(blocks[1]);
+    EXPECT_FALSE(isMarkerLikeFO(marked));
+    EXPECT_EQ(marked->getPropertyValue(family), outer);
+    EXPECT_EQ(marked->getFontSize(), KvLength(20.0f));
+}
+
 TEST(PropertyAccess, ComputedValuesAreCachedOnlyWhileFormatting)
 {
     LoadedFO doc = loadFO(inFlow("<fo:block><fo:block/></fo:block>"));
