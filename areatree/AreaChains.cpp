@@ -126,6 +126,14 @@ KvPtr<Area> GraphicArea::clone(bool deep) const
     return copy;
 }
 
+KvPtr<Area> TableCellArea::clone(bool deep) const
+{
+    KvPtr<Area> copy = AbsoluteReferenceArea::clone(deep);
+    if (TableCellArea* cell = kvCast<TableCellArea>(copy.get()))
+        cell->m_cellBorders = m_cellBorders;
+    return copy;
+}
+
 // A link that leaves the subtree is cut: the copy becomes the first (or last) of its chain.
 void Area::linkClonedContinued() const
 {

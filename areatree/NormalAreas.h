@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "DRLeader.h"
+#include "DRTextDecoration.h"
 #include "areatree/AreaKind.h"
 #include "common/KvScript.h"
 
@@ -272,14 +274,18 @@ private:
     float m_scalingY = 1.0f;
 };
 
-class LeaderArea : public InlineArea {
+class LeaderArea : public InlineArea, public DRLeader {
     DR_DECLARE_AREA_KIND(LeaderArea, InlineArea, 0x96ce844cu)
 
     bool isLeader() const override { return true; }
     bool isSpecialNonReferenceNormalArea() const override { return true; }
+    DRLeader* getLeader() override { return this; }
+    KvName getLeaderPattern() const override { return getTrait(FPName(KN_leader_pattern)).getNameValue(); }
+    KvName getRuleStyle() const override { return getTrait(FPName(KN_rule_style)).getNameValue(); }
 };
 
-class TextArea : public InlineArea {
+// Inline layout's TextArea::begin resolves the decoration with initTextDecoration.
+class TextArea : public InlineArea, public DRTextDecoration {
     DR_DECLARE_AREA_KIND(TextArea, InlineArea, 0xd07b4fe3u)
 
     KvScript getScript() const override { return m_script; }

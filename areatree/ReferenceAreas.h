@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "areatree/AreaKind.h"
+#include "areatree/TableCellBorders.h"
 
 namespace DroEngine {
 
@@ -211,6 +212,14 @@ class TableCaptionArea : public FlowReferenceArea {
 
 class TableCellArea : public FlowReferenceArea {
     DR_DECLARE_AREA_KIND(TableCellArea, FlowReferenceArea, 0xd3d8ed96u)
+
+    KvPtr<Area> clone(bool deep) const override;
+    // The resolved borders the cell's border getters answer; empty until the table sets them.
+    const TableCellBorders& getCellBorders() const noexcept { return m_cellBorders; }
+    TableCellBorders& getCellBorders() noexcept { return m_cellBorders; }
+
+private:
+    TableCellBorders m_cellBorders;
 };
 
 class MultiColumnReferenceArea : public AbsoluteReferenceArea {

@@ -34,6 +34,7 @@ class DRLang;
 namespace DroEngine {
 
 class AreaTree;
+class DRLeader;
 class DRSettings;
 class FContext;
 class FObject;
@@ -151,6 +152,8 @@ public:
     virtual DRBorder* getBorder();
     virtual bool isGraphic() const { return false; }
     virtual bool isLeader() const { return false; }
+    // The leader part of a leader area; null for every other area.
+    virtual DRLeader* getLeader() { return nullptr; }
 
     // 6. Page numbers: those of the page viewport holding the area, 0 when it is on no page.
     virtual int32_t getPageNumber() const;
@@ -507,7 +510,44 @@ public:
     // zero, then into 0, 90, 180, 270.
     static int32_t normalizeOrientation(int64_t degrees) noexcept;
 
+    // Page geometry and transforms, in points with y growing downwards. The page viewport
+    // area stands for the page: walks stop below it, or where no reference area is found
+    // above (a detached subtree answers what was reached).
+    // The image of the area's left-top corner on the page and the area's signed extents
+    // along the page's axes (x, y, w, h in the four slots), through rotated and vertical
+    // reference areas.
+    KvRectT<KvLength> getPageRect() const;
+    // Sums of the positions over the area and the reference areas above it; rotations are
+    // not applied. The side is made absolute with the area's own writing mode.
+    KvPointT<KvLength> getPagePosition() const;
+    KvLength getPagePosition(DRSide side) const;
+    KvLength getFixedPosition(DRSide side) const;
+    // The page viewport reached through reference areas; null when the walk breaks off.
+    const Area* getFixedReferenceArea() const;
+    KvPointT<KvLength> getAlignmentPoint() const;
+    // The matrix of the area's own transform attribute about its transform-origin (the centre
+    // of the content rectangle by default); the identity for anything that does not parse.
+    // A compound transform holds the matrix directly in its items a, b, c, d (numbers) and
+    // e, f (lengths).
+    KvTransMatrix getTransform() const;
+    // Page-level print settings: the extension bleed and crop-offset of an absolute side (0
+    // when absent or auto), and the larger of the two.
+    KvLength getBleed(KvName side) const;
+    KvLength getCropOffset(KvName side) const;
+    KvLength getPaperOffset(KvName side) const;
+    KvValue getPrinterMarks() const;
+    // The invalid colour when the trait holds no colour; auto lengths give the options.
+    KvColor getPrinterMarksLineColor() const;
+    KvLength getPrinterMarksLineLength() const;
+    KvLength getPrinterMarksLineWidth() const;
+    KvLength getPrinterMarksZeroMargin() const;
+    KvLength getPrinterMarksSpineWidth() const { return KvLength(0.0f); }
+
 protected:
+    // A translation amount: a length as it is, a percentage of base, a plain number or a
+    // pixel value in pixels of the settings; 0 for anything else.
+    KvLength getTranslationValue(const KvValue& value, KvLength base) const;
+
     ~Area() override;
 
     void setClonedArea(Area* area) noexcept { m_clonedArea = area; }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "common/KvColor.h"
+#include "common/KvName.h"
 #include "common/KvObject.h"
 
 namespace DroEngine {
@@ -11,7 +13,19 @@ class DROutlineItem {
 public:
     // outline-title as text; outline-level as an integer (0 when absent).
     UnicodeString getTitle() const;
+    UnicodeString getGroup() const;
     int32_t getLevel() const;
+    // True unless outline-expand is false.
+    bool getExpand() const;
+    KvColor getColor() const;
+    KvName getFontStyle() const;
+    KvName getFontWeight() const;
+    KvName getInternalDestination() const;
+    // Normalised as a link's external destination.
+    UnicodeString getExternalDestination() const;
+    KvName getActionType() const;
+    // The rule of DRLink::getNewWindow.
+    KvName getNewWindow() const;
 
 protected:
     DROutlineItem() = default;
