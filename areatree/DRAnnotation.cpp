@@ -3,6 +3,7 @@
 #include "DRAnnotation.h"
 
 #include "Area.h"
+#include "areatree/FOAccess.h"
 #include "common/KvNameEnum.h"
 
 namespace DroEngine {
@@ -11,7 +12,7 @@ namespace {
 
 const Area* areaOf(const DRAnnotation* part) { return static_cast<const Area*>(part); }
 
-KvValue trait(const DRAnnotation* part, KvNameEnum name) { return areaOf(part)->getTrait(FPName(name)); }
+KvValue trait(const DRAnnotation* part, KvNameEnum name) { return traitOrInitial(areaOf(part), FPName(name)); }
 
 KvLength usableSize(const KvValue& value, bool usable)
 {

@@ -2,6 +2,7 @@
 #include "DRLink.h"
 
 #include "Area.h"
+#include "areatree/FOAccess.h"
 #include "common/KvNameEnum.h"
 #include "common/KvUri.h"
 
@@ -18,7 +19,7 @@ KvName newWindowOf(const Area* area)
         return KvName(KN_true);
     if (show.isName(KvName(KN_replace)))
         return KvName(KN_false);
-    return area->getTrait(FPName(KN_new_window)).getNameValue();
+    return traitOrInitial(area, FPName(KN_new_window)).getNameValue();
 }
 
 } // namespace
@@ -45,7 +46,7 @@ UnicodeString DRLink::getExternalDestination(const UnicodeString& text)
 
 KvName DRLink::getActionType() const
 {
-    return areaOf(this)->getTrait(FPName(KN_action_type)).getNameValue();
+    return traitOrInitial(areaOf(this), FPName(KN_action_type)).getNameValue();
 }
 
 KvName DRLink::getNewWindow() const

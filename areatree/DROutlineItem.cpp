@@ -2,6 +2,7 @@
 #include "DROutlineItem.h"
 
 #include "Area.h"
+#include "areatree/FOAccess.h"
 #include "DRLink.h"
 #include "common/KvNameEnum.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 const Area* areaOf(const DROutlineItem* part) { return static_cast<const Area*>(part); }
 
-KvValue trait(const DROutlineItem* part, KvNameEnum name) { return areaOf(part)->getTrait(FPName(name)); }
+KvValue trait(const DROutlineItem* part, KvNameEnum name) { return traitOrInitial(areaOf(part), FPName(name)); }
 
 } // namespace
 

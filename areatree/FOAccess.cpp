@@ -44,6 +44,12 @@ KvValue readFOProperty(const FObject* fo, FPName name, const Area*)
     return KvValue();
 }
 
+KvValue traitOrInitial(const Area* area, FPName name)
+{
+    KvValue v = area->getTrait(name);
+    return v.isNull() ? name.getInitialValue() : v;
+}
+
 bool foHasBackground(const FObject* fo)
 {
     return fo && fo->hasNodeFlag(FOFlag::hasBackground);

@@ -21,6 +21,10 @@ class Formatter;
 // FO's trait-read lock; the null value when the FO has none.
 KvValue readFOProperty(const FObject* fo, FPName name, const Area* context);
 
+// The area's trait, else the property's initial value: what an FO that never specified the
+// property computes, and what an area without FO stands for.
+KvValue traitOrInitial(const Area* area, FPName name);
+
 // The FO paints a background.
 bool foHasBackground(const FObject* fo);
 
