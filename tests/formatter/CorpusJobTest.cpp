@@ -10,13 +10,11 @@
 #include "Formatter.h"
 #include "common/KvXmlParser.h"
 #include "fotree/FOTree.h"
+#include "support/PagePull.h"
 
 using namespace DroEngine;
 
 namespace {
-
-// More pulls than that without the walk ending means the pull loops.
-constexpr int kMaxPulls = 100000;
 
 std::vector<std::filesystem::path> corpusDocuments()
 {
@@ -49,17 +47,7 @@ bool runJob(const std::filesystem::path& file, bool twoPass)
         if (pass == 2 && twoPass)
             formatter->prepareTwoPassFormatting(TwoPassState::kSecondPass);
         formatter->startFormatting();
-        int pulls = 0;
-        for (; pulls < kMaxPulls; ++pulls) {
-            Area* page = formatter->nextPage();
-            const bool hadErrors = formatter->hasError();
-            formatter->clearError();
-            if (page)
-                formatter->setDoneOutput(page);
-            else if (!hadErrors)
-                break;
-        }
-        if (pulls == kMaxPulls)
+        if (!droengine_test::pullPages(formatter.get()))
             return false;
         if (formatter->hasNextPage())
             return false;

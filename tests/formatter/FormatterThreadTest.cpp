@@ -13,12 +13,11 @@
 #include "Formatter.h"
 #include "common/KvNameEnum.h"
 #include "fotree/FOTree.h"
+#include "support/PagePull.h"
 
 using namespace DroEngine;
 
 namespace {
-
-constexpr int kMaxPulls = 100000;
 
 // An FO that records on which thread its abort hook ran.
 class AbortProbeFO : public FObject {
@@ -128,21 +127,12 @@ bool runWithRenderer(const std::filesystem::path& file, int abortAfter)
             std::this_thread::yield();
         }
     });
-    int pulls = 0;
-    for (; pulls < kMaxPulls; ++pulls) {
-        Area* page = formatter->nextPage();
-        const bool hadErrors = formatter->hasError();
-        formatter->clearError();
-        if (page)
-            formatter->setDoneOutput(page);
-        else if (!hadErrors)
-            break;
-    }
+    const bool ended = droengine_test::pullPages(formatter.get());
     done = true;
     renderer.join();
     formatter->setDoneFormatting(false);
     formatter->clearTrees();
-    return pulls < kMaxPulls;
+    return ended;
 }
 
 TEST(FormatterThread, RendererThreadCountsAndAbortsWhileCorpusDocumentsFormat)

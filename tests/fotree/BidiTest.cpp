@@ -24,37 +24,9 @@ namespace {
 
 using DroText::DRBidiManager;
 
-const std::string kRoot = std::string("<fo:root xmlns:fo='") + kFONamespace + "'>";
-const std::string kMasters = "<fo:layout-master-set><fo:simple-page-master master-name='m'>"
-                             "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>";
-
-std::string inFlow(const std::string& content)
-{
-    return kRoot + kMasters + "<fo:page-sequence master-reference='m'><fo:flow flow-name='xsl-region-body'>" +
-           content + "</fo:flow></fo:page-sequence></fo:root>";
-}
-
 // Hebrew shalom, Arabic-Indic digits one two three.
 const std::string kHebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
 const std::string kArabicDigits = "\xD9\xA1\xD9\xA2\xD9\xA3";
-
-FObject* firstNamed(KvNode* node, KvNameEnum name)
-{
-    if (node->isFO() && node->getFOName() == name)
-        return static_cast<FObject*>(node);
-    for (KvNode* c = node->getFirstChild(); c; c = c->getNextSibling())
-        if (FObject* found = firstNamed(c, name))
-            return found;
-    return nullptr;
-}
-
-TextFO* firstText(FObject* parent)
-{
-    for (KvNode* c = parent->getFirstChild(); c; c = c->getNextSibling())
-        if (TextFO* t = kvCast<TextFO>(c))
-            return t;
-    return nullptr;
-}
 
 std::string attributeName(FObject* fo, KvNameEnum name)
 {

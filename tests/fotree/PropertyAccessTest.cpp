@@ -19,42 +19,6 @@
 namespace DroEngine::test {
 namespace {
 
-const std::string kRoot = std::string("<fo:root xmlns:fo='") + kFONamespace +
-                          "' xmlns:qvr='urn:x-droengine:fo-extensions' xmlns:x='urn:example:other'>";
-const std::string kMasters = "<fo:layout-master-set><fo:simple-page-master master-name='m'>"
-                             "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>";
-
-// A page sequence whose flow holds the given content.
-std::string inFlow(const std::string& content, const std::string& flowAttributes = " flow-name='xsl-region-body'")
-{
-    return kRoot + kMasters + "<fo:page-sequence master-reference='m'><fo:flow" + flowAttributes + ">" + content +
-           "</fo:flow></fo:page-sequence></fo:root>";
-}
-
-// The FOs of that element name, in document order.
-std::vector<FObject*> fosNamed(FOTree* tree, KvNameEnum name)
-{
-    std::vector<FObject*> found;
-    std::vector<KvNode*> stack{tree->getRootFO()};
-    while (!stack.empty()) {
-        KvNode* node = stack.back();
-        stack.pop_back();
-        if (node->isFO() && node->getFOName() == name)
-            found.push_back(static_cast<FObject*>(node));
-        std::vector<KvNode*> children;
-        for (KvNode* c = node->getFirstChild(); c; c = c->getNextSibling())
-            children.push_back(c);
-        stack.insert(stack.end(), children.rbegin(), children.rend());
-    }
-    return found;
-}
-
-FObject* firstNamed(FOTree* tree, KvNameEnum name)
-{
-    std::vector<FObject*> all = fosNamed(tree, name);
-    return all.empty() ? nullptr : all.front();
-}
-
 KvValue pt(float points)
 {
     return KvValue(KvLength(points));

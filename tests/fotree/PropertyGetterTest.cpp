@@ -17,37 +17,6 @@
 namespace DroEngine::test {
 namespace {
 
-const std::string kRoot = std::string("<fo:root xmlns:fo='") + kFONamespace +
-                          "' xmlns:qvr='urn:x-droengine:fo-extensions'>";
-const std::string kMasters = "<fo:layout-master-set><fo:simple-page-master master-name='m'>"
-                             "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>";
-
-std::string inFlow(const std::string& content)
-{
-    return kRoot + kMasters + "<fo:page-sequence master-reference='m'><fo:flow flow-name='xsl-region-body'>" +
-           content + "</fo:flow></fo:page-sequence></fo:root>";
-}
-
-// The next node in document order within the subtree of top.
-KvNode* nextInSubtree(KvNode* node, KvNode* top)
-{
-    if (KvNode* child = node->getFirstChild())
-        return child;
-    for (; node && node != top; node = node->getParentNode())
-        if (KvNode* sibling = node->getNextSibling())
-            return sibling;
-    return nullptr;
-}
-
-FObject* findFO(KvNode* from, KvNameEnum name, int32_t nth = 0)
-{
-    for (KvNode* node = from; node; node = nextInSubtree(node, from)) {
-        if (node->isFO() && node->getFOName() == name && nth-- == 0)
-            return static_cast<FObject*>(node);
-    }
-    return nullptr;
-}
-
 // One block carrying the attributes.
 struct OneBlock {
     LoadedFO doc;

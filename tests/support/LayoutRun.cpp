@@ -6,15 +6,13 @@
 #include "common/KvXmlParser.h"
 #include "fotree/FOTree.h"
 #include "support/AreaDump.h"
+#include "support/PagePull.h"
 
 using namespace DroEngine;
 
 namespace droengine_test {
 
 namespace {
-
-// More pulls than that without the walk ending means the pull loops.
-constexpr int kMaxPulls = 100000;
 
 std::string utf8(const UnicodeString& s)
 {
@@ -61,19 +59,10 @@ void format(const std::filesystem::path& file, std::string& areas, std::string& 
         AreaTree* areaTree = formatter->getAreaTree();
         if (KvNode* root = areaTree->getDocumentElement())
             areas += dumpAreaLine(root) + '\n';
-        int pulls = 0;
-        for (; pulls < kMaxPulls; ++pulls) {
-            Area* page = formatter->nextPage();
-            const bool hadErrors = formatter->hasError();
-            takeErrors(formatter.get(), errors);
-            if (page) {
-                areas += dumpAreaSubtree(page, 1);
-                formatter->setDoneOutput(page);
-            } else if (!hadErrors) {
-                break;
-            }
-        }
-        if (pulls == kMaxPulls)
+        const bool ended = pullPages(
+            formatter.get(), [&](Area* page) { areas += dumpAreaSubtree(page, 1); },
+            [&](Formatter* f) { takeErrors(f, errors); });
+        if (!ended)
             errors += "the pull did not come to an end\n";
         formatter->setDoneFormatting(false);
     } catch (const KvError& e) {

@@ -9,6 +9,59 @@
 
 namespace DroEngine::test {
 
+const std::string kRoot = std::string("<fo:root xmlns:fo='") + kFONamespace +
+                          "' xmlns:qvr='urn:x-droengine:fo-extensions' xmlns:x='urn:example:other'>";
+const std::string kMasters = "<fo:layout-master-set><fo:simple-page-master master-name='m'>"
+                             "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>";
+
+std::string inFlow(const std::string& content, const std::string& flowAttributes)
+{
+    return kRoot + kMasters + "<fo:page-sequence master-reference='m'><fo:flow" + flowAttributes + ">" + content +
+           "</fo:flow></fo:page-sequence></fo:root>";
+}
+
+namespace {
+
+// The next node in document order within the subtree of top.
+KvNode* nextInSubtree(KvNode* node, KvNode* top)
+{
+    if (KvNode* child = node->getFirstChild())
+        return child;
+    for (; node && node != top; node = node->getParentNode())
+        if (KvNode* sibling = node->getNextSibling())
+            return sibling;
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<FObject*> fosNamed(KvNode* from, KvNameEnum name)
+{
+    std::vector<FObject*> found;
+    for (KvNode* node = from; node; node = nextInSubtree(node, from)) {
+        if (node->isFO() && node->getFOName() == name)
+            found.push_back(static_cast<FObject*>(node));
+    }
+    return found;
+}
+
+FObject* findFO(KvNode* from, KvNameEnum name, int32_t nth)
+{
+    for (KvNode* node = from; node; node = nextInSubtree(node, from)) {
+        if (node->isFO() && node->getFOName() == name && nth-- == 0)
+            return static_cast<FObject*>(node);
+    }
+    return nullptr;
+}
+
+TextFO* firstText(FObject* parent)
+{
+    for (KvNode* c = parent ? parent->getFirstChild() : nullptr; c; c = c->getNextSibling())
+        if (TextFO* t = kvCast<TextFO>(c))
+            return t;
+    return nullptr;
+}
+
 std::vector<std::string> LoadedFO::messages() const
 {
     std::vector<std::string> out;

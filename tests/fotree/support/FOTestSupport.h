@@ -7,11 +7,29 @@
 
 #include "Formatter.h"
 #include "common/KvError.h"
+#include "common/KvNameEnum.h"
 #include "fotree/FOTree.h"
+#include "fotree/TextFO.h"
 
 namespace DroEngine::test {
 
 inline constexpr const char* kFONamespace = "http://www.w3.org/1999/XSL/Format";
+
+// Documents from snippets. The start tag of fo:root, declaring the FO namespace as fo, the
+// extension namespace as qvr and urn:example:other as x.
+extern const std::string kRoot;
+// A layout-master-set of one simple page master 'm' with a region body.
+extern const std::string kMasters;
+// A whole document: one page sequence on 'm' whose flow (with the attributes) holds the content.
+std::string inFlow(const std::string& content, const std::string& flowAttributes = " flow-name='xsl-region-body'");
+
+// The FOs of the element name in document order below from (from included), or the nth of
+// them; null when there is none.
+std::vector<FObject*> fosNamed(KvNode* from, KvNameEnum name);
+FObject* findFO(KvNode* from, KvNameEnum name, int32_t nth = 0);
+inline FObject* firstNamed(KvNode* from, KvNameEnum name) { return findFO(from, name); }
+// The first text child of the FO; null when it has none.
+TextFO* firstText(FObject* parent);
 
 struct LoadedFO {
     KvPtr<Formatter> formatter;
