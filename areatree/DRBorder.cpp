@@ -20,13 +20,13 @@ KvName sideTrait(DRSide relative, KvNameEnum family)
     return DRSide::concatName(relative, KvName(family));
 }
 
-// The cell's own record of a side, when the area is a table cell.
-const TableCellBorders::Side* cellSide(const Area* area, DRSide relative)
+// The cell's own record, when the area is a table cell and the side a relative one.
+const TableCellBorders* cellRecord(const Area* area, DRSide relative)
 {
     const TableCellArea* cell = kvCast<TableCellArea>(area);
     if (!cell || relative.getIndex() < 0)
         return nullptr;
-    return &cell->getCellBorders().side(relative.getIndex());
+    return &cell->getCellBorders();
 }
 
 // A radius token against the extent of its axis: an absolute length, a percentage or a sum of
@@ -62,10 +62,27 @@ void readRadius(const KvValue& v, KvLength width, KvLength height, std::pair<KvL
     size = {h, vertical.isNaN() ? resolveRadius(first, height) : vertical};
 }
 
+// A cell or row of a table in the collapsing border model: its corners are the table's.
+bool inCollapsingTable(const Area* area)
+{
+    const KvNameEnum kind = area->getAreaName();
+    if (kind != KN_TableCellArea && kind != KN_TableRowArea)
+        return false;
+    const TableArea* table = nullptr;
+    for (const Area* a = area->getParentArea(); a && !table; a = a->getParentArea())
+        table = kvCast<TableArea>(a);
+    const Area* viewport = table ? table->getTableViewportArea() : nullptr;
+    return viewport && !viewport->isBorderSeparate();
+}
+
 // The area whose radius trait decides the corner, or null when the corner is not rounded.
 const Area* radiusHolder(const Area* area, DRBorder::Corner corner)
 {
     if (!area->hasNodeFlag(Area::kSpecialBorder))
+        return nullptr;
+    // Rounding the table's corners through its corner cells and rows needs the table's grid
+    // of placed cells, which table layout builds; until then they stay square.
+    if (inCollapsingTable(area))
         return nullptr;
     // Top or bottom decides in horizontal writing, left or right in vertical writing.
     const bool top = corner == DRBorder::TOP_LEFT || corner == DRBorder::TOP_RIGHT;
@@ -99,8 +116,10 @@ KvColor DRBorder::getBorderColor(DRSide side) const
 {
     const Area* area = areaOf(this);
     const DRSide relative = side.toRelative(area->getWritingMode());
-    if (const TableCellBorders::Side* record = cellSide(area, relative))
-        return record->overridden ? KvColor::getTransparent() : record->color;
+    if (const TableCellBorders* record = cellRecord(area, relative)) {
+        const int32_t i = relative.getIndex();
+        return record->overridden[i] ? KvColor::getTransparent() : record->color[i];
+    }
     const KvValue v = area->getTrait(FPName(sideTrait(relative, KN_border_color)));
     if (v.isNull())
         return KvColor::getTransparent();
@@ -113,8 +132,10 @@ KvName DRBorder::getBorderStyle(DRSide side) const
     if (area->getAreaName() == KN_TableRowArea)
         return KvName(KN_none);
     const DRSide relative = side.toRelative(area->getWritingMode());
-    if (const TableCellBorders::Side* record = cellSide(area, relative))
-        return record->style.isNull() ? KvName(KN_none) : record->style;
+    if (const TableCellBorders* record = cellRecord(area, relative)) {
+        const KvName style = record->style[relative.getIndex()];
+        return style.isNull() ? KvName(KN_none) : style;
+    }
     const KvName style = area->getTrait(FPName(sideTrait(relative, KN_border_style))).getNameValue();
     return style.isNull() ? KvName(KN_none) : style;
 }

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "areatree/AreaKind.h"
-#include "areatree/TableCellBorders.h"
+#include "tables/TableCellBorders.h"
 
 namespace DroEngine {
 

@@ -116,10 +116,10 @@ TEST_F(DRBorderTest, SnapshotOfASideIsVisibleOnlyWhenItCanBeSeen)
     EXPECT_EQ(static_cast<DRBorder*>(plain.get())->getBorderStyle(DRSide::START), KN_none);
     KvPtr<Area> cell = make(KN_TableCellArea);
     cell->setTrait(FPName(KN_border_start_style), KvValue(KvName(KN_dotted)));
-    static_cast<TableCellArea*>(cell.get())->getCellBorders().setBorder(2, KvName(KN_double), KvLength(3.0f), red);
+    static_cast<TableCellArea*>(cell.get())->getCellBorders().setBorder(2, KvName(KN_double), red, KvLength(3.0f));
     EXPECT_EQ(static_cast<DRBorder*>(cell.get())->getBorderStyle(DRSide::LEFT), KN_double);
     EXPECT_EQ(static_cast<DRBorder*>(cell.get())->getBorderColor(DRSide::START), red);
-    static_cast<TableCellArea*>(cell.get())->getCellBorders().setOverridden(2, true);
+    static_cast<TableCellArea*>(cell.get())->getCellBorders().overridden[2] = 1;
     EXPECT_TRUE(static_cast<DRBorder*>(cell.get())->getBorderColor(DRSide::START).isTransparent());
     // The record survives a copy of the cell.
     KvPtr<Area> copy = cell->clone(false);
@@ -165,6 +165,18 @@ TEST_F(DRBorderTest, CornerRadii)
     area->setNextContinued(make(KN_BlockArea).get());
     EXPECT_FLOAT_EQ(radius(area.get(), DRBorder::BOTTOM_RIGHT).first, 0.0f);
     area->setNextContinued(nullptr);
+
+    // Cells of a collapsing table are not rounded by their own radii.
+    KvPtr<Area> viewport = make(KN_TableViewportArea), table = make(KN_TableArea), row = make(KN_TableRowArea);
+    KvPtr<Area> cell = make(KN_TableCellArea);
+    viewport->appendChild(table);
+    table->appendChild(row);
+    row->appendChild(cell);
+    cell->setTrait(FPName(KN_border_top_left_radius), text(u"4pt"));
+    static_cast<TableViewportArea*>(viewport.get())->setBorderCollapse(KvName(KN_separate));
+    EXPECT_FLOAT_EQ(radius(cell.get(), DRBorder::TOP_LEFT).first, 4.0f);
+    static_cast<TableViewportArea*>(viewport.get())->setBorderCollapse(KvName(KN_collapse));
+    EXPECT_FLOAT_EQ(radius(cell.get(), DRBorder::TOP_LEFT).first, 0.0f);
 
     // Without special borders no corner is rounded.
     KvPtr<Area> plain = box(200.0f, 100.0f);
