@@ -6,6 +6,9 @@
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
 #include "fotree/FOTree.h"
+#include "graphic/DRGraphicLoader.h"
+
+#include <string>
 
 using namespace DroEngine;
 
@@ -43,6 +46,23 @@ TEST_F(DRBackgroundTest, DefaultsAndEveryLayerAlike)
     // The extension content size stands in for the image.
     area->setTrait(FPName(KN_background_content_height), KvValue(KvLength(20.0f)));
     EXPECT_FLOAT_EQ(b->getImageHeight(2), 20.0f);
+}
+
+TEST_F(DRBackgroundTest, ImageSizeIsTheImagesUnlessTheContentSizeIsGiven)
+{
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='40pt' height='30pt'/>";
+    DroGraphic::DRGraphicLoader loader;
+    KvPtr<DroGraphic::DRGraphicImage> image =
+        loader.loadFromMemory(svg.data(), svg.size(), UnicodeString(u"memory"), DroGraphic::DROParameters());
+    ASSERT_TRUE(image);
+    KvPtr<Area> area = make(KN_BlockArea);
+    area->setGraphicImage(image.get());
+    EXPECT_FLOAT_EQ(background(area.get())->getImageWidth(), 40.0f);
+    EXPECT_FLOAT_EQ(background(area.get())->getImageHeight(3), 30.0f);
+    area->setTrait(FPName(KN_background_content_width), KvValue(KvLength(12.0f)));
+    area->setTrait(FPName(KN_background_content_height), KvValue(KvName(KN_scale_to_fit)));
+    EXPECT_FLOAT_EQ(background(area.get())->getImageWidth(), 12.0f);
+    EXPECT_FLOAT_EQ(background(area.get())->getImageHeight(), 30.0f);
 }
 
 TEST_F(DRBackgroundTest, PositionsAreOfThePaddingBoxLessTheImage)
