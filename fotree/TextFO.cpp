@@ -56,13 +56,18 @@ void TextFO::resetSourceText(const UnicodeString& head)
 void TextFO::beforeFormatting()
 {
     const UnicodeString source = getSourceText();
-    const int32_t cut = findLongTextSplit(source);
     KvNode* parent = getParentNode();
-    if (cut > 0 && parent) {
-        KvPtr<KvNode> copy = cloneNode(true);
-        parent->insertBefore(copy.get(), getNextSibling());
-        copy->setText(source.tempSubString(cut));
-        const UnicodeString head = source.tempSubString(0, cut);
+    const std::vector<int32_t> cuts = parent ? findLongTextSplits(source) : std::vector<int32_t>();
+    if (!cuts.empty()) {
+        // Every piece is made now: cutting one piece off per visit copied the rest each time.
+        KvNode* next = getNextSibling();
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            const int32_t end = i + 1 < cuts.size() ? cuts[i + 1] : source.length();
+            KvPtr<KvNode> copy = cloneNode(true);
+            parent->insertBefore(copy.get(), next);
+            copy->setText(source.tempSubString(cuts[i], end - cuts[i]));
+        }
+        const UnicodeString head = source.tempSubString(0, cuts.front());
         setText(head);
         resetSourceText(head);
     }

@@ -14,12 +14,9 @@ int32_t findInWindow(const UChar* chars, int32_t start, int32_t end, UChar c) no
     return found == chars + end ? -1 : int32_t(found - chars);
 }
 
-} // namespace
-
-int32_t findLongTextSplit(const UnicodeString& text) noexcept
+// The cut in chars[0, n), as findLongTextSplit.
+int32_t findSplitIn(const UChar* chars, int32_t n) noexcept
 {
-    const int32_t n = text.length();
-    const UChar* chars = text.getBuffer();
     if (n <= kLongTextLength || chars == nullptr)
         return -1;
     int32_t p = -1;
@@ -36,6 +33,29 @@ int32_t findLongTextSplit(const UnicodeString& text) noexcept
     while (q < n && KvChar::isWhiteSpace(chars[q]))
         ++q;
     return q < n ? q : -1;
+}
+
+} // namespace
+
+int32_t findLongTextSplit(const UnicodeString& text) noexcept
+{
+    return findSplitIn(text.getBuffer(), text.length());
+}
+
+std::vector<int32_t> findLongTextSplits(const UnicodeString& text)
+{
+    std::vector<int32_t> cuts;
+    const UChar* chars = text.getBuffer();
+    const int32_t n = text.length();
+    // Each search starts at the last cut and reads only up to the next one.
+    for (int32_t at = 0;;) {
+        const int32_t cut = findSplitIn(chars ? chars + at : nullptr, n - at);
+        if (cut < 0)
+            break;
+        at += cut;
+        cuts.push_back(at);
+    }
+    return cuts;
 }
 
 } // namespace DroEngine

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/KvObject.h"
 
@@ -20,5 +21,8 @@ inline constexpr int32_t kLongTextSplitWindow = 1000;
 // stays whole: it is not longer than kLongTextLength, no window has a line feed or a space,
 // or only white space follows the cut.
 int32_t findLongTextSplit(const UnicodeString& text) noexcept;
+// Every cut findLongTextSplit makes in the text and then in each remainder, as offsets into
+// the text, ascending; found in one pass over the text. Empty when the text stays whole.
+std::vector<int32_t> findLongTextSplits(const UnicodeString& text);
 
 } // namespace DroEngine

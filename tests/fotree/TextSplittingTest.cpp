@@ -59,5 +59,29 @@ TEST(TextSplitting, RemaindersAreCutAgainUntilShortEnough)
     EXPECT_EQ(parts, (std::vector<int32_t>{1100, 1100, 1100, 1700}));
 }
 
+// The cuts of one pass are those of cutting each remainder again, also where a remainder
+// holds no window with a space, or only white space after its cut.
+TEST(TextSplitting, AllCutsInOnePassMatchTheCutsOfEachRemainder)
+{
+    UnicodeString spaced = letters(9000);
+    for (int32_t i = 99; i < 4000; i += 100)
+        spaced.setCharAt(i, u' ');
+    spaced.setCharAt(6000, u'\n');
+    UnicodeString trailing = letters(3000, {{1500, u' '}});
+    for (int i = 0; i < 2500; ++i)
+        trailing.append(UChar(u' '));
+    for (const UnicodeString& text : {spaced, trailing, letters(1500), letters(2500, {{10, u' '}})}) {
+        std::vector<int32_t> expected;
+        UnicodeString rest = text;
+        for (int32_t q = findLongTextSplit(rest), at = 0; q > 0; q = findLongTextSplit(rest)) {
+            at += q;
+            expected.push_back(at);
+            rest.remove(0, q);
+        }
+        EXPECT_EQ(findLongTextSplits(text), expected);
+    }
+    EXPECT_EQ(findLongTextSplits(spaced), (std::vector<int32_t>{1100, 2200, 3300, 6001}));
+}
+
 } // namespace
 } // namespace DroEngine::test
