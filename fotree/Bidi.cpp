@@ -49,6 +49,18 @@ bool isMarkerLike(const FObject* fo)
     }
 }
 
+bool allBelowRightToLeftScripts(const UnicodeString& text) noexcept
+{
+    const UChar* units = text.getBuffer();
+    if (!units)
+        return false;
+    const int32_t n = text.length();
+    UChar any = 0;
+    for (int32_t i = 0; i < n; ++i)
+        any |= units[i] >= 0x0590 ? 1 : 0;
+    return any == 0;
+}
+
 bool startsBidiContext(const FObject* fo)
 {
     return fo->isBidiOverride() || fo->isBidiParagraph() || fo->isBidiIsolate() || isMarkerLike(fo);
@@ -304,7 +316,12 @@ bool Bidi::resolveBidi(DRBidiManager* manager, TextFO* t)
         return false;
     const int32_t level0 = manager->getLastLevel();
     t->bidiDone(level0);
-    DRBidiInfo info(original, !(manager->overrideLevel < 0 && level0 == 0));
+    const bool known = !(manager->overrideLevel < 0 && level0 == 0);
+    // Below U+0590 no character is right-to-left, an Arabic number or a bidi control: at
+    // level 0 with no override nothing can change, and the text need not be classified.
+    if (!known && allBelowRightToLeftScripts(original))
+        return false;
+    DRBidiInfo info(original, known);
     if (!info.hasLevelData())
         return false;
     info.appendText(trailingContext(t, original, scope), -1, 0, false);

@@ -118,7 +118,11 @@ void TextFO::startFormatting()
 
 int32_t TextFO::getTextTransformFlags(FObject* fo)
 {
-    return textTransformFlags(fo->getPropertyValue(FPName(KN_text_transform), nullptr, fo).toString());
+    const KvValue value = fo->getPropertyValue(FPName(KN_text_transform), nullptr, fo);
+    // One keyword (the common case, "none" above all) needs no tokenizing of its text.
+    if (value.isName())
+        return foldTextTransformKeyword(0, value.getNameValue());
+    return textTransformFlags(value.toString());
 }
 
 bool TextFO::applyTextTransform(FObject* fo, UnicodeString& text)
@@ -126,6 +130,11 @@ bool TextFO::applyTextTransform(FObject* fo, UnicodeString& text)
     if (!fo || KvChar::isEmptyOrWhitespace(text))
         return false;
     const int32_t flags = getTextTransformFlags(fo);
+    const DRSettings* settings = fo->getSettings();
+    const bool convertQuotes = settings && settings->getConvertDoublePrimeQuotation();
+    // Nothing to do: return before the language, the writing mode and the line are looked up.
+    if ((flags & kTextTransformChanges) == 0 && !convertQuotes)
+        return false;
     TextTransformContext context;
     context.language = fo->getLanguage();
     context.textNode = fo->isText();
@@ -133,8 +142,7 @@ bool TextFO::applyTextTransform(FObject* fo, UnicodeString& text)
         context.precedingChar = contextPrecedingChar(fo);
     const KvValue writingMode = fo->getPropertyValue(FPName(KN_writing_mode), nullptr, fo);
     context.vertical = KvWritingMode::fromName(writingMode.getNameValue()).isVerticalText();
-    const DRSettings* settings = fo->getSettings();
-    context.convertDoublePrimeQuotation = settings && settings->getConvertDoublePrimeQuotation();
+    context.convertDoublePrimeQuotation = convertQuotes;
     return transformText(text, flags, context);
 }
 

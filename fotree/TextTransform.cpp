@@ -79,7 +79,7 @@ bool transformText(UnicodeString& text, int32_t flags, const TextTransformContex
     const bool convertQuotes =
         context.convertDoublePrimeQuotation && std::strcmp(context.language.getISO3Language(), "jpn") == 0;
     // Most texts have no transformation: spare them the copy.
-    if ((flags & (uppercase | lowercase | capitalize | fullwidth | fullwidthIfVertical)) == 0 && !convertQuotes)
+    if ((flags & kTextTransformChanges) == 0 && !convertQuotes)
         return false;
     const icu::Locale& locale =
         context.language.isEmpty() ? icu::Locale::getEnglish() : context.language.getLocale();

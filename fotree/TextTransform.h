@@ -22,6 +22,11 @@ inline constexpr int32_t fullwidthIfVertical = 32;
 inline constexpr int32_t caseMask = uppercase | lowercase | capitalize | caseReserved;
 } // namespace TextTransformFlag
 
+// The bits that change text; a set without any of them leaves every text as it is.
+inline constexpr int32_t kTextTransformChanges = TextTransformFlag::uppercase | TextTransformFlag::lowercase |
+                                                 TextTransformFlag::capitalize | TextTransformFlag::fullwidth |
+                                                 TextTransformFlag::fullwidthIfVertical;
+
 // Folds one keyword into the bit set: a case keyword replaces the case bits, a full-width
 // keyword the full-width bits; "none" and the kana keywords change nothing, and so does any
 // other name.

@@ -87,11 +87,25 @@ int32_t collapseSpaces(UChar* buf, int32_t len) noexcept
     return w;
 }
 
-bool hasWhiteSpaceOrLineFeed(const UChar* buf, int32_t len) noexcept
+// Whether the handling may change the text: false only where every step is sure to leave it
+// as it is. Without line feeds nothing happens to spaces unless they are removed or collapse,
+// and collapsing changes only tabs and runs of two or more.
+bool mayChange(const UChar* buf, int32_t len, bool spacesIgnored, bool collapse) noexcept
 {
+    bool space = false;
     for (int32_t i = 0; i < len; ++i) {
-        if (isSpaceOrTab(buf[i]) || buf[i] == kLineFeed)
+        const UChar c = buf[i];
+        if (c == kLineFeed)
             return true;
+        if (c == kTab && (spacesIgnored || collapse))
+            return true;
+        if (c == kSpace) {
+            if (spacesIgnored || (collapse && space))
+                return true;
+            space = true;
+        } else {
+            space = false;
+        }
     }
     return false;
 }
@@ -114,16 +128,16 @@ void WhiteSpaceHandling::apply(UnicodeString& text) const
     int32_t len = text.length();
     if (len == 0)
         return;
-    // Texts without line feeds, spaces or tabs are the common case for words in inlines:
-    // leave them shared and unchanged.
+    // Most texts hold nothing the settings change (words with single spaces, no line feeds):
+    // leave them shared and unchanged rather than copy them to write the same units back.
+    const bool spacesIgnored = whiteSpaceTreatment == KN_ignore;
     const UChar* chars = text.getBuffer();
-    if (chars == nullptr || !hasWhiteSpaceOrLineFeed(chars, len))
+    if (chars == nullptr || !mayChange(chars, len, spacesIgnored, collapse))
         return;
 
     UChar* buf = text.getBuffer(-1);
     if (buf == nullptr)
         return; // out of memory: the text stays as it was
-    bool spacesIgnored = whiteSpaceTreatment == KN_ignore;
     if (spacesIgnored) {
         len = removeSpacesAndTabs(buf, len);
     } else if (linefeedTreatment == KN_preserve && whiteSpaceTreatment != KN_preserve) {

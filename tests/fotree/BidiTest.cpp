@@ -136,6 +136,30 @@ TEST(Bidi, TextThatStaysAtOneLevelIsNotSplit)
     EXPECT_EQ(firstText(bdo)->getBidiLevel(), 1);
 }
 
+// Only text with a unit at or above U+0590 can leave level 0: marks, controls and Arabic
+// digits there still split the text; combining marks and symbols below stay whole.
+TEST(Bidi, WhatLeavesLevelZero)
+{
+    const struct {
+        const char* text;
+        bool changes;
+    } cases[] = {
+        {"caf\xC3\xA9 \xCC\x81 \xC2\xA9 \xD6\x8F", false}, // U+00E9, U+0301, U+00A9, U+058F
+        {"ab \xE2\x80\x8F cd", true},                        // U+200F right-to-left mark
+        {"ab \xE2\x80\xAE cd", true},                        // U+202E override
+        {"ab \xD6\x90 cd", true},                             // U+0590, unassigned yet right-to-left
+        {"x \xD9\xA1\xD9\xA2 y", true},                     // Arabic-Indic digits
+        {"ab \xF0\x90\xA4\x80 cd", true},                   // U+10900 Phoenician
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Resolved r = resolveFirstText(c.text);
+        ASSERT_NE(r.block, nullptr);
+        EXPECT_EQ(r.changed, c.changes) << shape(r.block);
+        EXPECT_EQ(shape(r.block) == '"' + std::string(c.text) + '"', !c.changes);
+    }
+}
+
 TEST(Bidi, SplitAtTheStartOfAnInlineLeavesAnEmptyStrippedHead)
 {
     Resolved r = resolveFirstText("abc <fo:inline padding-start='2pt'>" + kHebrew + "<fo:block>b</fo:block></fo:inline>");

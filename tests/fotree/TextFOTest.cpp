@@ -12,6 +12,7 @@
 #include "formatter/FContext.h"
 #include "fotree/FObject.h"
 #include "fotree/TextFO.h"
+#include "settings/DRSettings.h"
 #include "fotree/support/FOTestSupport.h"
 #include "properties/FPName.h"
 #include "text/DRBidiManager.h"
@@ -106,6 +107,24 @@ TEST(TextFO, TextTransformOfTheFOAppliesToItsTextNodes)
         EXPECT_TRUE(text->prepareText());
         EXPECT_EQ(utf8(text->getText()), c.expected);
     }
+}
+
+// With no case or width transformation the option still turns the double prime quotation
+// marks of horizontal Japanese back into quotation marks; without it nothing changes.
+TEST(TextFO, DoublePrimeQuotationWithoutATransformation)
+{
+    DRSettings* settings = sharedFormatter()->getSettings();
+    const bool saved = settings->getConvertDoublePrimeQuotation();
+    for (bool option : {true, false}) {
+        SCOPED_TRACE(option);
+        settings->setConvertDoublePrimeQuotation(option);
+        LoadedFO doc = loadFO(inFlow("<fo:block language='ja'>\xE3\x80\x9D\xE6\x97\xA5\xE3\x80\x9F</fo:block>"));
+        TextFO* text = firstText(firstNamed(doc.tree.get(), KN_block));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->prepareText());
+        EXPECT_EQ(text->getText(), UnicodeString(option ? u"\u201C\u65E5\u201D" : u"\u301D\u65E5\u301F"));
+    }
+    settings->setConvertDoublePrimeQuotation(saved);
 }
 
 TEST(TextFO, CapitalizeIsNotAppliedAgainToAWordContinuedFromTheLine)

@@ -55,6 +55,14 @@ constexpr Case kCases[] = {
     {u"a \n b", KN_ignore, KN_ignore_if_surrounding_linefeed, true, u"a b"},
     {u"a \n b", KN_treat_as_zero_width_space, KN_ignore_if_surrounding_linefeed, true, u"a \u200B b"},
     {u"a\r\nb", KN_preserve, KN_preserve, false, u"a\r\nb"},
+    // No line feed: only tabs, runs of spaces and ignored spaces change anything.
+    {u"a b c", KN_treat_as_space, KN_ignore_if_surrounding_linefeed, true, u"a b c"},
+    {u" a b ", KN_preserve, KN_ignore_if_surrounding_linefeed, true, u" a b "},
+    {u"a b  ", KN_treat_as_space, KN_ignore_if_surrounding_linefeed, true, u"a b "},
+    {u"a\tb", KN_preserve, KN_preserve, true, u"a b"},
+    {u"a\tb  c", KN_treat_as_space, KN_preserve, false, u"a\tb  c"},
+    {u"a b", KN_treat_as_space, KN_ignore, false, u"ab"},
+    {u"a\tb", KN_preserve, KN_ignore, false, u"ab"},
 };
 
 TEST(WhiteSpaceHandling, CombinationsOfTheThreeProperties)
@@ -70,6 +78,31 @@ TEST(WhiteSpaceHandling, CombinationsOfTheThreeProperties)
         UnicodeString again(text);
         rec.apply(again);
         EXPECT_EQ(again, text) << "second pass over \"" << utf8(UnicodeString(c.text)) << "\"";
+    }
+}
+
+// A text the handling leaves as it is stays shared with the text it came from, not copied.
+TEST(WhiteSpaceHandling, UnchangedTextsStayShared)
+{
+    const UnicodeString words(u"some words with single spaces, long enough to live on the heap");
+    const UnicodeString tabbed(u"some\twords  with tabs and runs, long enough to live on the heap");
+    struct Shared {
+        const UnicodeString& text;
+        WhiteSpaceHandling handling;
+        bool shared;
+    };
+    const Shared cases[] = {
+        {words, handling(KN_treat_as_space, KN_ignore_if_surrounding_linefeed, true), true},
+        {words, handling(KN_preserve, KN_preserve, false), true},
+        {tabbed, handling(KN_preserve, KN_preserve, false), true},
+        {tabbed, handling(KN_treat_as_space, KN_ignore_if_surrounding_linefeed, true), false},
+        {words, handling(KN_treat_as_space, KN_ignore, true), false},
+    };
+    for (const Shared& c : cases) {
+        UnicodeString text(c.text);
+        c.handling.apply(text);
+        EXPECT_EQ(text.getBuffer() == c.text.getBuffer(), c.shared) << utf8(c.text);
+        EXPECT_EQ(text == c.text, c.shared) << utf8(c.text);
     }
 }
 
