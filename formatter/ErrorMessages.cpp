@@ -69,9 +69,13 @@ UnicodeString enclosed(const char16_t* lead, const UnicodeString& a)
 
 } // namespace
 
-UnicodeString Formatter::generateErrorMessage(DREngineErrorCode code, const UnicodeString& a,
-                                              const UnicodeString& b, const UnicodeString& c)
+UnicodeString Formatter::generateErrorMessage(DREngineErrorCode code, const UnicodeString& fullA,
+                                              const UnicodeString& fullB, const UnicodeString& fullC)
 {
+    // Values, names and excerpts from the document are cut: the position locates them.
+    const UnicodeString a = KvMessage::excerpt(fullA);
+    const UnicodeString b = KvMessage::excerpt(fullB);
+    const UnicodeString c = KvMessage::excerpt(fullC);
     switch (code) {
     case DRERR_NOT_GIVEN:
     case DRERR_NOT_GIVEN2:

@@ -230,6 +230,12 @@ bool FOTree::addPendingDestination(FContext* context, const UnicodeString& desti
     return true;
 }
 
+void FOTree::parserWarning(const KvError& warning)
+{
+    if (m_formatter)
+        m_formatter->issueError(warning, false);
+}
+
 void FOTree::reportFactoryError(DREngineErrorCode code, const UnicodeString& argument)
 {
     if (!m_formatter)

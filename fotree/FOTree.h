@@ -31,6 +31,8 @@ public:
     KvPtr<KvElement> createElementNS(KvName namespaceUri, KvName qualifiedName) override;
     // A TextFO under an FO, the library's text node elsewhere.
     KvPtr<KvNode> createTextNodeElement(const UnicodeString& text, KvNode* parent) override;
+    // Queued on the formatter with its position, as the formatter's own errors are.
+    void parserWarning(const KvError& warning) override;
 
     // The FO class of a known element, without the factory's checks and reports; null for
     // an unknown one.

@@ -64,7 +64,9 @@ private:
 // ---- Shorthand tokens -------------------------------------------------------------------
 
 // Appends the tokens of a shorthand's value; an expression inside it is evaluated as one
-// token. The count appended, or -1 when unparsed text yields no token.
+// token. The count appended, -1 when unparsed text yields no token, kMalformedShorthand (and
+// nothing appended) when its tokens run together ("1e3pt").
+inline constexpr int32_t kMalformedShorthand = -2;
 int32_t splitShorthandTokens(std::vector<KvValue>& tokens, FPName shorthand, const KvValue& value,
                              FPEvaluator& evaluator);
 // Whether the token just read starts an expression: a function call, a parenthesis, or an

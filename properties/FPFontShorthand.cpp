@@ -2,6 +2,8 @@
 // shorthand (XSL 1.1 section 7.31.13).
 #include <cstddef>
 
+#include <unicode/uchar.h>
+
 #include "common/KvNameEnum.h"
 #include "properties/FPAssigner.h"
 #include "properties/FPEvaluator.h"
@@ -23,15 +25,33 @@ bool startsWithAt(const UnicodeString& text, int32_t pos, const char16_t* word, 
     return pos + length <= text.length() && text.compare(pos, length, UnicodeString(word), 0, length) == 0;
 }
 
-// Reads the rest of a tokenizer into tokens, evaluating every token that starts an
-// expression. False when an evaluation failed, which ends the reading.
-bool readTokens(KvTokenizer& tok, bool signedValues, std::vector<KvValue>& tokens, FPName shorthand,
-                FPEvaluator& evaluator, bool splitResults)
+// A token that separates others where it stands: "/" and "," of the font shorthand, brackets.
+bool isPunctuation(const KvValue& token)
 {
+    if (!token.isUnparsed())
+        return false;
+    const UnicodeString text = token.getStringValue();
+    return text.length() == 1 && !u_isalnum(text.charAt(0));
+}
+
+enum class TokenRead { kDone, kEvaluationFailed, kRunTogether };
+
+// Reads the rest of a tokenizer into tokens, evaluating every token that starts an
+// expression. Stops when an evaluation fails, or at two tokens with nothing between them
+// ("1e3pt" read as "1e" and "3pt"): such text is no list of component values.
+TokenRead readTokens(KvTokenizer& tok, bool signedValues, std::vector<KvValue>& tokens, FPName shorthand,
+                     FPEvaluator& evaluator, bool splitResults)
+{
+    bool afterWord = false;
     for (;;) {
+        const bool adjacent = afterWord && tok.getPosition() < tok.getText().length() &&
+                              !KvTokenizer::isWhiteSpace(tok.charAt(tok.getPosition()));
         const KvValue token = tok.nextTokenValue(signedValues);
         if (token.isNull())
-            return true;
+            return TokenRead::kDone;
+        if (adjacent && !isPunctuation(token))
+            return TokenRead::kRunTogether;
+        afterWord = !isPunctuation(token);
         if (!isFollowedByOperator(token, tok)) {
             tokens.push_back(token);
             continue;
@@ -39,13 +59,15 @@ bool readTokens(KvTokenizer& tok, bool signedValues, std::vector<KvValue>& token
         tok.pushBack();
         const KvValue result = evaluator.evalItem(tok, shorthand);
         if (result.isNull())
-            return false;
+            return TokenRead::kEvaluationFailed;
+        afterWord = true;
         if (splitResults && result.isUnparsed() && result.getStringValue().indexOf(u' ') >= 0) {
             // A function that gives a whole shorthand value (from-parent and the like) gives
             // its tokens, each evaluated once more where it starts an expression.
             KvTokenizer again(result.getStringValue(), KvTokenizer::TYPE_PLAIN);
-            if (!readTokens(again, false, tokens, shorthand, evaluator, false))
-                return false;
+            const TokenRead read = readTokens(again, false, tokens, shorthand, evaluator, false);
+            if (read != TokenRead::kDone)
+                return read;
             continue;
         }
         tokens.push_back(result);
@@ -153,7 +175,10 @@ int32_t splitShorthandTokens(std::vector<KvValue>& tokens, FPName shorthand, con
     }
     const size_t before = tokens.size();
     KvTokenizer tok(value.getStringValue(), KvTokenizer::TYPE_PLAIN);
-    readTokens(tok, true, tokens, shorthand, evaluator, true);
+    if (readTokens(tok, true, tokens, shorthand, evaluator, true) == TokenRead::kRunTogether) {
+        tokens.resize(before);
+        return kMalformedShorthand;
+    }
     if (tokens.size() == before)
         return -1;
     return static_cast<int32_t>(tokens.size() - before);

@@ -646,10 +646,17 @@ void FPAssigner::expandShorthandProperties()
         const KvNameEnum shorthand = name.getName();
         const bool deferred = isDeferringShorthand(shorthand) && isDeferredInheritValue(value);
         Tokens tokens;
-        if (deferred)
+        if (deferred) {
             tokens.push_back(value);
-        else if (splitShorthandTokens(tokens, name, value, evaluator) < 0)
+        } else if (const int32_t count = splitShorthandTokens(tokens, name, value, evaluator); count < 0) {
+            // The shorthand's own text is reported, once, rather than pieces of it in the
+            // components it would have given.
+            if (count == kMalformedShorthand) {
+                fo->reportError(DRERR_INVALID_PROPERTY_VALUE, name.getQName().toString(), value.toString());
+                fo->setPropertyAttribute(name, KvValue());
+            }
             continue;
+        }
         if (tokens.empty())
             continue;
 

@@ -7,6 +7,7 @@
 #include <istream>
 
 #include "common/KvElement.h"
+#include "common/KvError.h"
 #include "common/KvNode.h"
 
 class KvXmlParser;
@@ -30,6 +31,9 @@ public:
     virtual KvPtr<KvNode> createTextNodeElement(const UnicodeString& text, KvNode* parent);
     virtual KvPtr<KvNode> createTextNode(const UnicodeString& text);
     KvPtr<KvNode> createComment(const UnicodeString& text);
+    // What the parser left out while loading this document (KvXmlParser::getWarnings), as it
+    // comes; the engine's documents pass it on to their host. The parser keeps it either way.
+    virtual void parserWarning(const KvError& warning) { (void)warning; }
     KvPtr<KvNode> createProcessingInstruction(const UnicodeString& target, const UnicodeString& data);
 
     // The first element child.

@@ -63,6 +63,9 @@ inline constexpr int64_t kMaxSvgPrologBytes = int64_t(16) << 20;
 // Characters of one attribute value of the option setting file: options are words, numbers,
 // paths and command lines, so a longer value is broken or hostile.
 inline constexpr int32_t kMaxOptionValueLength = 1 << 20;
+// Characters of a value, file name or excerpt quoted in a message (cut with "..."): the line
+// and column locate the text, and a 20 MB attribute must not give a 20 MB line on stderr.
+inline constexpr int32_t kMaxMessageQuoteLength = 160;
 // Rounds a renderer's page count waits for the formatting side when the area tree stops
 // changing: called from the formatting thread itself nothing would ever change.
 inline constexpr int32_t kMaxRendererPollIdleRounds = 64;

@@ -1,5 +1,7 @@
 #include "common/KvMessage.h"
 
+#include "common/KvLimits.h"
+
 KvMessage::KvMessage(const UnicodeString& pattern, const UnicodeString& a0, const UnicodeString& a1,
                      const UnicodeString& a2, const UnicodeString& a3, const UnicodeString& a4)
 {
@@ -26,4 +28,14 @@ KvMessage::KvMessage(const UnicodeString& pattern, const UnicodeString& a0, cons
         }
     }
     flush(n);
+}
+
+UnicodeString KvMessage::excerpt(const UnicodeString& text)
+{
+    if (text.length() <= kMaxMessageQuoteLength)
+        return text;
+    int32_t cut = kMaxMessageQuoteLength;
+    if (U16_IS_LEAD(text.charAt(cut - 1)))
+        --cut;
+    return UnicodeString(text, 0, cut).append(UNICODE_STRING_SIMPLE("..."));
 }

@@ -11,6 +11,11 @@ public:
                        const UnicodeString& a3 = UnicodeString(), const UnicodeString& a4 = UnicodeString());
 
     const UnicodeString& toString() const noexcept { return m_text; }
+
+    // Text quoted in a message (a property value, a file name, an excerpt), cut after
+    // kMaxMessageQuoteLength characters with "..." so that a huge value gives a readable line;
+    // the error's line and column locate it. A surrogate pair is never cut in two.
+    static UnicodeString excerpt(const UnicodeString& text);
     operator const UnicodeString&() const noexcept { return m_text; }
 
 private:

@@ -14,6 +14,7 @@
 #include "common/KvDocument.h"
 #include "common/KvElement.h"
 #include "common/KvLimits.h"
+#include "common/KvMessage.h"
 #include "common/KvValue.h"
 #include "common/KvXmlUtil.h"
 
@@ -201,6 +202,7 @@ void KvXmlParser::createExpat()
     // No DTD is loaded and no external entity is read: a reference to one expands to nothing.
     XML_SetParamEntityParsing(m_expat, XML_PARAM_ENTITY_PARSING_NEVER);
     XML_SetExternalEntityRefHandler(m_expat, onExternalEntity);
+    XML_SetSkippedEntityHandler(m_expat, onSkippedEntity);
     XML_SetUnknownEncodingHandler(m_expat, onUnknownEncoding, nullptr);
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(m_expat, kMaxXmlEntityAmplification);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(m_expat, kXmlEntityAmplificationThreshold);
@@ -231,7 +233,7 @@ bool KvXmlParser::openInput()
     m_ownedIn = uri.getIStream(&m_contentInfo);
     if (!m_ownedIn) {
         UnicodeString msg(UNICODE_STRING_SIMPLE("Cannot open \""));
-        msg.append(m_inputPath).append(UNICODE_STRING_SIMPLE("\"."));
+        msg.append(KvMessage::excerpt(m_inputPath)).append(UNICODE_STRING_SIMPLE("\"."));
         fail(KV_XML_ERROR_INPUT, msg, -1, -1);
         return false;
     }
@@ -260,6 +262,8 @@ void KvXmlParser::reset()
     m_error = KvError();
     m_chunkSize = kBaseChunkBytes;
     m_finalFed = false;
+    m_utf16 = Utf16Check();
+    m_warnings.clear();
     m_line = m_column = -1;
     if (m_inputIsStream && m_in) {
         m_in->clear();
@@ -359,11 +363,24 @@ bool KvXmlParser::parseChunk()
             return false;
         }
         m_finalFed = got < static_cast<std::streamsize>(m_chunkSize);
-        status = XML_ParseBuffer(m_expat, static_cast<int>(got), m_finalFed ? XML_TRUE : XML_FALSE);
+        const size_t good = checkUtf16(static_cast<const char*>(buffer), static_cast<size_t>(got), m_finalFed);
+        // Up to a lone surrogate as the end of the input, so that expat delivers the text
+        // before it; what expat then says of the unfinished document is passed over.
+        const bool end = m_finalFed || m_utf16.errorLine > 0;
+        status = XML_ParseBuffer(m_expat, static_cast<int>(good), end ? XML_TRUE : XML_FALSE);
     }
     m_delivering = false;
     if (m_state == State::Failed || m_state == State::Stopped)
         return false;
+    if (m_utf16.errorLine > 0 && status != XML_STATUS_SUSPENDED) {
+        // The content before the lone surrogate is in; the document ends there.
+        m_delivering = true;
+        flushText();
+        m_delivering = false;
+        fail(KV_XML_ERROR_SYNTAX, UNICODE_STRING_SIMPLE("not well-formed (a lone surrogate in UTF-16 input)"),
+             m_utf16.errorLine, m_utf16.errorColumn);
+        return false;
+    }
     if (status == XML_STATUS_ERROR) {
         failFromExpat();
         return false;
@@ -684,10 +701,126 @@ void KvXmlParser::onStartNamespace(void* self, const char* prefix, const char* u
     p->m_pendingDecls.push_back({prefix ? KvName(prefix) : KvName(), fromUtf8(uri)});
 }
 
-int KvXmlParser::onExternalEntity(XML_ParserStruct*, const char*, const char*, const char*, const char*)
+int KvXmlParser::onExternalEntity(XML_ParserStruct* p, const char*, const char*, const char* systemId, const char*)
 {
-    // External entities are never read; the reference expands to nothing.
+    // External entities are never read; the reference expands to nothing, and says so.
+    auto* self = static_cast<KvXmlParser*>(XML_GetUserData(p));
+    UnicodeString message(UNICODE_STRING_SIMPLE("The external entity "));
+    message.append(u'"').append(KvMessage::excerpt(fromUtf8(systemId))).append(u'"');
+    message.append(UNICODE_STRING_SIMPLE(" is not read: its reference is left out."));
+    self->warn(KV_XML_WARNING_ENTITY, message, static_cast<int32_t>(XML_GetCurrentLineNumber(p)),
+               static_cast<int32_t>(XML_GetCurrentColumnNumber(p)) + 1);
     return XML_STATUS_OK;
+}
+
+void KvXmlParser::onSkippedEntity(void* data, const char* name, int isParameterEntity)
+{
+    // A reference to an entity of a DTD that is not loaded.
+    if (isParameterEntity)
+        return;
+    auto* self = static_cast<KvXmlParser*>(data);
+    UnicodeString message(UNICODE_STRING_SIMPLE("The entity reference &"));
+    message.append(KvMessage::excerpt(fromUtf8(name)));
+    message.append(UNICODE_STRING_SIMPLE("; is not declared in the document: it is left out."));
+    self->warn(KV_XML_WARNING_ENTITY, message, static_cast<int32_t>(XML_GetCurrentLineNumber(self->m_expat)),
+               static_cast<int32_t>(XML_GetCurrentColumnNumber(self->m_expat)) + 1);
+}
+
+void KvXmlParser::warn(uint16_t code, const UnicodeString& message, int32_t line, int32_t column)
+{
+    m_warnings.emplace_back(code, message, UNICODE_STRING_SIMPLE("KvXmlParser"), line, column, m_documentUri);
+    if (m_mode == Mode::Build && m_document)
+        m_document->parserWarning(m_warnings.back());
+}
+
+size_t KvXmlParser::checkUtf16(const char* bytes, size_t count, bool final)
+{
+    Utf16Check& c = m_utf16;
+    if (c.order == 0 || c.errorLine > 0)
+        return count;
+    const auto byte = [bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    size_t i = 0;
+    if (c.order < 0) {
+        // The first two bytes: a byte order mark, or '<' as one UTF-16 unit.
+        if (count < 2) {
+            c.order = 0;
+            return count;
+        }
+        const unsigned b0 = byte(0);
+        const unsigned b1 = byte(1);
+        if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0x00 && b1 == 0x3C))
+            c.order = 1;
+        else if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0x3C && b1 == 0x00))
+            c.order = 2;
+        else
+            c.order = 0;
+        if (c.order == 0)
+            return count;
+        if (b0 == 0xFE || b0 == 0xFF)
+            i = 2;
+    }
+    const bool big = c.order == 1;
+    // Start of the unit being read (a carried byte starts before this chunk).
+    size_t unitStart = c.carry >= 0 ? 0 : i;
+    while (i < count) {
+        unsigned unit = 0;
+        if (c.carry >= 0) {
+            unit = big ? (unsigned(c.carry) << 8) | byte(i) : unsigned(c.carry) | (unsigned(byte(i)) << 8);
+            c.carry = -1;
+            ++i;
+        } else if (i + 1 < count) {
+            unit = big ? (unsigned(byte(i)) << 8) | byte(i + 1) : unsigned(byte(i)) | (unsigned(byte(i + 1)) << 8);
+            i += 2;
+        } else {
+            c.carry = byte(i);
+            ++i;
+            break;
+        }
+        if (c.highPending) {
+            c.highPending = false;
+            if (U16_IS_TRAIL(unit)) {
+                ++c.column;
+                unitStart = i;
+                continue;
+            }
+            c.errorLine = c.highLine;
+            c.errorColumn = c.highColumn;
+            // Up to the high surrogate (at the chunk's start when it lay in the chunk before).
+            return unitStart;
+        }
+        if (U16_IS_LEAD(unit)) {
+            c.highPending = true;
+            c.highLine = c.line;
+            c.highColumn = c.column;
+            continue;
+        }
+        if (U16_IS_TRAIL(unit)) {
+            c.errorLine = c.line;
+            c.errorColumn = c.column;
+            return unitStart;
+        }
+        if (unit == 0x0D) {
+            ++c.line;
+            c.column = 1;
+            c.afterCR = true;
+        } else if (unit == 0x0A) {
+            if (!c.afterCR) {
+                ++c.line;
+                c.column = 1;
+            }
+            c.afterCR = false;
+        } else {
+            ++c.column;
+            c.afterCR = false;
+        }
+        unitStart = i;
+    }
+    if (final && c.highPending) {
+        c.errorLine = c.highLine;
+        c.errorColumn = c.highColumn;
+        return unitStart;
+    }
+    return count;
 }
 
 void KvXmlParser::buildStart(const QName& name, const char** atts)

@@ -35,6 +35,7 @@ enum KvXmlErrorCode : uint16_t {
     KV_XML_ERROR_ENTITY = 0x4004,        // entity expansion beyond the limit
     KV_XML_ERROR_NAMES = 0x4005,         // the name table is full
     KV_XML_ERROR_OUTPUT = 0x4006,        // the serializer cannot write
+    KV_XML_WARNING_ENTITY = 0x4007,      // an entity reference left out (a warning)
 };
 
 class KvXmlParser : public KvRCObject {
@@ -118,6 +119,9 @@ public:
     // The error that ended reading, if any.
     bool hasError() const noexcept { return m_error.isError(); }
     const KvError& getError() const noexcept { return m_error; }
+    // What was read but left out, with its position (an external entity reference that is not
+    // read); a document being built hears of each as it comes (KvDocument::parserWarning).
+    const std::vector<KvError>& getWarnings() const noexcept { return m_warnings; }
 
     // Document building (used by KvDocument::load).
     void startDocument(KvDocument* document, KvNode* parent);
@@ -172,6 +176,7 @@ private:
     static void onStartNamespace(void* self, const char* prefix, const char* uri);
     static int onExternalEntity(XML_ParserStruct* p, const char* context, const char* base,
                                 const char* systemId, const char* publicId);
+    static void onSkippedEntity(void* self, const char* name, int isParameterEntity);
 
     void createExpat();
     void destroyExpat() noexcept;
@@ -180,6 +185,10 @@ private:
     bool parseChunk();
     void fail(uint16_t code, const UnicodeString& message, int32_t line, int32_t column);
     void failFromExpat();
+    // UTF-16 input is checked before expat sees it: expat pairs a high surrogate with whatever
+    // unit follows. The bytes before a lone surrogate; the whole chunk when it has none.
+    size_t checkUtf16(const char* bytes, size_t count, bool final);
+    void warn(uint16_t code, const UnicodeString& message, int32_t line, int32_t column);
     const QName& resolveName(const char* name);
     void markPosition();
     void flushText();
@@ -239,6 +248,23 @@ private:
     std::vector<SharedValue> m_values;
     QName m_uncachedName;
     bool m_finalFed = false;
+    // The UTF-16 check: byte order (0 not UTF-16, 1 big-endian, 2 little-endian, -1 not yet
+    // known), a byte of a unit split across chunks, a high surrogate waiting for its pair, the
+    // position of the next character, and the error found in a chunk, raised once the bytes
+    // before it are parsed.
+    struct Utf16Check {
+        int32_t order = -1;
+        int32_t carry = -1;
+        bool highPending = false;
+        bool afterCR = false;
+        int32_t line = 1;
+        int32_t column = 1;
+        int32_t highLine = 0;
+        int32_t highColumn = 0;
+        int32_t errorLine = 0;
+        int32_t errorColumn = 0;
+    } m_utf16;
+    std::vector<KvError> m_warnings;
 
     // Document building
     KvDocument* m_document = nullptr;  // the document holds the parser, not the other way

@@ -44,11 +44,7 @@ const char* messagePattern(int32_t code)
 // A name for a source in messages: data URIs can be megabytes long.
 UnicodeString shortName(const UnicodeString& text)
 {
-    constexpr int32_t kMaxNameLength = 200;
-    if (text.length() <= kMaxNameLength)
-        return text;
-    UnicodeString shortened(text, 0, kMaxNameLength);
-    return shortened.append(UNICODE_STRING_SIMPLE("..."));
+    return KvMessage::excerpt(text);
 }
 
 UnicodeString dataName(const UnicodeString& mediaType)

@@ -323,6 +323,100 @@ TEST(XmlLoadTest, ReadsEncodingsBeyondExpatsOwn)
     EXPECT_THROW(doc2->load(unknown), KvError);
 }
 
+// UTF-16 of the given byte order from ASCII text; "#H", "#L" and "#P" stand for a lone high
+// surrogate, a lone low surrogate and a pair (U+1F600).
+std::string utf16(const std::string& text, bool big, bool bom)
+{
+    std::string out;
+    auto unit = [&](unsigned u) {
+        const char hi = static_cast<char>(u >> 8);
+        const char lo = static_cast<char>(u & 0xFF);
+        out += big ? std::string{hi, lo} : std::string{lo, hi};
+    };
+    if (bom)
+        unit(0xFEFF);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '#' && i + 1 < text.size()) {
+            const char k = text[++i];
+            if (k == 'H')
+                unit(0xD800);
+            else if (k == 'L')
+                unit(0xDC00);
+            else {
+                unit(0xD83D);
+                unit(0xDE00);
+            }
+            continue;
+        }
+        unit(static_cast<unsigned char>(text[i]));
+    }
+    return out;
+}
+
+TEST(XmlLoadTest, IllFormedUtf16IsAnErrorAtItsPosition)
+{
+    struct Case {
+        const char* text;
+        int line; // 0: well-formed
+        int column;
+        const char* content; // the text kept (before the error)
+    } cases[] = {
+        {"<r>X#PY</r>", 0, 0, "X\xF0\x9F\x98\x80Y"},
+        {"<r>X#HY</r>", 1, 5, "X"},
+        {"<r>\nX#LY</r>", 2, 2, "\nX"},
+        {"<r>\r\nab#H</r>", 2, 3, "\nab"},
+        {"<r>X#H", 1, 5, "X"},
+        {"<r>#H#H</r>", 1, 4, ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool big : {false, true}) {
+            for (const bool bom : {false, true}) {
+                SCOPED_TRACE(std::string(c.text) + (big ? " BE" : " LE") + (bom ? " BOM" : ""));
+                std::istringstream in(utf16(c.text, big, bom));
+                KvPtr<KvDocument> doc(new KvDocument);
+                try {
+                    doc->load(in);
+                    doc->loadAll();
+                } catch (const KvError&) {
+                }
+                const KvXmlParser* parser = doc->getParser();
+                ASSERT_EQ(parser->hasError(), c.line != 0) << str(parser->getError().getMessage());
+                if (c.line != 0) {
+                    EXPECT_EQ(parser->getError().getCode(), KV_XML_ERROR_SYNTAX);
+                    EXPECT_EQ(parser->getError().getLineNumber(), c.line);
+                    EXPECT_EQ(parser->getError().getColumnNumber(), c.column);
+                }
+                if (KvElement* root = doc->getDocumentElement()) {
+                    EXPECT_EQ(str(root->getInnerText()), c.content);
+                }
+            }
+        }
+    }
+}
+
+TEST(XmlLoadTest, Utf16PairsAcrossReadChunksAndLoneSurrogatesThere)
+{
+    // The first read is 64 KiB: its last unit is the pair's (or the lone) high surrogate.
+    const size_t chunkUnits = 64 * 1024 / 2;
+    const std::string lead = "<r>" + std::string(chunkUnits - 4, 'a');
+    for (const char* tail : {"#P</r>", "#HZ</r>"}) {
+        SCOPED_TRACE(tail);
+        std::istringstream in(utf16(lead + tail, false, true));
+        KvPtr<KvDocument> doc(new KvDocument);
+        doc->load(in);
+        doc->loadAll();
+        const bool lone = std::string(tail) == "#HZ</r>";
+        ASSERT_EQ(doc->getParser()->hasError(), lone);
+        const std::string text = str(doc->getDocumentElement()->getInnerText());
+        if (lone) {
+            EXPECT_EQ(doc->getParser()->getError().getColumnNumber(), static_cast<int>(chunkUnits));
+            EXPECT_EQ(text, std::string(chunkUnits - 4, 'a'));
+        } else {
+            EXPECT_EQ(text, std::string(chunkUnits - 4, 'a') + "\xF0\x9F\x98\x80");
+        }
+    }
+}
+
 TEST(XmlLoadTest, ExternalEntitiesAreNotRead)
 {
     std::string secret = ::testing::TempDir() + "dom_secret.txt";
@@ -334,6 +428,12 @@ TEST(XmlLoadTest, ExternalEntitiesAreNotRead)
     doc->loadAll();
     EXPECT_FALSE(doc->getParser()->hasError());
     EXPECT_EQ(str(doc->getDocumentElement()->getInnerText()), "ab");
+    // The reference that was left out is a warning at its position.
+    ASSERT_EQ(doc->getParser()->getWarnings().size(), 1u);
+    const KvError& warning = doc->getParser()->getWarnings()[0];
+    EXPECT_EQ(warning.getCode(), KV_XML_WARNING_ENTITY);
+    EXPECT_EQ(warning.getColumnNumber(), static_cast<int>(xml.find("&e;")) + 1);
+    EXPECT_NE(str(warning.getMessage()).find("dom_secret.txt"), std::string::npos);
 
     // An external DTD subset is not loaded either.
     std::string dtd = ::testing::TempDir() + "dom_secret.dtd";
@@ -343,6 +443,17 @@ TEST(XmlLoadTest, ExternalEntitiesAreNotRead)
     doc2->load(in2);
     doc2->loadAll();
     EXPECT_EQ(str(doc2->getDocumentElement()->getInnerText()), "x");
+
+    // A reference to an entity the unread subset would declare is left out with a warning.
+    std::istringstream in3("<!DOCTYPE r SYSTEM 'file://" + dtd + "'>\n<r>x&s;y</r>");
+    KvPtr<KvDocument> doc3(new KvDocument);
+    doc3->load(in3);
+    doc3->loadAll();
+    EXPECT_EQ(str(doc3->getDocumentElement()->getInnerText()), "xy");
+    ASSERT_EQ(doc3->getParser()->getWarnings().size(), 1u);
+    EXPECT_EQ(doc3->getParser()->getWarnings()[0].getLineNumber(), 2);
+    EXPECT_EQ(doc3->getParser()->getWarnings()[0].getColumnNumber(), 5);
+    EXPECT_NE(str(doc3->getParser()->getWarnings()[0].getMessage()).find("&s;"), std::string::npos);
     std::remove(secret.c_str());
     std::remove(dtd.c_str());
 }

@@ -409,6 +409,9 @@ TEST(ShorthandTokens, SplittingAndDeferredValues)
     tokens.clear();
     // "/" is no operator: the font shorthand reads it as the line-height separator.
     EXPECT_EQ(splitShorthandTokens(tokens, FPName(KN_font), KvValue::makeUnparsed(u"12pt/14pt serif"), evaluator), 4);
+    tokens.clear();
+    EXPECT_EQ(splitShorthandTokens(tokens, margin, KvValue::makeUnparsed(u"1e3pt"), evaluator), kMalformedShorthand);
+    EXPECT_TRUE(tokens.empty());
 
     EXPECT_TRUE(isDeferredInheritValue(KvValue(KvName(KN_inherit))));
     EXPECT_TRUE(isDeferredInheritValue(KvValue::makeUnparsed(u"from-parent(font)")));
@@ -767,6 +770,31 @@ TEST(Reports, ShorthandErrorAtItsOwnFO)
     EXPECT_EQ(errors[0].getCode(), DRERR_INVALID_PROPERTY_VALUE);
     EXPECT_EQ(errors[0].getLineNumber(), inner->getSourceLineNumber());
     EXPECT_EQ(errors[0].getColumnNumber(), inner->getSourceColumnNumber());
+}
+
+// Text whose tokens run together is reported as the shorthand's own text, once; components
+// are never blamed for pieces the document does not hold.
+TEST(Reports, RunTogetherShorthandTextIsReportedAsWritten)
+{
+    struct Case {
+        const char* attribute;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"(margin="1e3pt")", R"(Invalid property value: margin="1e3pt".)"},
+        {R"(padding="2pt 1e3pt")", R"(Invalid property value: padding="2pt 1e3pt".)"},
+        {R"(border-width="1pt2pt")", R"(Invalid property value: border-width="1pt2pt".)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        Doc doc(blockWith(c.attribute));
+        doc.resolveAll();
+        EXPECT_EQ(doc.takeMessages(), std::vector<std::string>{c.message});
+    }
+    // Separators and expressions still split as before.
+    Doc doc(blockWith(R"(margin="1pt 2pt*2" font="12pt/14pt serif,sans")"));
+    doc.resolveAll();
+    EXPECT_TRUE(doc.takeMessages().empty());
 }
 
 TEST(Reports, ReformattingSkipsInvalidAttributesSilently)

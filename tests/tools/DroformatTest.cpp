@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -146,6 +147,60 @@ TEST(Droformat, AnOutputNamingTheInputIsRefusedAndTheInputKept)
             EXPECT_EQ(readFile(in), text) << flag << " " << out;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string foDocument(const std::string& blockAttributes, const std::string& blockText)
+{
+    return "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\"><fo:layout-master-set>"
+           "<fo:simple-page-master master-name=\"p\"><fo:region-body/></fo:simple-page-master>"
+           "</fo:layout-master-set><fo:page-sequence master-reference=\"p\"><fo:flow flow-name=\"xsl-region-body\">\n"
+           "<fo:block " + blockAttributes + ">" + blockText + "</fo:block></fo:flow></fo:page-sequence></fo:root>\n";
+}
+
+TEST(Droformat, IllFormedUtf16IsAnXmlErrorAtItsPosition)
+{
+    // UTF-16LE with a byte order mark; the block text is X, a lone U+D800, Y.
+    std::string bytes = "\xFF\xFE";
+    const std::string text = foDocument("", "\x01");
+    for (char c : text) {
+        if (c == '\x01') {
+            bytes += std::string("\x58\x00\x00\xD8\x59\x00", 6);
+            continue;
+        }
+        bytes += c;
+        bytes += '\0';
+    }
+    const fs::path in = writeTemp("lone-surrogate.fo", bytes);
+    RunResult r = runDroformat("'" + in.string() + "' -o /dev/null");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("lone-surrogate.fo:2:13: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("lone surrogate"), std::string::npos) << r.output;
+}
+
+TEST(Droformat, QuotedValuesInMessagesAreCut)
+{
+    const std::string huge(1 << 20, 'x');
+    const fs::path in = writeTemp("huge-value.fo", foDocument("font-family=\"" + huge + ",,\"", "A"));
+    RunResult r = runDroformat("'" + in.string() + "' -o /dev/null");
+    EXPECT_EQ(r.status, 1) << r.output.substr(0, 2000);
+    EXPECT_NE(r.output.find("font-family=\"xxx"), std::string::npos) << r.output.substr(0, 2000);
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LT(line.size(), 1024u) << line.substr(0, 200);
+}
+
+TEST(Droformat, ADroppedEntityReferenceIsAWarningWithItsPosition)
+{
+    const std::string doc = foDocument("", "a&ext;b");
+    const fs::path in = writeTemp("external-entity.fo", "<!DOCTYPE fo:root [<!ENTITY ext SYSTEM 'chapter.xml'>]>\n" + doc);
+    RunResult r = runDroformat("'" + in.string() + "' -o /dev/null");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("external-entity.fo:3:13: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("chapter.xml"), std::string::npos) << r.output;
 }
 
 } // namespace
