@@ -2,26 +2,6 @@
 
 namespace DroEngine {
 
-namespace {
-
-bool isNoneOrMarker(const KvNode* previous)
-{
-    const FObject* fo = kvCast<FObject>(previous);
-    return !previous || (fo && fo->isMarker());
-}
-
-bool isBlockOrNeutralOrLeadingMarker(const KvNode* child, const KvNode* previous)
-{
-    const FObject* fo = kvCast<FObject>(child);
-    if (!fo)
-        return false;
-    if (fo->isMarker())
-        return isNoneOrMarker(previous);
-    return fo->isBlock() || fo->isNeutral();
-}
-
-} // namespace
-
 bool FOListBlock::isValidChild(KvNode* child, KvNode* previous)
 {
     if (hasFOName(child, KvName(KN_list_item)))
@@ -40,12 +20,12 @@ bool FOListItem::isValidChild(KvNode* child, KvNode* previous)
 
 bool FOListItemLabel::isValidChild(KvNode* child, KvNode* previous)
 {
-    return isBlockOrNeutralOrLeadingMarker(child, previous);
+    return isBlockContentAfterMarkers(child, previous);
 }
 
 bool FOListItemBody::isValidChild(KvNode* child, KvNode* previous)
 {
-    return isBlockOrNeutralOrLeadingMarker(child, previous);
+    return isBlockContentAfterMarkers(child, previous);
 }
 
 FO_PROPERTY_GROUPS(FOListBlock, A, Au, BPB, MB, RP)

@@ -26,6 +26,14 @@ class FORetrieveTableMarker : public FObject {
     bool isNeutral() const override { return true; }
     bool isRetrieveMarker() const override { return true; }
     FO_DECLARE_PROPERTIES()
+
+public:
+    // In a table it takes a row number of its own, given by the cell grid; 0 until then.
+    int32_t getTableRowNumber() const override { return m_rowNumber; }
+    void setTableRowNumber(int32_t n) noexcept { m_rowNumber = n; }
+
+private:
+    int32_t m_rowNumber = 0;
 };
 
 } // namespace DroEngine

@@ -1,33 +1,166 @@
-// The table FO classes. Their grid, layout and content models come with table layout; here
-// they have their identity, kinds and applicable properties.
+// The table FO classes: their content models, the state table layout keeps in them (the cell
+// grid and column widths of a table, the place and spans of rows and cells) and their
+// formatting hooks. The members that do layout are defined in tables/.
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
 
+#include "common/KvLock.h"
 #include "fotree/FObject.h"
+#include "tables/TableCellBorders.h"
 
 namespace DroEngine {
+
+class Area;
+class FOTableCell;
+class FOTableColumn;
+class FOTableRow;
+
+// The width record of one column: length, minimum, optimum and maximum in points (NaN while
+// unset), and the weight automatic layout hands spare width by.
+struct TableColumnInfo {
+    float length = NAN;
+    float minimum = NAN;
+    float optimum = NAN;
+    float maximum = NAN;
+    float weight = 0.0f;
+
+    static TableColumnInfo unset() noexcept { return TableColumnInfo(); }
+    // All four widths w, weight 0.
+    static TableColumnInfo fixed(float w) noexcept { return TableColumnInfo{w, w, w, w, 0.0f}; }
+    // The length is known and the four widths agree within the float epsilon.
+    bool isFixed() const noexcept;
+};
 
 class FOTable : public FObject {
     FO_DECLARE_CLASS(FOTable, FObject, 0x997A1744u, KN_table)
     bool isBlock() const override { return true; }
     bool generatesReferenceArea() const override { return true; }
     UnicodeString getText() const override { return UnicodeString(char16_t(0x2029)); }
+    bool isValidChild(KvNode* child, KvNode* previous) override;
     FO_DECLARE_PROPERTY_LISTS()
 
 public:
-    // The fo:table-column with exactly that start and span, else the first starting at the
-    // column, else the first whose span covers it; null when none.
-    FObject* findColumn(int32_t columnNumber, int32_t span);
-    // While the proportional unit is unknown the factor is added up and 0 is answered;
-    // once the column widths set the unit, factor times unit.
+    // Formatting: the border model, separations and layout choice, the columns and the first
+    // part of the grid. Abort leaves no grid and no column records behind.
+    void startFormatting() override;
+    void abortFormatting() override;
+
+    // ---- Cell grid ------------------------------------------------------------------------
+    // Places rows and cells. started is null when the table starts, else the fo:table-body,
+    // fo:table-row or fo:table-cell whose start hook asks.
+    void buildCellGrid(FObject* started);
+    // Resolves the cell's column and spans, writes its slots from (row, column); the row and
+    // column just past it.
+    std::pair<int32_t, int32_t> assignCellPosition(FOTableCell* cell, int32_t row, int32_t startColumn);
+    // Writes one slot under the grid lock; a placed cell met there is reported as overlapped.
+    void placeCell(int32_t row, int32_t column, FOTableCell* cell);
+    // The slot write itself (null frees the slot); true when it overlapped a placed cell.
+    bool setGridSlot(int32_t row, int32_t column, FOTableCell* cell, bool reformatting);
+    // Null outside the grid.
+    FOTableCell* getCell(int32_t row, int32_t column) const;
+    // Drops the grid rows above n; the grid then has n rows.
+    void truncateGrid(int32_t n);
+    void clearCellGrid();
+    int32_t getGridRowCount() const noexcept { return m_gridRowCount; }
+
+    // Rows are numbered header, footer, bodies; visual order is header, bodies, footer.
+    FObject* getRowGroupOfRow(int32_t row);
+    // The row n rows further in visual order (up for n < 0); 0 once that leaves the table.
+    int32_t stepRow(int32_t row, int32_t n);
+    FOTableRow* findRowByNumber(int32_t n);
+    bool isFirstVisualRow(int32_t row) const;
+    bool isLastVisualRow(int32_t row);
+    bool isFirstRowOfGroup(int32_t row);
+    bool isLastRowOfGroup(int32_t row);
+    FObject* getTableHeader() const;
+    FObject* getTableFooter() const;
+    FObject* getFirstTableBody() const;
+
+    // Rows measured for automatic layout; 0 measures every row.
+    int32_t getAutoLayoutLimit();
+
+    // ---- Columns ----------------------------------------------------------------------------
+    // One width record per column from the fo:table-column children.
+    void setUpColumns();
+    // The table side of proportional-column-width(factor): 0 while the unit is unknown (the
+    // factor is added up), then factor times unit.
     KvLength getProportionalColumnWidth(float factor);
     void setProportionalUnit(float unit) noexcept { m_proportionalUnit = unit; }
     float getProportionalFactorSum() const noexcept { return m_proportionalFactorSum; }
+    // The fo:table-column whose block of columns starts at the column with exactly that span,
+    // else the first whose block starts there, else the first whose block covers it.
+    FOTableColumn* findColumn(int32_t columnNumber, int32_t span);
+    // The width of count columns from first, with the separations between them.
+    KvLength getSpannedColumnsWidth(int32_t first, int32_t count) const;
+    // The distance of the column's start from the table's content edge.
+    KvLength getColumnOffset(int32_t column) const;
+    // The last step of the table's start: every record gets its final width and the table
+    // area (whose inline-progression range is the available width) the table's width.
+    void setFinalColumnWidths(Area* tableArea);
+
+    // ---- State ------------------------------------------------------------------------------
+    bool isFixedLayout() const noexcept { return m_fixedLayout; }
+    bool isWidthsFromSpecificationsOnly() const noexcept { return m_widthsFromSpecificationsOnly; }
+    bool isSeparate() const noexcept { return m_separate; }
+    float getInlineSeparation() const noexcept { return m_inlineSeparation; }
+    float getBlockSeparation() const noexcept { return m_blockSeparation; }
+    int32_t getColumnCount() const noexcept { return m_columnCount; }
+    const std::vector<TableColumnInfo>& getColumns() const noexcept { return m_columns; }
+    int32_t getRowsPlaced() const noexcept { return m_rowsPlaced; }
+    int32_t getFirstFooterRow() const noexcept { return m_firstFooterRow; }
+    int32_t getFirstBodyRow() const noexcept { return m_firstBodyRow; }
+    bool isGridComplete() const noexcept { return m_gridComplete; }
+    bool hasHeader() const noexcept { return m_hasHeader; }
+    bool hasFooter() const noexcept { return m_hasFooter; }
+    bool hasRetrievedTableMarkers() const noexcept { return m_retrievedTableMarkers; }
+    void setRetrievedTableMarkers() noexcept { m_retrievedTableMarkers = true; }
+    bool isFooterEmptyAfterMarkerRetrieval() const noexcept { return m_footerEmptyAfterMarkerRetrieval; }
+    bool isRepeatingRows() const noexcept { return m_repeatingRows; }
+    void setRepeatingRows(bool repeating) noexcept { m_repeatingRows = repeating; }
+    float getProportionalTotal() const noexcept { return m_proportionalTotal; }
+    const KvLock& getGridLock() const noexcept { return m_gridLock; }
 
 private:
-    float m_proportionalUnit = NAN;
+    struct GridPass;
+    // The grid state of a formatting that starts again.
+    void resetGrid();
+    // The rows of a row group; false when the pass stops.
+    bool placeRowsOfGroup(GridPass& pass, FObject* group, FObject* from);
+    // The cells that stand directly in a row group; false when the pass stops.
+    bool placeCellsOfGroup(GridPass& pass, FObject* group, FObject* from);
+    // A row span that reaches past the group's last row is cut at it.
+    void endRowGroup(int32_t lastRow);
+    void growColumns(int32_t count);
+    void setColumnWidth(int32_t index, float width);
+
+    bool m_fixedLayout = false;
+    bool m_widthsFromSpecificationsOnly = false;
+    bool m_separate = false;
+    float m_inlineSeparation = 0.0f;
+    float m_blockSeparation = 0.0f;
+    int32_t m_columnCount = 0;
+    int32_t m_rowsPlaced = 0;
+    int32_t m_firstFooterRow = 0;
+    int32_t m_firstBodyRow = 0;
+    bool m_gridComplete = false;
+    bool m_hasHeader = false;
+    bool m_hasFooter = false;
+    bool m_retrievedTableMarkers = false;
+    bool m_headerEmptyAfterMarkerRetrieval = false;
+    bool m_footerEmptyAfterMarkerRetrieval = false;
+    bool m_repeatingRows = false;
+    float m_proportionalUnit = 0.0f;
     float m_proportionalFactorSum = 0.0f;
+    float m_proportionalTotal = 0.0f;
+    KvLock m_gridLock;
+    std::map<int32_t, std::vector<KvPtr<FOTableCell>>> m_cellGrid;
+    int32_t m_gridRowCount = 0;
+    std::vector<TableColumnInfo> m_columns;
 };
 
 // The nearest fo:table ancestor, or null.
@@ -37,6 +170,7 @@ class FOTableAndCaption : public FObject {
     FO_DECLARE_CLASS(FOTableAndCaption, FObject, 0xF7BC22F0u, KN_table_and_caption)
     bool isBlock() const override { return true; }
     UnicodeString getText() const override { return UnicodeString(char16_t(0x2029)); }
+    bool isValidChild(KvNode* child, KvNode* previous) override;
     FO_DECLARE_PROPERTY_LISTS()
 };
 
@@ -44,69 +178,142 @@ class FOTableCaption : public FObject {
     FO_DECLARE_CLASS(FOTableCaption, FObject, 0x56E82668u, KN_table_caption)
     bool generatesReferenceArea() const override { return true; }
     bool isTableCaption() const override { return true; }
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    KvNode* checkParent(KvNode* parent) override;
     FO_DECLARE_PROPERTY_LISTS()
 };
 
 class FOTableColumn : public FObject {
     FO_DECLARE_CLASS(FOTableColumn, FObject, 0x1C16ABEAu, KN_table_column)
+    bool isValidChild(KvNode*, KvNode*) override { return false; }
+    KvNode* checkParent(KvNode* parent) override;
     FO_DECLARE_PROPERTY_LISTS()
 
 public:
-    // Set by table set-up from column-number and number-columns-repeated; 0 until then.
+    // Resolved by the column set-up; 0 until then.
     int32_t getTableColumnNumber() const override { return m_columnNumber; }
     int32_t getNumberColumnsSpanned() const noexcept { return m_columnsSpanned; }
-    void setColumnPlace(int32_t number, int32_t spanned) noexcept
+    int32_t getNumberColumnsRepeated() const noexcept { return m_columnsRepeated; }
+    void setColumnPlace(int32_t number, int32_t spanned, int32_t repeated) noexcept
     {
         m_columnNumber = number;
         m_columnsSpanned = spanned;
+        m_columnsRepeated = repeated;
     }
 
 private:
     int32_t m_columnNumber = 0;
-    int32_t m_columnsSpanned = 1;
+    int32_t m_columnsSpanned = 0;
+    int32_t m_columnsRepeated = 0;
 };
 
 class FOTableHeaderFooter : public FObject {
     FO_DECLARE_BASE(FOTableHeaderFooter, FObject, 0xC5403EB9u)
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    KvNode* checkParent(KvNode* parent) override;
     FO_DECLARE_PROPERTY_LISTS()
+
+private:
+    // Cells and retrieve-table-markers exclude each other among the children.
+    bool m_hasCellChild = false;
+    bool m_hasRetrieveTableMarkerChild = false;
 };
 
 class FOTableHeader : public FOTableHeaderFooter {
     FO_DECLARE_CLASS(FOTableHeader, FOTableHeaderFooter, 0x26D4B7B2u, KN_table_header)
+    // The header's rows come first, with or without rows.
+    int32_t getTableRowNumber() const override { return 1; }
 };
 
 class FOTableFooter : public FOTableHeaderFooter {
     FO_DECLARE_CLASS(FOTableFooter, FOTableHeaderFooter, 0x321211DCu, KN_table_footer)
+    // The parent table's first footer row.
+    int32_t getTableRowNumber() const override;
 };
 
 class FOTableBody : public FObject {
     FO_DECLARE_CLASS(FOTableBody, FObject, 0x841C7D6Au, KN_table_body)
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    KvNode* checkParent(KvNode* parent) override;
     FO_DECLARE_PROPERTY_LISTS()
+
+public:
+    // The row number of the first row or cell; 0 while it has none.
+    int32_t getTableRowNumber() const override;
+    void startFormatting() override;
 };
 
 class FOTableRow : public FObject {
     FO_DECLARE_CLASS(FOTableRow, FObject, 0x92B6FB08u, KN_table_row)
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    KvNode* checkParent(KvNode* parent) override;
     FO_DECLARE_PROPERTY_LISTS()
+
+public:
+    // Set by the cell grid or by the row's area; 0 until then.
+    int32_t getTableRowNumber() const override { return m_rowNumber; }
+    virtual void setTableRowNumber(int32_t n) { m_rowNumber = n; }
+    void startFormatting() override;
+
+private:
+    int32_t m_rowNumber = 0;
 };
 
 class FOTableCell : public FObject {
     FO_DECLARE_CLASS(FOTableCell, FObject, 0x45DAE4F4u, KN_table_cell)
     bool generatesReferenceArea() const override { return true; }
+    bool isValidChild(KvNode* child, KvNode* previous) override;
+    KvNode* checkParent(KvNode* parent) override;
     FO_DECLARE_PROPERTY_LISTS()
 
 public:
-    // Placed by the cell grid; 0 until the cell is placed.
+    // Resolved by the cell grid; 0 until the cell is placed.
     int32_t getTableColumnNumber() const override { return m_columnNumber; }
+    int32_t getTableRowNumber() const override { return m_rowNumber; }
     int32_t getNumberColumnsSpanned() const noexcept { return m_columnsSpanned; }
-    void setGridPlace(int32_t columnNumber, int32_t columnsSpanned) noexcept
+    int32_t getNumberRowsSpanned() const noexcept { return m_rowsSpanned; }
+    void setTableColumnNumber(int32_t n) noexcept { m_columnNumber = n; }
+    void setTableRowNumber(int32_t n) noexcept { m_rowNumber = n; }
+    void setNumberColumnsSpanned(int32_t n) noexcept { m_columnsSpanned = n; }
+    void setNumberRowsSpanned(int32_t n) noexcept { m_rowsSpanned = n; }
+    bool isPlaced() const noexcept { return m_placed; }
+    void setPlaced(bool placed) noexcept { m_placed = placed; }
+    void startFormatting() override;
+
+    const TableCellBorders& getBorders() const noexcept { return m_borders; }
+    TableCellBorders& getBorders() noexcept { return m_borders; }
+    // Called by the property computation: the record from the cell's border and padding
+    // properties of the four relative sides.
+    void takeBordersFromProperties();
+
+    // Automatic layout's measurements.
+    float getMinContentWidth() const noexcept { return m_minContentWidth; }
+    float getMaxContentWidth() const noexcept { return m_maxContentWidth; }
+    float getWidthWeight() const noexcept { return m_widthWeight; }
+    void setContentWidths(float minimum, float maximum, float weight) noexcept
     {
-        m_columnNumber = columnNumber;
-        m_columnsSpanned = columnsSpanned;
+        m_minContentWidth = minimum;
+        m_maxContentWidth = maximum;
+        m_widthWeight = weight;
     }
 
 private:
+    // Character alignment: the cell's own space before and after the alignment string and
+    // the largest of the aligned cells above it in its column.
+    float m_alignBefore = 0.0f;
+    float m_alignAfter = 0.0f;
+    float m_largestAlignBefore = 0.0f;
+    float m_largestAlignAfter = 0.0f;
+    bool m_hasAlignment = false;
+    bool m_placed = false;
     int32_t m_columnNumber = 0;
-    int32_t m_columnsSpanned = 1;
+    int32_t m_rowNumber = 0;
+    int32_t m_columnsSpanned = 0;
+    int32_t m_rowsSpanned = 0;
+    float m_minContentWidth = 0.0f;
+    float m_maxContentWidth = 0.0f;
+    float m_widthWeight = 0.0f;
+    TableCellBorders m_borders;
 };
 
 } // namespace DroEngine

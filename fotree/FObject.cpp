@@ -190,6 +190,16 @@ bool FObject::isMarkerNode(const KvNode* node)
     return fo && fo->isMarker();
 }
 
+bool FObject::isBlockContentAfterMarkers(const KvNode* child, const KvNode* previous)
+{
+    const FObject* fo = kvCast<FObject>(child);
+    if (!fo)
+        return false;
+    if (fo->isMarker())
+        return isNoneOrMarker(previous);
+    return fo->isBlock() || fo->isNeutral();
+}
+
 bool FObject::canAppendChild(KvNode* child)
 {
     const FObject* fo = kvCast<FObject>(child);

@@ -72,6 +72,7 @@ inline constexpr uint32_t hasMarginOrSpace = 0x40000;
 inline constexpr uint32_t bidiContinuation = 0x100000; // a copy that continues an FO split by bidi
 inline constexpr uint32_t bidiSplit = 0x200000;        // split by bidi, continues in a copy
 inline constexpr uint32_t leaderBidiMark = 0x400000;   // text made as the bidi mark before a leader
+inline constexpr uint32_t tableCellVisible = 0x1000000; // a table cell shown by its and its column's visibility
 inline constexpr uint32_t markerBelow = 0x8000000;     // an fo:marker lies below this FO
 } // namespace FOFlag
 
@@ -332,6 +333,10 @@ protected:
         return false;
     }
     static bool isMarkerNode(const KvNode* node);
+    // No previous significant sibling, or a marker: where markers and first children may go.
+    static bool isNoneOrMarker(const KvNode* previous) { return !previous || isMarkerNode(previous); }
+    // Block-level or neutral content, with markers only before it.
+    static bool isBlockContentAfterMarkers(const KvNode* child, const KvNode* previous);
     // Copies what FObject::cloneNode copies besides the element.
     void copyFOStateTo(FObject& copy) const noexcept;
 

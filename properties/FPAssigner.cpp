@@ -9,6 +9,7 @@
 #include "common/KvUri.h"
 #include "formatter/FContext.h"
 #include "fotree/FOTree.h"
+#include "fotree/FOTables.h"
 #include "fotree/FObject.h"
 #include "properties/FPAssigner.h"
 #include "properties/FPEvaluator.h"
@@ -425,6 +426,8 @@ void FPAssigner::evaluateObjectProperties()
 
     if (fo->hasNodeFlag(FOFlag::hasBorder | FOFlag::hasPadding))
         resolveBorderProperties();
+    if (auto* cell = kvCast<FOTableCell>(fo))
+        cell->takeBordersFromProperties();
     if (state.dimensionSeen)
         mapDimensionProperties(directionCode, state.width, state.minWidth, state.maxWidth, state.height,
                                state.minHeight, state.maxHeight);

@@ -74,3 +74,10 @@ inline constexpr int32_t kMaxRendererPollRounds = 1 << 16;
 // Pages that overflow splitting may add at the end of one FO: each round moves content on,
 // so a layout that keeps making pages without end is a fault, not a long document.
 inline constexpr int32_t kMaxPageSplitsAtFOEnd = 1 << 16;
+
+// Columns of one table. Column numbers, spans and repeats are cut so that no column lies
+// beyond it: every grid row and the column records are as long as the highest column used.
+inline constexpr int32_t kMaxTableColumns = 1024;
+// Rows one table cell may span. The grid writes every slot of a span before the end of its
+// row group cuts it back, so a huge span must not allocate rows first.
+inline constexpr int32_t kMaxTableRowsSpanned = 1024;

@@ -158,7 +158,44 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"Footnote",
                   inFlow("<fo:block><fo:footnote><fo:footnote-body/><fo:inline/><fo:footnote-body><fo:block/>"
                          "</fo:footnote-body></fo:footnote></fo:block>"),
-                  {"Unexpected FO element: 'fo:footnote-body' as first child of 'fo:footnote'."}}),
+                  {"Unexpected FO element: 'fo:footnote-body' as first child of 'fo:footnote'."}},
+        ModelCase{"TableRowGroupOrder",
+                  inFlow("<fo:table><fo:marker/><fo:table-column/><fo:table-header/><fo:table-footer/>"
+                         "<fo:table-body/><fo:table-body/><fo:table-header/></fo:table>"
+                         "<fo:table><fo:table-footer/><fo:table-header/><fo:table-body/><fo:table-column/>"
+                         "</fo:table>"
+                         "<fo:table><fo:table-caption/><fo:table-body><fo:table-cell><fo:block/></fo:table-cell>"
+                         "<fo:table-row/></fo:table-body></fo:table>"),
+                  {"Unexpected FO element: 'fo:table-header' after 'fo:table-body' in 'fo:table'.",
+                   "Unexpected FO element: 'fo:table-header' after 'fo:table-footer' in 'fo:table'.",
+                   "Unexpected FO element: 'fo:table-column' after 'fo:table-body' in 'fo:table'.",
+                   "Unexpected FO element: 'fo:table-caption' as first child of 'fo:table'.",
+                   "Unexpected FO element: 'fo:table-row' after 'fo:table-cell' in 'fo:table-body'."}},
+        ModelCase{"TableHeaderTakesCellsOrRetrievedMarkers",
+                  inFlow("<fo:table><fo:table-header><fo:table-cell/><fo:table-cell/><fo:retrieve-table-marker/>"
+                         "</fo:table-header><fo:table-body/></fo:table>"
+                         "<fo:table><fo:table-footer><fo:retrieve-table-marker/><fo:table-cell/><fo:table-row/>"
+                         "</fo:table-footer><fo:table-body/></fo:table>"),
+                  {"Unexpected FO element: 'fo:retrieve-table-marker' after 'fo:table-cell' in 'fo:table-header'.",
+                   "Unexpected FO element: 'fo:table-cell' after 'fo:retrieve-table-marker' in 'fo:table-footer'."}},
+        ModelCase{"TableRowsCellsAndCaptions",
+                  inFlow("<fo:table-and-caption><fo:table-caption><fo:marker/><fo:block/><fo:inline/>"
+                         "</fo:table-caption><fo:table><fo:table-body><fo:table-row><fo:marker/><fo:table-cell>"
+                         "<fo:marker/><fo:block/><fo:marker/></fo:table-cell><fo:retrieve-table-marker/>"
+                         "<fo:marker/></fo:table-row></fo:table-body></fo:table><fo:table-caption/>"
+                         "</fo:table-and-caption>"),
+                  {"Unexpected FO element: 'fo:inline' after 'fo:block' in 'fo:table-caption'.",
+                   "Unexpected FO element: 'fo:marker' after 'fo:block' in 'fo:table-cell'.",
+                   "Unexpected FO element: 'fo:marker' after 'fo:retrieve-table-marker' in 'fo:table-row'.",
+                   "Unexpected FO element: 'fo:table-caption' after 'fo:table' in 'fo:table-and-caption'."}},
+        ModelCase{"TableFOsNeedTheirParents",
+                  inFlow("<fo:table-body/><fo:block><fo:table-cell/></fo:block><fo:table><fo:table-body>"
+                         "<fo:marker><fo:table-row/><fo:table-cell/><fo:table-column/></fo:marker>"
+                         "<fo:table-row><fo:table-column/></fo:table-row></fo:table-body></fo:table>"),
+                  {"Unexpected FO element: 'fo:table-body' as first child of 'fo:flow'.",
+                   "Unexpected FO element: 'fo:table-cell' as first child of 'fo:block'.",
+                   "Unexpected FO element: 'fo:table-column' as descendant of 'fo:marker'.",
+                   "Unexpected FO element: 'fo:table-column' as first child of 'fo:table-row'."}}),
     [](const testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
 
 TEST(ContentModelPositionTest, RefusedElementsAndTextAreReportedWhereTheyStand)

@@ -161,6 +161,12 @@ T* append(FObject* parent, KvNameEnum name, const char* attribute = nullptr, con
     return kvCast<T>(fo.get());
 }
 
+void place(FOTableCell* cell, int32_t column, int32_t span)
+{
+    cell->setTableColumnNumber(column);
+    cell->setNumberColumnsSpanned(span);
+}
+
 TEST(PropertyFunctions, TableColumnAndProportionalWidth)
 {
     LoadedFO doc = loadFO(inFlow(""));
@@ -176,17 +182,17 @@ TEST(PropertyFunctions, TableColumnAndProportionalWidth)
 
     // Not yet placed: the initial value.
     EXPECT_EQ(block->fromTableColumn(width), block->getInitialValue(width));
-    first->setColumnPlace(1, 1);
-    second->setColumnPlace(2, 1);
-    cell->setGridPlace(2, 1);
+    first->setColumnPlace(1, 1, 1);
+    second->setColumnPlace(2, 1, 1);
+    place(cell, 2, 1);
     EXPECT_EQ(block->getTableColumnFO(), second);
     EXPECT_EQ(block->fromTableColumn(width), KvValue(KvLength(60.0f)));
     // A cell spanning two columns takes the column covering its start.
-    first->setColumnPlace(1, 2);
-    cell->setGridPlace(2, 2);
+    first->setColumnPlace(1, 2, 1);
+    place(cell, 2, 2);
     EXPECT_EQ(block->getTableColumnFO(), second);
-    cell->setGridPlace(2, 3);
-    second->setColumnPlace(3, 1);
+    place(cell, 2, 3);
+    second->setColumnPlace(3, 1, 1);
     EXPECT_EQ(block->getTableColumnFO(), first);
 
     // proportional-column-width: only on a column of a table; adds up until the unit is known.
