@@ -1,5 +1,5 @@
 // Metrics, glyph coverage and text widths of single fonts, against the font files' own values.
-#include <gtest/gtest.h>
+#include "support/FontManagerSuite.h"
 
 #include <thread>
 #include <vector>
@@ -14,19 +14,8 @@ namespace {
 
 constexpr float kTolerance = 1e-4f;
 
-class DRFontTest : public ::testing::Test {
+class DRFontTest : public droengine_test::FontManagerSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_manager = new DRFontManager();
-        s_manager->addRef();
-        s_manager->setGenericFontFamilyDefaults();
-    }
-    static void TearDownTestSuite()
-    {
-        s_manager->release();
-        s_manager = nullptr;
-    }
     static DRFont* font(const char* family, int32_t weight = 400)
     {
         DRFont* f = s_manager->selectFont(UnicodeString(family), 0, KvScript(KvScript::kLatin), DroCommon::DRLang("en"),
@@ -34,10 +23,7 @@ protected:
         EXPECT_NE(f, nullptr) << family;
         return f;
     }
-    static DRFontManager* s_manager;
 };
-
-DRFontManager* DRFontTest::s_manager = nullptr;
 
 TEST_F(DRFontTest, MonospaceAsciiAdvancesAreTheFontsOwn)
 {

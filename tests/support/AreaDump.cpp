@@ -10,17 +10,11 @@
 #include "common/KvElement.h"
 #include "common/KvNode.h"
 #include "common/KvValue.h"
+#include "support/TestText.h"
 
 namespace droengine_test {
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 // Three decimals; no negative zero and one spelling of NaN, so that equal amounts always
 // read alike.

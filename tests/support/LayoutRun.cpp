@@ -6,6 +6,7 @@
 #include "common/KvXmlParser.h"
 #include "fotree/FOTree.h"
 #include "support/AreaDump.h"
+#include "support/TestText.h"
 #include "support/PagePull.h"
 
 using namespace DroEngine;
@@ -13,13 +14,6 @@ using namespace DroEngine;
 namespace droengine_test {
 
 namespace {
-
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
 
 std::string errorLine(const KvError& e, const char* kind)
 {

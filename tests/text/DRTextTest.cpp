@@ -1,5 +1,5 @@
 // Glyph substitution, kashida insertion, truncation and the script policies of the text object.
-#include <gtest/gtest.h>
+#include "support/FontManagerSuite.h"
 #include <hb.h>
 
 #include "common/KvNameEnum.h"
@@ -16,19 +16,8 @@ namespace {
 constexpr float kTolerance = 1e-4f;
 const uint32_t kFlags = DRStringWithGlyphInfo::kLayoutFeatures;
 
-class DRTextTest : public ::testing::Test {
+class DRTextTest : public droengine_test::FontManagerSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_manager = new DRFontManager();
-        s_manager->addRef();
-        s_manager->setGenericFontFamilyDefaults();
-    }
-    static void TearDownTestSuite()
-    {
-        s_manager->release();
-        s_manager = nullptr;
-    }
     static DRText text(const char* family, const UnicodeString& s, KvScript script = KvScript(KvScript::kLatin),
                        int32_t writingMode = 0, uint32_t flags = kFlags)
     {
@@ -46,10 +35,7 @@ protected:
         EXPECT_FALSE(error.isError());
         return t.getStringWithGlyphInfo().getSubstitutionCount();
     }
-    static DRFontManager* s_manager;
 };
-
-DRFontManager* DRTextTest::s_manager = nullptr;
 
 TEST_F(DRTextTest, LigaturesFollowTheOptionsAndTheCustomFeature)
 {

@@ -40,11 +40,4 @@ std::string savedDump(AreaTree* tree, KvNode* node)
     return dump;
 }
 
-std::string utf8(const UnicodeString& text)
-{
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 } // namespace DroEngine::test

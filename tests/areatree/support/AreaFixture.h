@@ -9,6 +9,7 @@
 #include "AreaTree.h"
 #include "common/KvNameEnum.h"
 #include "fotree/FOTree.h"
+#include "support/TestText.h"
 
 namespace DroEngine::test {
 
@@ -31,6 +32,6 @@ protected:
 // sorted, every value as the text written. Fails the test when nothing was written.
 std::string savedDump(AreaTree* tree, KvNode* node = nullptr);
 
-std::string utf8(const UnicodeString& text);
+using droengine_test::utf8;
 
 } // namespace DroEngine::test
