@@ -10,6 +10,7 @@
 #include "DRTextDecoration.h"
 #include "areatree/AreaKind.h"
 #include "common/KvScript.h"
+#include "font/DRStringWithGlyphInfo.h"
 
 namespace DroEngine {
 
@@ -159,6 +160,9 @@ class LineArea : public BlockArea {
     bool isLineArea() const override { return true; }
     KvLength getBaselineAfter() const override { return m_baselineAfter; }
     void setBaselineAfter(KvLength l) override { m_baselineAfter = l; }
+    // Splits the line at its break position, finishes the first part and begins the
+    // continuation, which it returns; null when the line needs no break.
+    LineArea* breakLine(bool force, int32_t mode);
 
 private:
     KvLength m_baselineAfter;
@@ -284,15 +288,65 @@ class LeaderArea : public InlineArea, public DRLeader {
     KvName getRuleStyle() const override { return getTrait(FPName(KN_rule_style)).getNameValue(); }
 };
 
+struct TextSpacing;
+
 // Inline layout's TextArea::begin resolves the decoration with initTextDecoration.
 class TextArea : public InlineArea, public DRTextDecoration {
     DR_DECLARE_AREA_KIND(TextArea, InlineArea, 0xd07b4fe3u)
 
+    // Bits of the text flag word.
+    static constexpr uint32_t kTextPreserveSoftHyphen = 1u << 0;
+    static constexpr uint32_t kTextJoinerBefore = 1u << 3;
+    static constexpr uint32_t kTextJoinerAfter = 1u << 4;
+    static constexpr uint32_t kTextNonJoinerBefore = 1u << 5;
+    static constexpr uint32_t kTextNonJoinerAfter = 1u << 6;
+    static constexpr uint32_t kTextFallbackAllowed = 1u << 10;
+    // The object replacement character standing for an inline viewport in text spacing.
+    static constexpr uint32_t kTextAnchor = 1u << 15;
+
     KvScript getScript() const override { return m_script; }
     void setScript(KvScript script) noexcept { m_script = script; }
+    KvPtr<Area> clone(bool deep) const override;
+
+    // The text, its font and size. The text object keeps the glyph records of the text.
+    // A text area read from a saved tree answers its text attribute.
+    UnicodeString getText() const override;
+    const DroFont::DRStringWithGlyphInfo& getTextWithGlyphInfo() const noexcept { return m_text; }
+    void setText(const UnicodeString& text);
+    void setTextWithFlags(const UnicodeString& text, uint32_t flags);
+    void setTextFont(const UnicodeString& text, DroFont::DRFont* font, KvLength size);
+    void setFont(DroFont::DRFont* font) noexcept { m_font = font; }
+    void setFontSize(KvLength size) noexcept { m_fontSize = size; }
+    // The font chosen for the text; the one the traits select until then.
+    DroFont::DRFont* getFont(bool fromTraits) const override;
+    KvLength getTextFontSize() const noexcept { return m_fontSize; }
+
+    uint32_t getTextFlags() const noexcept { return m_textFlags; }
+    bool hasTextFlag(uint32_t mask) const noexcept { return (m_textFlags & mask) != 0; }
+    void setTextFlag(uint32_t mask, bool on) noexcept { m_textFlags = on ? (m_textFlags | mask) : (m_textFlags & ~mask); }
+    // Where the text starts in its FO's text.
+    int32_t getStartPosition() const noexcept { return m_startPosition; }
+    void setStartPosition(int32_t position) noexcept { m_startPosition = position; }
+
+    // Measures the text in its font: the inline-progression dimension becomes its width.
+    // Returns the index of the first character without a glyph, -1 when all have one.
+    int32_t setTextWidthRange();
+    // Widens the area by the letter and word spacing of its FO.
+    void applyLetterAndWordSpacing(const TextSpacing& spacing);
+    // The text of a page-number or footnote-number citation again: -1 while its target is
+    // unknown, 0 when the text written is final, 1 when it may still change.
+    int32_t refreshNumberText();
 
 private:
     KvScript m_script;
+    DroFont::DRStringWithGlyphInfo m_text;
+    DroFont::DRFont* m_font = nullptr;
+    KvLength m_fontSize{0.0f};
+    uint32_t m_textFlags = 0;
+    int32_t m_startPosition = 0;
 };
+
+// The spaces between two neighbouring text areas (either may be null).
+void computeTextAreaSpacing(TextArea* next, TextArea* previous, int32_t mode);
 
 } // namespace DroEngine

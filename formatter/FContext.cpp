@@ -384,12 +384,6 @@ void FContext::checkSpanChange(FObject*)
     // Span switching belongs to the page sequence, which comes with pagination.
 }
 
-int32_t FContext::makeTextAreas(const UnicodeString&, FObject*)
-{
-    // Text areas come with text layout.
-    return 0;
-}
-
 KvPtr<Area> FContext::createAreaFor(FObject* fo, KvName kind, Area* parent)
 {
     DR_ASSERT(fo, "createAreaFor needs the FO that generates the area");

@@ -18,6 +18,10 @@
 #include "common/KvTreeIterator.h"
 #include "common/KvValue.h"
 
+namespace DroFont {
+class DRFont;
+} // namespace DroFont
+
 namespace DroText {
 class DRTextSplitter;
 class DRBidiManager;
@@ -109,8 +113,16 @@ public:
     bool splitPageIfOverflow(bool force, FObject* fo);
     // A change of column span at a block.
     void checkSpanChange(FObject* blockFO);
-    // Turns text into text areas at the current position; the number made.
+    // Turns text into text areas at the current position (fo null: the walk's FO): one area
+    // per run of script, language and font, linked as one continued chain; a citation's
+    // placeholder gives one area. Text outside any flow reference area makes nothing. The
+    // number made.
     int32_t makeTextAreas(const UnicodeString& text, FObject* fo);
+    // The text with fo's white-space handling applied, made into text areas of the walk's FO.
+    int32_t makeTextAreasForFO(FObject* fo, const UnicodeString& text);
+    // Reports a character the font lacks (kind 0) or took from a fallback font (kind 1), once
+    // per font and character unless every occurrence is to be reported.
+    void reportFontIssue(FObject* fo, const DroFont::DRFont* font, UChar32 ch, int32_t kind);
 
     // A new area of the kind for fo, appended to parent when one is given, with the ids of fo
     // and its ancestors registered (not for the area root).

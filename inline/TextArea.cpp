@@ -1,0 +1,131 @@
+// Text areas: their text, font and measured width, and the refresh of citation texts.
+#include "areatree/NormalAreas.h"
+
+#include <cmath>
+
+#include "common/KvNameEnum.h"
+#include "font/DRFont.h"
+#include "formatter/FContext.h"
+#include "fotree/FObject.h"
+
+namespace DroEngine {
+
+KvPtr<Area> TextArea::clone(bool deep) const
+{
+    KvPtr<Area> copy = InlineArea::clone(deep);
+    if (TextArea* text = kvCast<TextArea>(copy.get())) {
+        text->m_script = m_script;
+        text->m_text = m_text;
+        text->m_font = m_font;
+        text->m_fontSize = m_fontSize;
+        text->m_textFlags = m_textFlags;
+        text->m_startPosition = m_startPosition;
+    }
+    return copy;
+}
+
+UnicodeString TextArea::getText() const
+{
+    if (m_text.length() > 0)
+        return m_text.getText();
+    const KvValue* stored = findTraitAttribute(FPName(KN_text));
+    return stored ? stored->getStringValue() : UnicodeString();
+}
+
+void TextArea::setText(const UnicodeString& text)
+{
+    m_text.setText(text);
+}
+
+void TextArea::setTextWithFlags(const UnicodeString& text, uint32_t flags)
+{
+    m_text.setText(text, flags);
+}
+
+void TextArea::setTextFont(const UnicodeString& text, DroFont::DRFont* font, KvLength size)
+{
+    uint32_t flags = m_text.getFlags();
+    auto set = [&flags](uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); };
+    using Glyphs = DroFont::DRStringWithGlyphInfo;
+    set(Glyphs::kPreserveSoftHyphen, hasTextFlag(kTextPreserveSoftHyphen));
+    set(Glyphs::kJoinerBefore, hasTextFlag(kTextJoinerBefore));
+    set(Glyphs::kJoinerAfter, hasTextFlag(kTextJoinerAfter));
+    set(Glyphs::kNonJoinerBefore, hasTextFlag(kTextNonJoinerBefore));
+    set(Glyphs::kNonJoinerAfter, hasTextFlag(kTextNonJoinerAfter));
+    m_text.setText(text, flags);
+    m_font = font;
+    m_fontSize = size;
+}
+
+DroFont::DRFont* TextArea::getFont(bool fromTraits) const
+{
+    return (m_font && !fromTraits) ? m_font : InlineArea::getFont(fromTraits);
+}
+
+int32_t TextArea::setTextWidthRange()
+{
+    int32_t missing = -1;
+    if (!m_font) {
+        setIPDimRange(DRLengthRange(KvLength(0.0f)));
+        return missing;
+    }
+    const float width = m_font->getTextWidth2(m_fontSize, m_text, 0, -1, &missing, 0);
+    setIPDimRange(DRLengthRange(KvLength(width)));
+    return missing;
+}
+
+void TextArea::applyLetterAndWordSpacing(const TextSpacing& spacing)
+{
+    // Letter spacing adds its optimum between every two characters, word spacing at every
+    // space; the ranges a justified line may use come with line layout.
+    const UnicodeString& text = m_text.getText();
+    const int32_t characters = text.countChar32();
+    int32_t spaces = 0;
+    for (int32_t i = 0; i < text.length(); ++i)
+        if (text[i] == u' ')
+            ++spaces;
+    const float letter = spacing.letterSpacing.getOptimum();
+    const float word = spacing.wordSpacing.getOptimum();
+    float extra = 0.0f;
+    if (characters > 1 && !std::isnan(letter))
+        extra += letter * static_cast<float>(characters - 1);
+    if (spaces > 0 && !std::isnan(word))
+        extra += word * static_cast<float>(spaces);
+    if (extra == 0.0f)
+        return;
+    DRLengthRange range = storedIPDimRange();
+    const float width = range.getOptimum() + extra;
+    setIPDimRange(DRLengthRange(KvLength(width)));
+}
+
+int32_t TextArea::refreshNumberText()
+{
+    FObject* fo = getGeneratedBy();
+    if (!fo)
+        return -1;
+    const KvName name = fo->getFOName();
+    const Area* target = this;
+    if (name != KN_page_number) {
+        FContext* context = fo->getFContext();
+        const KvName id = getTrait(FPName(KN_ref_id)).getNameValue();
+        target = (context && !id.isNull()) ? context->findAreaById(id) : nullptr;
+        if (!target)
+            return -1;
+    }
+    if (name == KN_page_number_citation_last) {
+        if (FContext* context = fo->getFContext()) {
+            const KvName id = getTrait(FPName(KN_ref_id)).getNameValue();
+            const KvValue last = context->getLastIdMap()->getNamedItemFast(id);
+            if (const Area* lastArea = last.getObject<Area>())
+                target = lastArea;
+        }
+    }
+    if (!target->getContainingPage())
+        return -1;
+    m_text.setText(target->getFormattedPageNumber(PageNumberType::kPage, 0));
+    setTextWidthRange();
+    // The last area of an id may still move to a later page.
+    return name == KN_page_number_citation_last ? 1 : 0;
+}
+
+} // namespace DroEngine

@@ -1,0 +1,204 @@
+// Text into text areas: runs at script changes linked as one chain, citations as one area,
+// nothing outside a flow, and the reports of missing and substituted glyphs.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AreaTree.h"
+#include "Formatter.h"
+#include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "common/KvNameEnum.h"
+#include "font/DRFont.h"
+#include "font/DRFontManager.h"
+#include "formatter/FContext.h"
+#include "fotree/FOTree.h"
+#include "settings/DRSettings.h"
+
+using namespace DroEngine;
+
+namespace {
+
+std::string utf8(const UnicodeString& s)
+{
+    std::string out;
+    return s.toUTF8String(out);
+}
+
+// One block in a flow; the page, the flow reference area, the block area and a line built by
+// hand as pagination and block layout would.
+struct LineFixture {
+    KvPtr<Formatter> formatter{new Formatter()};
+    FObject* sequence = nullptr;
+    FObject* flow = nullptr;
+    FObject* block = nullptr;
+    Area* line = nullptr;
+
+    explicit LineFixture(const std::string& blockContent, const std::string& blockAttributes = "")
+    {
+        std::istringstream in("<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
+                              "<fo:simple-page-master master-name='p'><fo:region-body/></fo:simple-page-master>"
+                              "</fo:layout-master-set><fo:page-sequence master-reference='p'>"
+                              "<fo:flow flow-name='xsl-region-body'><fo:block " +
+                              blockAttributes + ">" + blockContent + "</fo:block></fo:flow></fo:page-sequence></fo:root>");
+        formatter->getFOTree()->load(in);
+        formatter->getFOTree()->loadAll();
+        formatter->clearError();
+        formatter->startFormatting();
+        formatter->clearError();
+        sequence = kvCast<FObject>(formatter->getFOTree()->getRootFO()->getLastChild());
+        flow = kvCast<FObject>(sequence->getFirstChild());
+        block = kvCast<FObject>(flow->getFirstChild());
+    }
+    FContext* ctx() const { return formatter->getFContext(); }
+    Area* open(FObject* fo, KvNameEnum kind)
+    {
+        KvPtr<Area> area = FContext::createAreaFor(fo, KvName(kind), ctx()->getCurrentArea());
+        return ctx()->beginArea(area.get());
+    }
+    void openLine(bool inFlow = true)
+    {
+        open(sequence, KN_PageViewportArea);
+        if (inFlow)
+            open(flow, KN_NormalFlowReferenceArea);
+        open(block, KN_BlockArea);
+        line = ctx()->makeLineArea(block);
+    }
+    std::vector<TextArea*> texts() const
+    {
+        std::vector<TextArea*> out;
+        for (Area* a = line ? line->getFirstChildArea() : nullptr; a; a = a->getNextSiblingArea())
+            if (TextArea* t = kvCast<TextArea>(a))
+                out.push_back(t);
+        return out;
+    }
+    std::vector<KvError> errors()
+    {
+        std::vector<KvError> out;
+        while (formatter->hasError())
+            out.push_back(formatter->popError());
+        return out;
+    }
+};
+
+TEST(TextAreas, ScriptChangesGiveOneChainOfAreas)
+{
+    LineFixture f("Hello 日本語");
+    f.openLine();
+    FObject* text = kvCast<FObject>(f.block->getFirstChild());
+    ASSERT_TRUE(text);
+    const int32_t made = f.ctx()->makeTextAreas(UnicodeString::fromUTF8("Hello 日本語"), text);
+    const std::vector<TextArea*> areas = f.texts();
+    ASSERT_GE(areas.size(), 2u);
+    EXPECT_EQ(made, static_cast<int32_t>(areas.size()));
+    EXPECT_EQ(utf8(areas.front()->getText()).rfind("Hello", 0), 0u);
+    EXPECT_EQ(utf8(areas.back()->getText()), "日本語");
+    EXPECT_TRUE(areas.front()->isFirst());
+    EXPECT_TRUE(areas.back()->isLast());
+    for (size_t i = 1; i < areas.size(); ++i) {
+        EXPECT_EQ(areas[i - 1]->getNextContinued(), areas[i]);
+        EXPECT_EQ(areas[i]->getPreviousContinued(), areas[i - 1]);
+        EXPECT_GT(areas[i]->getStartPosition(), areas[i - 1]->getStartPosition());
+    }
+    EXPECT_NE(areas.front()->getScript(), areas.back()->getScript());
+    for (TextArea* a : areas) {
+        EXPECT_TRUE(a->isFinished());
+        EXPECT_GT(float(a->getIPDim()), 0.0f);
+        EXPECT_GT(float(a->getBPDim()), 0.0f);
+    }
+    // The walk stands in the line again, the last text area is the chain's end.
+    EXPECT_EQ(f.ctx()->getCurrentArea(), f.line);
+    EXPECT_EQ(f.ctx()->getLastTextArea(), areas.back());
+    EXPECT_TRUE(f.errors().empty());
+}
+
+TEST(TextAreas, TextOutsideAFlowMakesNothingAndReportsNothing)
+{
+    LineFixture f("x\xee\x80\x80");
+    f.openLine(/*inFlow=*/false);
+    FObject* text = kvCast<FObject>(f.block->getFirstChild());
+    EXPECT_EQ(f.ctx()->makeTextAreas(UnicodeString::fromUTF8("x\xee\x80\x80"), text), 0);
+    EXPECT_TRUE(f.texts().empty());
+    EXPECT_TRUE(f.errors().empty());
+}
+
+TEST(TextAreas, ACitationMakesOneAreaWithItsPlaceholder)
+{
+    LineFixture f("<fo:page-number-citation ref-id='x'/> and text");
+    f.openLine();
+    FObject* citation = kvCast<FObject>(f.block->getFirstChild());
+    ASSERT_TRUE(citation && citation->getFOName() == KN_page_number_citation);
+    EXPECT_EQ(f.ctx()->makeTextAreas(citation->getText(), citation), 1);
+    const std::vector<TextArea*> areas = f.texts();
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0]->getText(), citation->getText());
+    EXPECT_EQ(areas[0]->getGeneratedBy(), citation);
+}
+
+TEST(TextAreas, WhiteSpaceHandlingComesFirst)
+{
+    LineFixture f("a");
+    f.openLine();
+    FObject* text = kvCast<FObject>(f.block->getFirstChild());
+    f.ctx()->setCurrentFO(text, FOVisit::kEntering);
+    EXPECT_EQ(f.ctx()->makeTextAreasForFO(text, UnicodeString(u"a \n  b")), 1);
+    ASSERT_EQ(f.texts().size(), 1u);
+    EXPECT_EQ(utf8(f.texts()[0]->getText()), "a b");
+}
+
+struct GlyphReportCase {
+    const char* name;
+    int32_t missingLevel;
+    int32_t fallbackLevel;
+    bool everyOccurrence;
+    const char* text;             // UTF-8
+    std::vector<int32_t> codes;   // the reports, in order
+    const char* messageStart;     // of the first report
+};
+
+class GlyphReports : public testing::TestWithParam<GlyphReportCase> {};
+
+TEST_P(GlyphReports, ReportOncePerFontUnlessEveryOccurrence)
+{
+    const GlyphReportCase& c = GetParam();
+    LineFixture f(c.text, "font-family='DejaVu Sans'");
+    DroFont::DRFontManager* fonts = f.formatter->getSettings()->getFontManager();
+    fonts->clearError(true);
+    fonts->setMissingGlyphReportLevel(c.missingLevel);
+    fonts->setFallbackGlyphReportLevel(c.fallbackLevel);
+    fonts->setReportEveryOccurrence(c.everyOccurrence);
+    f.openLine();
+    FObject* text = kvCast<FObject>(f.block->getFirstChild());
+    f.ctx()->makeTextAreas(UnicodeString::fromUTF8(c.text), text);
+    const std::vector<KvError> errors = f.errors();
+    std::vector<int32_t> codes;
+    for (const KvError& e : errors)
+        codes.push_back(e.getCode());
+    EXPECT_EQ(codes, c.codes);
+    if (!errors.empty()) {
+        EXPECT_EQ(utf8(errors[0].getMessage()).rfind(c.messageStart, 0), 0u) << utf8(errors[0].getMessage());
+    }
+    // The text is never dropped.
+    UnicodeString all;
+    for (TextArea* a : f.texts())
+        all.append(a->getText());
+    EXPECT_EQ(utf8(all), c.text);
+    fonts->clearError(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextAreas, GlyphReports,
+    testing::Values(
+        GlyphReportCase{"MissingLevel1", 1, 0, false, "a\xee\x80\x80" "b\xee\x80\x80", {23426},
+                        "Missing glyph U+E000 (\xee\x80\x80) in '"},
+        GlyphReportCase{"MissingLevel2", 2, 0, false, "a\xee\x80\x80", {23042}, "Missing glyph U+E000"},
+        GlyphReportCase{"MissingEvery", 1, 0, true, "\xee\x80\x80" "a\xee\x80\x80", {23426, 23426}, "Missing glyph"},
+        GlyphReportCase{"MissingOff", 0, 0, false, "a\xee\x80\x80", {}, ""},
+        GlyphReportCase{"FallbackLevel1", 0, 1, false, "a\xe6\x97\xa5", {23427},
+                        "Fallbacked glyph U+65E5 (\xe6\x97\xa5) to '"},
+        GlyphReportCase{"FallbackLevel2", 0, 2, false, "a\xe6\x97\xa5", {23043}, "Fallbacked glyph U+65E5"}),
+    [](const testing::TestParamInfo<GlyphReportCase>& info) { return std::string(info.param.name); });
+
+} // namespace
