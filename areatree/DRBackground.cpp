@@ -92,8 +92,9 @@ KvName DRBackground::getAttachment(int32_t) const
             end = text.length();
         UnicodeString part = text.tempSubStringBetween(space + 1, end);
         part.trim();
-        if (!part.isEmpty())
-            return KvName(part);
+        // Only known keywords are names; other text is no attachment.
+        if (const KvName name = KvName::find(part); !name.isNull())
+            return name;
     }
     return KvName(KN_scroll);
 }

@@ -349,7 +349,7 @@ KvTransMatrix Area::getTransform() const
             args.y.push_back(getTranslationValue(v, KvLength(H)));
         }
         KvTransMatrix f;
-        if (!TransformFunction(args).build(KvName(name), f))
+        if (!TransformFunction(args).build(KvName::find(name), f))
             return KvTransMatrix();
         m = f * m;
         if (tokenizer.nextToken() != u',')
@@ -401,7 +401,7 @@ KvLength sideLength(const Area* area, const char16_t* family, KvName side)
 {
     UnicodeString name(family);
     name += side.toString();
-    const FPName trait{KvName(name)};
+    const FPName trait{KvName::find(name)};
     if (trait.isUndefined())
         return KvLength(0.0f);
     return lengthOr(area->getTrait(trait), KvLength(0.0f));
