@@ -1,5 +1,5 @@
 // Background traits of areas: defaults, image sizes, positions and origin rectangles.
-#include <gtest/gtest.h>
+#include "areatree/support/AreaFixture.h"
 
 #include "AreaTree.h"
 #include "areatree/NormalAreas.h"
@@ -14,11 +14,9 @@ using namespace DroEngine;
 
 namespace {
 
-class DRBackgroundTest : public ::testing::Test {
+class DRBackgroundTest : public DroEngine::test::AreaFixture {
 protected:
-    KvPtr<Area> make(KvNameEnum kind) { return tree->createArea(KvName(kind)); }
     static const DRBackground* background(const Area* area) { return static_cast<const DRBackground*>(area); }
-    KvPtr<AreaTree> tree{new AreaTree()};
 };
 
 TEST_F(DRBackgroundTest, DefaultsAndEveryLayerAlike)
@@ -134,9 +132,7 @@ TEST_F(DRBackgroundTest, OriginRectangles)
 
     // A cell painting its column's background is placed in the column's padding rectangle,
     // taken into the cell's row coordinates.
-    KvPtr<FOTree> fos(new FOTree());
-    KvPtr<FObject> columnFO = fos->createFO(getFONamespaceUri(), KvName(KN_table_column));
-    KvPtr<Area> columnCell = tree->createArea(KvName(KN_TableCellArea), columnFO);
+    KvPtr<Area> columnCell = make(KN_TableCellArea, makeFO(KN_table_column));
     row->appendChild(columnCell);
     for (DRSide side : {DRSide::BEFORE, DRSide::AFTER, DRSide::START, DRSide::END})
         columnCell->setPosition(side, KvLength(0.0f));

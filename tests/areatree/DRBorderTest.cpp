@@ -1,8 +1,6 @@
 // Border traits of areas: the collapsing-model precedence, side snapshots, corner radii, box
 // shadows and diagonal borders.
-#include <gtest/gtest.h>
-
-#include <string>
+#include "areatree/support/AreaFixture.h"
 
 #include "AreaTree.h"
 #include "areatree/NormalAreas.h"
@@ -10,20 +8,14 @@
 #include "common/KvNameEnum.h"
 
 using namespace DroEngine;
+using DroEngine::test::utf8;
 
 namespace {
 
 KvValue text(const char16_t* s) { return KvValue(UnicodeString(s)); }
 
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    return s.toUTF8String(out);
-}
-
-class DRBorderTest : public ::testing::Test {
+class DRBorderTest : public DroEngine::test::AreaFixture {
 protected:
-    KvPtr<Area> make(KvNameEnum kind) { return tree->createArea(KvName(kind)); }
     // A block whose border box is width x height (no border widths, no padding).
     KvPtr<Area> box(float width, float height)
     {
@@ -38,7 +30,6 @@ protected:
         EXPECT_TRUE(static_cast<DRBorder*>(area)->getBorderRadius(corner, size, KvLength(adjustment)));
         return size;
     }
-    KvPtr<AreaTree> tree{new AreaTree()};
 };
 
 TEST_F(DRBorderTest, PrecedenceByWidthAndStyle)

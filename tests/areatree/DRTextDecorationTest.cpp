@@ -1,6 +1,8 @@
 // Text decoration resolved from the FOs around a text area, and the leader part of leader
 // areas.
-#include <gtest/gtest.h>
+#include "areatree/support/AreaFixture.h"
+
+#include <sstream>
 
 #include "AreaTree.h"
 #include "areatree/NormalAreas.h"
@@ -21,32 +23,26 @@ public:
     }
 };
 
-class DRTextDecorationTest : public ::testing::Test {
+class DRTextDecorationTest : public DroEngine::test::AreaFixture {
 protected:
+    using AreaFixture::makeFO;
     // An FO below parent (null: a root of its own) with attributes as the document writes them.
     KvPtr<FObject> makeFO(FObject* parent, KvNameEnum element,
                           std::initializer_list<std::pair<KvNameEnum, const char16_t*>> attributes = {})
     {
-        KvPtr<FObject> fo = foTree->createFO(getFONamespaceUri(), KvName(element));
+        KvPtr<FObject> fo = makeFO(element);
         if (parent)
             parent->appendChild(fo.get());
-        for (const auto& [name, value] : attributes) {
-            const FPName property(name);
-            fo->setAttributeEx(property.getNamespaceUri(), property.getPrefix(), property.getLocalName(),
-                               UnicodeString(value));
-            fo->validatePropertyValue(property);
-        }
+        for (const auto& [name, value] : attributes)
+            write(fo, name, value);
         return fo;
     }
     KvPtr<DecoratedText> textOf(FObject* fo)
     {
-        KvPtr<DecoratedText> text(new DecoratedText(areas.get(), fo));
+        KvPtr<DecoratedText> text(new DecoratedText(tree.get(), fo));
         text->decorate();
         return text;
     }
-
-    KvPtr<FOTree> foTree{new FOTree()};
-    KvPtr<AreaTree> areas{new AreaTree()};
 };
 
 const KvColor kRed = KvColor::fromRGB(255, 0, 0);
@@ -87,7 +83,7 @@ TEST_F(DRTextDecorationTest, InnermostFODecides)
 
     // A given colour (line numbers pass their own) wins over the FOs'; a start FO replaces the
     // area's own FO.
-    KvPtr<DecoratedText> numbered(new DecoratedText(areas.get(), nullptr));
+    KvPtr<DecoratedText> numbered(new DecoratedText(tree.get(), nullptr));
     numbered->decorate(red, &kBlue);
     EXPECT_EQ(numbered->getUnderlineScoreColor(), kBlue);
 }
@@ -122,15 +118,42 @@ TEST_F(DRTextDecorationTest, NoDecorationAndOutOfLineContent)
     EXPECT_FALSE(markerText->getOverlineScore());
 }
 
+TEST_F(DRTextDecorationTest, SavedTreeCarriesTheScoreTraits)
+{
+    KvPtr<FObject> block = makeFO(nullptr, KN_block,
+                                  {{KN_text_decoration, u"underline line-through"}, {KN_text_line_color, u"red"}});
+    KvPtr<Area> root = make(KN_AreaRoot), page = make(KN_PageViewportArea);
+    tree->appendChild(root);
+    root->appendChild(page);
+    page->appendChild(textOf(block));
+    std::stringstream saved;
+    ASSERT_TRUE(tree->save(saved, page.get()));
+
+    // Read back, the text area answers its decoration from the file alone.
+    KvPtr<AreaTree> loaded(new AreaTree());
+    loaded->load(saved);
+    loaded->loadAll();
+    const Area* loadedPage = loaded->getAreaRoot() ? loaded->getAreaRoot()->getFirstChildArea() : nullptr;
+    ASSERT_NE(loadedPage, nullptr);
+    const TextArea* text = kvCast<TextArea>(loadedPage->getFirstChildArea());
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->getUnderlineScore());
+    EXPECT_TRUE(text->getThroughScore());
+    EXPECT_FALSE(text->getOverlineScore());
+    EXPECT_EQ(text->getUnderlineScoreColor(), kRed);
+    EXPECT_EQ(text->getThroughScoreStyle(), KN_solid);
+    EXPECT_EQ(text->getUnderlineScoreWidth().getStringValue(), UnicodeString(u"auto"));
+}
+
 TEST_F(DRTextDecorationTest, LeaderPatternAndRuleStyle)
 {
     KvPtr<FObject> leader = makeFO(nullptr, KN_leader, {{KN_leader_pattern, u"rule"}, {KN_rule_style, u"dashed"}});
-    KvPtr<Area> area = areas->createArea(KvName(KN_LeaderArea), leader);
+    KvPtr<Area> area = make(KN_LeaderArea, leader);
     DRLeader* part = area->getLeader();
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->getLeaderPattern(), KN_rule);
     EXPECT_EQ(part->getRuleStyle(), KN_dashed);
-    EXPECT_EQ(areas->createArea(KvName(KN_InlineArea), leader)->getLeader(), nullptr);
+    EXPECT_EQ(make(KN_InlineArea, leader)->getLeader(), nullptr);
 }
 
 } // namespace

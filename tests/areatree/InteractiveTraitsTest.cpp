@@ -1,9 +1,8 @@
 // Link, outline-item and annotation traits of areas, read through their FOs: property
 // attributes as text, evaluated as entering the FO evaluates them.
-#include <gtest/gtest.h>
+#include "areatree/support/AreaFixture.h"
 
 #include <cmath>
-#include <string>
 
 #include "AreaTree.h"
 #include "areatree/NormalAreas.h"
@@ -11,35 +10,21 @@
 #include "fotree/FOTree.h"
 
 using namespace DroEngine;
+using DroEngine::test::utf8;
 
 namespace {
 
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    return s.toUTF8String(out);
-}
-
-class InteractiveTraitsTest : public ::testing::Test {
+class InteractiveTraitsTest : public DroEngine::test::AreaFixture {
 protected:
+    using AreaFixture::makeFO;
     // An FO with the attributes given as the document writes them.
     KvPtr<FObject> makeFO(KvNameEnum element, std::initializer_list<std::pair<KvNameEnum, const char16_t*>> attributes)
     {
-        KvPtr<FObject> fo = foTree->createFO(getFONamespaceUri(), KvName(element));
+        KvPtr<FObject> fo = makeFO(element);
         for (const auto& [name, value] : attributes)
-            set(fo, name, value);
+            write(fo, name, value);
         return fo;
     }
-    static void set(FObject* fo, KvNameEnum name, const char16_t* value)
-    {
-        const FPName property(name);
-        fo->setAttributeEx(property.getNamespaceUri(), property.getPrefix(), property.getLocalName(), UnicodeString(value));
-        fo->validatePropertyValue(property);
-    }
-    KvPtr<Area> make(KvNameEnum kind, FObject* fo) { return areas->createArea(KvName(kind), fo); }
-
-    KvPtr<FOTree> foTree{new FOTree()};
-    KvPtr<AreaTree> areas{new AreaTree()};
 };
 
 TEST_F(InteractiveTraitsTest, LinkNewWindowAndDestinations)
@@ -57,9 +42,9 @@ TEST_F(InteractiveTraitsTest, LinkNewWindowAndDestinations)
         SCOPED_TRACE(testing::Message() << (c.show ? utf8(c.show) : "-") << " " << (c.newWindow ? utf8(c.newWindow) : "-"));
         KvPtr<FObject> link = makeFO(KN_basic_link, {});
         if (c.show)
-            set(link, KN_show_destination, c.show);
+            write(link, KN_show_destination, c.show);
         if (c.newWindow)
-            set(link, KN_new_window, c.newWindow);
+            write(link, KN_new_window, c.newWindow);
         KvPtr<Area> area = make(KN_InlineArea, link);
         EXPECT_EQ(static_cast<const DRLink*>(area.get())->getNewWindow(), c.expected);
         EXPECT_EQ(static_cast<const DROutlineItem*>(area.get())->getNewWindow(), c.expected);
@@ -107,7 +92,7 @@ TEST_F(InteractiveTraitsTest, OutlineItem)
     EXPECT_EQ(item->getFontWeight(), KN_bold);
     EXPECT_EQ(item->getFontStyle(), KN_normal);
     EXPECT_EQ(utf8(item->getExternalDestination()), "/x/y.pdf");
-    set(block, KN_outline_expand, u"false");
+    write(block, KN_outline_expand, u"false");
     EXPECT_FALSE(item->getExpand());
 }
 
@@ -125,7 +110,7 @@ TEST_F(InteractiveTraitsTest, AnnotationSizesAndFinishedTraits)
         SCOPED_TRACE(c.width ? utf8(c.width) : "-");
         KvPtr<FObject> block = makeFO(KN_block, {{KN_annotation_type, u"text"}});
         if (c.width)
-            set(block, KN_annotation_width, c.width);
+            write(block, KN_annotation_width, c.width);
         KvPtr<Area> area = make(KN_BlockArea, block);
         const DRAnnotation* annotation = static_cast<const DRAnnotation*>(area.get());
         const KvLength usable = annotation->getAnnotationWidth(true), plain = annotation->getAnnotationWidth(false);

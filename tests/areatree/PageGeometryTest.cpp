@@ -1,8 +1,6 @@
 // Where areas lie on their page: page rectangles through rotated and vertical reference areas,
 // page and fixed positions, transforms and the page-level print settings.
-#include <gtest/gtest.h>
-
-#include <string>
+#include "areatree/support/AreaFixture.h"
 
 #include "AreaTree.h"
 #include "areatree/NormalAreas.h"
@@ -29,9 +27,8 @@ void expectPoint(KvPointT<float> p, float x, float y)
     EXPECT_NEAR(p.y, y, kEpsilon);
 }
 
-class PageGeometryTest : public ::testing::Test {
+class PageGeometryTest : public DroEngine::test::AreaFixture {
 protected:
-    KvPtr<Area> make(KvNameEnum kind) { return tree->createArea(KvName(kind)); }
     // An absolutely placed area at (left, top), width x height in its own writing mode.
     KvPtr<Area> placed(KvNameEnum kind, float left, float top, float width, float height)
     {
@@ -44,7 +41,6 @@ protected:
         area->setHeight(KvLength(height));
         return area;
     }
-    KvPtr<AreaTree> tree{new AreaTree()};
 };
 
 TEST_F(PageGeometryTest, PageRectangleThroughRotatedAndVerticalReferenceAreas)
@@ -151,8 +147,7 @@ TEST_F(PageGeometryTest, Transforms)
         {u"", nullptr, 0, 0, 100, 0},
     };
     for (const Case& c : cases) {
-        std::string trace;
-        SCOPED_TRACE(UnicodeString(c.transform).toUTF8String(trace));
+        SCOPED_TRACE(DroEngine::test::utf8(c.transform));
         KvPtr<Area> area = placed(KN_GraphicArea, 0, 0, 100, 50);
         area->setAttribute(KvName(KN_transform), KvValue(UnicodeString(c.transform)));
         if (c.origin)

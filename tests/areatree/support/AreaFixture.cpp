@@ -25,6 +25,13 @@ void AreaFixture::compute(FObject* fo, KvNameEnum property, const KvValue& value
     fo->setOverrideValue(FPName(KvName(property)), value);
 }
 
+void AreaFixture::write(FObject* fo, KvNameEnum property, const char16_t* text)
+{
+    const FPName name(property);
+    fo->setAttributeEx(name.getNamespaceUri(), name.getPrefix(), name.getLocalName(), UnicodeString(text));
+    fo->validatePropertyValue(name);
+}
+
 std::string savedDump(AreaTree* tree, KvNode* node)
 {
     std::ostringstream out;

@@ -22,6 +22,9 @@ protected:
     static void specify(FObject* fo, KvNameEnum property, const KvValue& value);
     // A value the FO answers without having it specified.
     static void compute(FObject* fo, KvNameEnum property, const KvValue& value);
+    // Writes the property as attribute text of the document and evaluates it as entering the
+    // FO does, so that the FO holds the value a real document gives it.
+    static void write(FObject* fo, KvNameEnum property, const char16_t* text);
 
     KvPtr<AreaTree> tree{new AreaTree()};
     KvPtr<FOTree> foTree{new FOTree()};
