@@ -2,9 +2,11 @@
 // prepared text, the split text nodes, the specified values written as trait attributes) is
 // the same as the one checked in under tests/data/fo-tree. Speed work on loading and text
 // preparation must not change it.
-// DROENGINE_REWRITE_EXPECTED=1 writes the files anew; read the change like code.
+// scripts/update-layout-expected.sh --fo-tree (DROENGINE_REWRITE_EXPECTED=1) writes the files anew;
+// read the change like code.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include "Formatter.h"
 #include "fotree/FOTree.h"
 #include "settings/DRSettings.h"
+#include "support/PagePull.h"
+#include "support/TextDiff.h"
 
 using namespace DroEngine;
 
@@ -41,15 +45,7 @@ std::string formattedFOTree(const std::filesystem::path& file)
     tree->load(UnicodeString::fromUTF8(file.string()));
     tree->loadAll();
     formatter->startFormatting();
-    for (int pulls = 0; pulls < 100000; ++pulls) {
-        Area* page = formatter->nextPage();
-        const bool hadErrors = formatter->hasError();
-        formatter->clearError();
-        if (page)
-            formatter->setDoneOutput(page);
-        else if (!hadErrors)
-            break;
-    }
+    EXPECT_TRUE(droengine_test::pullPages(formatter.get())) << file;
     std::ostringstream out;
     tree->save(out);
     formatter->clearTrees();
@@ -83,11 +79,17 @@ TEST(FOTreeOutput, CorpusDocumentsLeaveTheSameFOTree)
         const std::string actual = formattedFOTree(input);
         const std::filesystem::path expected = expectedDir / (name + ".xml");
         if (rewrite && *rewrite == '1') {
-            std::ofstream(expected, std::ios::binary) << actual;
+            if (!std::filesystem::exists(expected) || readFile(expected) != actual) {
+                std::ofstream(expected, std::ios::binary) << actual;
+                std::printf("rewrote %s\n", expected.c_str());
+            }
             continue;
         }
         ASSERT_TRUE(std::filesystem::exists(expected)) << expected;
-        EXPECT_TRUE(actual == readFile(expected)) << "the FO tree of " << name << " changed";
+        const std::string diff = droengine_test::lineDiff(readFile(expected), actual);
+        EXPECT_TRUE(diff.empty()) << "the FO tree of " << name << " changed (- expected, + actual); if the change "
+                                  << "is right, rewrite it with scripts/update-layout-expected.sh --fo-tree:\n"
+                                  << diff;
     }
 }
 

@@ -77,7 +77,7 @@ std::string readFile(const fs::path& p)
 
 bool updating()
 {
-    const char* v = std::getenv("DROENGINE_UPDATE_EXPECTED");
+    const char* v = std::getenv("DROENGINE_REWRITE_EXPECTED");
     return v && *v && std::string(v) != "0";
 }
 
