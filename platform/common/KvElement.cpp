@@ -1,6 +1,7 @@
 #include "common/KvElement.h"
 
 #include <bit>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -20,9 +21,62 @@ uint32_t capacityFor(uint32_t count)
     return count <= 2 ? 2 : std::bit_ceil(count);
 }
 
+// Blocks of at least this capacity (elements with more than half as many attributes) carry a
+// hash index behind the attributes, so that setting N attributes stays linear: twice the
+// capacity in slots, each an attribute's position plus one, 0 when free.
+constexpr uint32_t kIndexedCapacity = 32;
+
+bool isIndexed(uint32_t capacity) noexcept
+{
+    return capacity >= kIndexedCapacity;
+}
+
+uint32_t indexSlots(uint32_t capacity) noexcept
+{
+    return 2 * capacity;
+}
+
+uint32_t* indexOf(KvAttribute* attrs, uint32_t capacity) noexcept
+{
+    return reinterpret_cast<uint32_t*>(attrs + capacity);
+}
+
+uint32_t slotFor(KvName namespaceUri, KvName localName, uint32_t slots) noexcept
+{
+    uint64_t key = (uint64_t(uint32_t(namespaceUri.getCode())) << 32) | uint32_t(localName.getCode());
+    key *= 0x9E3779B97F4A7C15ull;
+    return static_cast<uint32_t>(key >> 32) & (slots - 1);
+}
+
+void indexAttribute(KvAttribute* attrs, uint32_t capacity, uint32_t position) noexcept
+{
+    uint32_t* index = indexOf(attrs, capacity);
+    const uint32_t slots = indexSlots(capacity);
+    uint32_t slot = slotFor(attrs[position].namespaceUri, attrs[position].localName, slots);
+    while (index[slot] != 0)
+        slot = (slot + 1) & (slots - 1);
+    index[slot] = position + 1;
+}
+
 KvAttribute* allocateAttributes(uint32_t capacity)
 {
-    return static_cast<KvAttribute*>(::operator new(sizeof(KvAttribute) * capacity));
+    size_t bytes = sizeof(KvAttribute) * capacity;
+    static_assert(alignof(KvAttribute) >= alignof(uint32_t));
+    if (isIndexed(capacity))
+        bytes += sizeof(uint32_t) * indexSlots(capacity);
+    auto* attrs = static_cast<KvAttribute*>(::operator new(bytes));
+    if (isIndexed(capacity))
+        std::memset(indexOf(attrs, capacity), 0, sizeof(uint32_t) * indexSlots(capacity));
+    return attrs;
+}
+
+// Indexes the first count attributes of a fresh block.
+void indexAll(KvAttribute* attrs, uint32_t capacity, uint32_t count) noexcept
+{
+    if (!isIndexed(capacity))
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        indexAttribute(attrs, capacity, i);
 }
 
 void destroyAttributes(KvAttribute* attrs, uint32_t count) noexcept
@@ -76,6 +130,17 @@ void KvElement::setAttributeEx(KvName namespaceUri, KvName prefix, KvName localN
 
 KvAttribute* KvElement::findAttribute(KvName namespaceUri, KvName localName) const noexcept
 {
+    const uint32_t capacity = capacityFor(m_attrCount);
+    if (isIndexed(capacity)) {
+        const uint32_t* index = indexOf(m_attrs, capacity);
+        const uint32_t slots = indexSlots(capacity);
+        for (uint32_t slot = slotFor(namespaceUri, localName, slots); index[slot] != 0; slot = (slot + 1) & (slots - 1)) {
+            KvAttribute& a = m_attrs[index[slot] - 1];
+            if (a.localName == localName && a.namespaceUri == namespaceUri)
+                return &a;
+        }
+        return nullptr;
+    }
     for (uint32_t i = 0; i < m_attrCount; ++i) {
         KvAttribute& a = m_attrs[i];
         if (a.localName == localName && a.namespaceUri == namespaceUri)
@@ -100,13 +165,15 @@ void KvElement::reserveForOneMore()
 {
     if (m_attrCount < capacityFor(m_attrCount))
         return;
-    KvAttribute* grown = allocateAttributes(capacityFor(m_attrCount + 1));
+    const uint32_t capacity = capacityFor(m_attrCount + 1);
+    KvAttribute* grown = allocateAttributes(capacity);
     for (uint32_t i = 0; i < m_attrCount; ++i) {
         new (&grown[i]) KvAttribute(std::move(m_attrs[i]));
         m_attrs[i].~KvAttribute();
     }
     ::operator delete(m_attrs);
     m_attrs = grown;
+    indexAll(m_attrs, capacity, m_attrCount);
 }
 
 void KvElement::setAttributeNS(KvName namespaceUri, KvName prefix, KvName localName, const KvValue& value)
@@ -119,6 +186,8 @@ void KvElement::setAttributeNS(KvName namespaceUri, KvName prefix, KvName localN
     reserveForOneMore();
     new (&m_attrs[m_attrCount]) KvAttribute{namespaceUri, localName, prefix, value};
     ++m_attrCount;
+    if (const uint32_t capacity = capacityFor(m_attrCount); isIndexed(capacity))
+        indexAttribute(m_attrs, capacity, m_attrCount - 1);
 }
 
 bool KvElement::removeAttributeNS(KvName namespaceUri, KvName localName)
@@ -139,6 +208,7 @@ bool KvElement::removeAttributeNS(KvName namespaceUri, KvName localName)
     ::operator delete(m_attrs);
     m_attrs = kept;
     m_attrCount = k;
+    indexAll(m_attrs, capacityFor(k), k);
     return true;
 }
 

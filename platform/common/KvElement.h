@@ -83,6 +83,7 @@ private:
     KvName m_prefix;
     KvName m_localName;
     // Attributes in insertion order; the capacity is the count rounded up to a power of two.
+    // A block for many attributes also holds a hash index behind them (KvElement.cpp).
     uint32_t m_attrCount = 0;
     KvAttribute* m_attrs = nullptr;
 };

@@ -146,6 +146,34 @@ TEST(DomTest, AttributesKeepInsertionOrderAndNamespaces)
     EXPECT_EQ(e->getAttributeCount(), 0);
 }
 
+// Lookups stay right as the store grows past and shrinks below the size where it indexes:
+// the same local names in two namespaces, replacements, removals and additions after them.
+TEST(DomTest, AttributeLookupAcrossStoreSizes)
+{
+    KvPtr<KvDocument> doc(new KvDocument);
+    const KvName ns = N("urn:test:ns");
+    auto local = [](int i) { return N(("a" + std::to_string(i / 2)).c_str()); };
+    auto space = [&](int i) { return i % 2 ? ns : KvName(); };
+    for (int count : {15, 16, 17, 31, 32, 33, 64, 65, 200}) {
+        SCOPED_TRACE(count);
+        KvElement* e = add(doc, "e");
+        for (int i = 0; i < count; ++i)
+            e->setAttributeNS(space(i), KvName(), local(i), KvValue(int32_t(i)));
+        for (int i = 0; i < count; i += 5)
+            e->setAttributeNS(space(i), KvName(), local(i), KvValue(int32_t(-i)));
+        ASSERT_EQ(e->getStoredAttributeCount(), count);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(e->getAttributeNS(space(i), local(i)).getIntegerValue(), i % 5 ? i : -i) << i;
+        for (int i = 0; i < count; i += 3)
+            ASSERT_TRUE(e->removeAttributeNS(space(i), local(i)));
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(e->hasAttributeNS(space(i), local(i)), i % 3 != 0) << i;
+        e->setAttributeNS(space(0), KvName(), local(0), KvValue(int32_t(7)));
+        EXPECT_EQ(e->getAttributeNS(space(0), local(0)).getIntegerValue(), 7);
+        EXPECT_TRUE(e->getAttributeNS(ns, N("absent")).isNull());
+    }
+}
+
 class FinishingElement : public KvElement {
 public:
     using KvElement::KvElement;
