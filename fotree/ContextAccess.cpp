@@ -111,7 +111,14 @@ void contextRewalkTo(FObject* fo, WalkMark mark)
         return;
     context->setNextFO(mark.fo, mark.visit);
     context->nextFO();
-    while (context->formatNext(fo)) {
+    while (FObject* done = context->formatNext(fo)) {
+        // An FO around fo was entered without its content (an inline with no line to go
+        // into): stand on fo, so that the walk goes on from there instead of running on
+        // through the rest of the document inside this call.
+        if (context->isLeaving() && fo->isDescendantOf(done)) {
+            context->setCurrentFO(fo, FOVisit::kEntering);
+            break;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "Area.h"
 #include "AreaTree.h"
+#include "Formatter.h"
 #include "Bidi.h"
 #include "areatree/NormalAreas.h"
 #include "formatter/FContext.h"
@@ -158,6 +159,34 @@ TEST(Bidi, WhatLeavesLevelZero)
         EXPECT_EQ(r.changed, c.changes) << shape(r.block);
         EXPECT_EQ(shape(r.block) == '"' + std::string(c.text) + '"', !c.changes);
     }
+}
+
+// Each right-to-left text opens an override in front of itself that the walk enters before it
+// goes on. With no line to put the override in, the walk must still come back to the text:
+// it once ran on through the rest of the document inside each text, one level deeper per
+// paragraph, until the stack gave out.
+TEST(Bidi, ManyRightToLeftParagraphsAreWalkedOnceInOrder)
+{
+    constexpr int kParagraphs = 20000;
+    std::string content;
+    for (int i = 0; i < kParagraphs; ++i)
+        content += "<fo:block>" + kHebrew + " " + kHebrew + "</fo:block>";
+    LoadedFO doc = loadFO(inFlow(content));
+    Formatter* formatter = doc.formatter.get();
+    formatter->startFormatting();
+    for (int pulls = 0; pulls < 1000 && formatter->nextPage(); ++pulls) {
+    }
+    EXPECT_FALSE(formatter->hasNextPage());
+    int overrides = 0;
+    for (KvNode* block = firstNamed(doc.tree.get(), KN_block); block; block = block->getNextSibling()) {
+        FObject* bdo = firstNamed(block, KN_bidi_override);
+        overrides += bdo != nullptr;
+        TextFO* text = bdo ? firstText(bdo) : nullptr;
+        EXPECT_TRUE(text && text->isBidiDone() && text->getBidiLevel() == 1) << shape(block);
+        if (!text)
+            break;
+    }
+    EXPECT_EQ(overrides, kParagraphs);
 }
 
 TEST(Bidi, SplitAtTheStartOfAnInlineLeavesAnEmptyStrippedHead)
