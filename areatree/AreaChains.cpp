@@ -101,6 +101,7 @@ KvPtr<Area> BlockArea::clone(bool deep) const
         block->m_endIndent = m_endIndent;
         block->m_intrusionAdjustment[0] = m_intrusionAdjustment[0];
         block->m_intrusionAdjustment[1] = m_intrusionAdjustment[1];
+        block->m_extraBeforeOffset = m_extraBeforeOffset;
         block->m_blockValue = m_blockValue;
         block->m_blockFlag = m_blockFlag;
     }

@@ -28,6 +28,11 @@ class NormalArea : public Area {
     void setLoadedSpaces(KvLength before, KvLength after) noexcept;
     // Layout sets the two spaces (before and after, or start and end for inline areas).
     void setSpaces(const DRSpace& before, const DRSpace& after) noexcept;
+    // Where the content rectangle starts: from the content start of the containing reference
+    // area for block-level areas, from the start of the line for inline-level ones. Nested
+    // areas share their ancestors' coordinate.
+    const DRLengthRange& getOffset() const noexcept { return m_offset; }
+    void setOffset(const DRLengthRange& offset) noexcept { m_offset = offset; }
 
 protected:
     DRLengthRange m_offset;
@@ -67,11 +72,16 @@ class BlockArea : public NormalArea {
         float v = m_intrusionAdjustment[side == DRSide::START ? 0 : 1];
         return KvLength(std::isnan(v) ? 0.0f : v);
     }
+    // The distance clear adds before the block; it counts only while the area carries
+    // kSideFloatCleared.
+    float getExtraBeforeOffset() const noexcept { return m_extraBeforeOffset; }
+    void setExtraBeforeOffset(float offset) noexcept { m_extraBeforeOffset = offset; }
 
 protected:
     KvLength m_startIndent;
     KvLength m_endIndent;
     float m_intrusionAdjustment[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+    float m_extraBeforeOffset = 0.0f;
     int32_t m_blockValue = 0;
     bool m_blockFlag = true;
 };
@@ -163,9 +173,14 @@ class LineArea : public BlockArea {
     // Splits the line at its break position, finishes the first part and begins the
     // continuation, which it returns; null when the line needs no break.
     LineArea* breakLine(bool force, int32_t mode);
+    // The end of the inline content appended so far, from the start of the line.
+    DRLengthRange getContentAmount() const override { return m_contentAmount; }
+    const DRLengthRange& getRunningContentAmount() const noexcept { return m_contentAmount; }
+    void setRunningContentAmount(const DRLengthRange& amount) noexcept { m_contentAmount = amount; }
 
 private:
     KvLength m_baselineAfter;
+    DRLengthRange m_contentAmount;
 };
 
 class ListBlockArea : public BlockArea {

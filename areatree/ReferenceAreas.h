@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "areatree/AreaKind.h"
+#include "areatree/LineNumberChain.h"
 #include "tables/TableCellBorders.h"
 
 namespace DroEngine {
@@ -158,15 +160,67 @@ class SpanReferenceArea : public ColumnReferenceArea {
     int32_t getColumnSpan() const override { return std::numeric_limits<int32_t>::max(); }
 };
 
+// The reference area into which block-level areas are stacked: the flow of a region, a
+// column, a container, a caption, a cell, a side float, and the footnote, side-note and
+// before-float areas of a page. It keeps the running content amount, the end of the last
+// child stacked, measured from its content start; finishing sizes an automatic dimension from
+// it.
 class FlowReferenceArea : public AbsoluteReferenceArea {
     DR_DECLARE_AREA_KIND(FlowReferenceArea, AbsoluteReferenceArea, 0xf189824du)
 
     bool isFlowReferenceArea() const override { return true; }
     KvLength getContentAlignOffset() const override { return m_contentAlignOffset; }
     void setContentAlignOffset(KvLength offset) override { m_contentAlignOffset = offset; }
+    DRLengthRange getContentAmount() const override;
+    void begin() override;
+    void finish() override;
+    void refinish() override;
+    KvPtr<Area> clone(bool deep) const override;
+    // Splitting declines a break that would leave the area empty at the top of its page or
+    // column.
+    virtual bool guardsLeadingSplit() const { return true; }
+
+    // The running amount as stacked, without the measurement getContentAmount may add.
+    const DRLengthRange& getRunningContentAmount() const noexcept { return m_contentAmount; }
+    void setRunningContentAmount(const DRLengthRange& amount) noexcept { m_contentAmount = amount; }
+    // Auto, column, page, even-page or odd-page: the break the first content asks for.
+    KvName getContentBreakType() const noexcept { return m_contentBreakType; }
+    void setContentBreakType(KvName type) noexcept { m_contentBreakType = type; }
+    bool isBalancing() const noexcept { return m_balancing; }
+    void setBalancing(bool on) noexcept { m_balancing = on; }
+    bool isRelayoutRequested() const noexcept { return m_relayoutRequested; }
+    void setRelayoutRequested(bool on) noexcept { m_relayoutRequested = on; }
+    LineNumberChain* getLineNumberChain() const noexcept { return m_lineNumberChain.get(); }
+    LineNumberChain* makeLineNumberChain();
+
+    // A child block, line or viewport has finished: the running amount moves past it.
+    void stackFinishedChild(Area* child);
+    // For children stacked without edges (lines, viewports): adds the child's extent, an
+    // automatic one counting as zero.
+    void addToContentAmount(const Area* child);
+    // Removes the revision-bar areas drawn for this flow (in its column when it has one).
+    void removeRevisionBars();
+
+    // Steps that their own layout code fills in.
+    void placeRevisionBars();
+    void alignContent();
+    void shrinkToContentWidth(KvLength width);
+    void adjustSideFloatIntrusion();
+    // The lowest side-float bottom, over the floats anchored before stop (all without stop);
+    // 0 when no float counts.
+    KvLength getSideFloatOverhang(const Area* stop, bool clamp) const;
+    void remakeLineNumberAreas();
 
 private:
+    // The automatic dimension taken from the content amount, where the FO lets it.
+    void sizeFromContent();
+
     KvLength m_contentAlignOffset;
+    DRLengthRange m_contentAmount;
+    KvName m_contentBreakType{KN_auto};
+    std::unique_ptr<LineNumberChain> m_lineNumberChain;
+    bool m_balancing = false;
+    bool m_relayoutRequested = false;
 };
 
 class BeforeFloatReferenceArea : public FlowReferenceArea {
@@ -179,10 +233,19 @@ class FootnoteReferenceArea : public FlowReferenceArea {
 
 class NormalFlowReferenceArea : public FlowReferenceArea {
     DR_DECLARE_AREA_KIND(NormalFlowReferenceArea, FlowReferenceArea, 0xf3477905u)
+
+    void finish() override;
+    void refinish() override;
+    // The page a fragment not yet placed will stand on, predicted from the area before it and
+    // the content break type.
+    int32_t getPageNumber() const override;
+    int32_t getAbsPageNumber() const override;
 };
 
 class RegionReferenceArea : public FlowReferenceArea {
     DR_DECLARE_AREA_KIND(RegionReferenceArea, FlowReferenceArea, 0x2ab4f0bau)
+
+    void finish() override;
 };
 
 class SideFloatArea : public FlowReferenceArea {
@@ -196,6 +259,7 @@ class SideFloatArea : public FlowReferenceArea {
     }
     Area* getAnchor() const noexcept { return m_anchor.get(); }
     void setAnchor(Area* anchor) { m_anchor = anchor; }
+    KvPtr<Area> clone(bool deep) const override;
 
 private:
     float m_intrusionAdjustment[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};

@@ -11,6 +11,7 @@
 #include "common/KvElement.h"
 #include "common/KvColor.h"
 #include "common/KvGeometry.h"
+#include "common/KvNameEnum.h"
 #include "common/KvScript.h"
 #include "common/KvWritingMode.h"
 #include "DRAnnotation.h"
@@ -72,6 +73,8 @@ public:
     static constexpr uint32_t kUnbreakable = 1u << 21;
     static constexpr uint32_t kIdRegistered = 1u << 22;
     static constexpr uint32_t kRevisionBar = 1u << 23;
+    // A block area that clear pushed below side floats; it then holds an extra before offset.
+    static constexpr uint32_t kSideFloatCleared = 1u << 24;
     static constexpr uint32_t kHoldsMarkers = 1u << 25;
     static constexpr uint32_t kIntrusionAdjusted = 1u << 26;
     static constexpr uint32_t kIntrusionFixed = 1u << 27;
@@ -83,6 +86,8 @@ public:
     // the layout code that sets them and are only kept and copied here.
     static constexpr uint32_t kFlag2VisibilityComputed = 1u << 0;
     static constexpr uint32_t kFlag2KerningMark = 1u << 8;
+    // A line-number text area: every walk over the places of a line steps over it.
+    static constexpr uint32_t kFlag2LineNumberArea = 1u << 16;
     static constexpr uint32_t kFlag2Clone = 1u << 17;
     static constexpr uint32_t kFlag2NoBoxTraits = 1u << 30;
 
@@ -125,6 +130,33 @@ public:
     // area is the last descendant on every level up to it).
     bool isTrailingIn(const Area* container) const;
     virtual bool usesLargeAllocationRect() const { return false; }
+
+    // Classes of normal areas by how the boundary walks treat them. Special areas (reference
+    // areas such as viewports, and list items, leaders, hidden footnotes) are passed as a
+    // whole; simple ones (blocks, inlines) are entered; basic ones are either, or lines or texts.
+    bool isTextArea() const { return getAreaName() == KN_TextArea; }
+    bool isSpecialNormalArea() const
+    {
+        return isNormalArea() && (isReferenceArea() || isSpecialNonReferenceNormalArea());
+    }
+    bool isSimpleNormalArea() const
+    {
+        return isNormalArea() && !isTextArea() && !isLineArea() && !isReferenceArea() && !isSpecialNonReferenceNormalArea();
+    }
+    bool isBasicNormalArea() const
+    {
+        return isNormalArea() && !isReferenceArea() && !isSpecialNonReferenceNormalArea();
+    }
+    // Inline and bidi-override areas, and form fields outside CSS documents.
+    bool isInlineOrBdoArea() const
+    {
+        const KvNameEnum kind = getAreaName();
+        return kind == KN_InlineArea || kind == KN_BidiOverrideArea || (kind == KN_FormFieldArea && !isCSS());
+    }
+    bool isRecalcInlineArea() const { return getAreaName() == KN_InlineArea; }
+    bool isLineNumberArea() const noexcept { return getFlag2(kFlag2LineNumberArea); }
+    bool hasSideFloatCleared() const noexcept { return hasNodeFlag(kSideFloatCleared); }
+    static KvLength limitLength(KvLength length, KvLength amount) noexcept { return KvLength(length + amount); }
 
     // 3. Geometry (base answers; placed and sized classes override them).
     virtual KvLength getPosition(DRSide) const { return KvLength(0.0f); }
@@ -395,9 +427,12 @@ public:
     void setOverflowed(bool on) noexcept { setNodeFlag(kOverflowed, on); }
     void setAreaId() {}
 
-    // Dimension ranges as stored; NaN lengths are auto.
+    // Dimension ranges as stored; NaN lengths are auto. The virtual getters may answer
+    // something else for an auto dimension.
     void setBPDimRange(const DRLengthRange& r) noexcept { m_bpDimRange = r; }
     void setIPDimRange(const DRLengthRange& r) noexcept { m_ipDimRange = r; }
+    const DRLengthRange& storedBPDimRange() const noexcept { return m_bpDimRange; }
+    const DRLengthRange& storedIPDimRange() const noexcept { return m_ipDimRange; }
 
     // Writing mode (3-bit code in the state bits).
     KvWritingMode getWritingMode() const noexcept
@@ -551,9 +586,6 @@ protected:
     ~Area() override;
 
     void setClonedArea(Area* area) noexcept { m_clonedArea = area; }
-    // The stored ranges, which the virtual getters may replace for auto dimensions.
-    const DRLengthRange& storedBPDimRange() const noexcept { return m_bpDimRange; }
-    const DRLengthRange& storedIPDimRange() const noexcept { return m_ipDimRange; }
 
     // The trait defaults of an area without FO: of a loaded tree's areas (with font-stretch)
     // and of getFOTrait without FO (without it).

@@ -131,6 +131,47 @@ TEST_F(AreaQueryTest, FONameIsTheGeneratingFOsElementName)
     EXPECT_TRUE(make(KN_BlockArea)->getFOName().isNull());
 }
 
+// How the boundary walks class each kind of normal area: passed whole (special), entered
+// (simple), or either but neither reference nor special (basic).
+TEST_F(AreaQueryTest, NormalAreaClasses)
+{
+    struct Case {
+        KvNameEnum kind;
+        bool special, simple, basic, inlineOrBdo;
+    };
+    const Case cases[] = {
+        {KN_BlockArea, false, true, true, false},
+        {KN_LineArea, false, false, true, false},
+        {KN_TextArea, false, false, true, false},
+        {KN_InlineArea, false, true, true, true},
+        {KN_BidiOverrideArea, false, true, true, true},
+        {KN_FormFieldArea, false, true, true, true},
+        {KN_InlineAnchorArea, false, true, true, false},
+        {KN_BlockViewportArea, true, false, false, false},
+        {KN_InlineViewportArea, true, false, false, false},
+        {KN_ListItemArea, true, false, false, false},
+        {KN_ListItemBodyArea, true, false, false, false},
+        {KN_LeaderArea, true, false, false, false},
+        {KN_FootnoteArea, false, true, true, false},
+        {KN_FlowReferenceArea, false, false, false, false},
+        {KN_TableArea, false, false, false, false},
+    };
+    for (const Case& k : cases) {
+        KvPtr<Area> a = make(k.kind);
+        EXPECT_EQ(a->isSpecialNormalArea(), k.special) << int(k.kind);
+        EXPECT_EQ(a->isSimpleNormalArea(), k.simple) << int(k.kind);
+        EXPECT_EQ(a->isBasicNormalArea(), k.basic) << int(k.kind);
+        EXPECT_EQ(a->isInlineOrBdoArea(), k.inlineOrBdo) << int(k.kind);
+        EXPECT_FALSE(a->isLineNumberArea());
+    }
+    // A hidden duplicate footnote is passed whole.
+    KvPtr<Area> hidden = make(KN_FootnoteArea);
+    hidden->setFlag2(1u << 14, true);
+    EXPECT_TRUE(hidden->isSpecialNormalArea());
+    EXPECT_FALSE(hidden->isSimpleNormalArea());
+    EXPECT_FLOAT_EQ(Area::limitLength(KvLength(10.0f), KvLength(2.5f)), 12.5f);
+}
+
 TEST_F(AreaQueryTest, ScriptBaselineAndAltText)
 {
     KvPtr<Area> block = make(KN_BlockArea), line = make(KN_LineArea), text = make(KN_TextArea);
