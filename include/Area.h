@@ -131,14 +131,10 @@ public:
     bool isTrailingIn(const Area* container) const;
     virtual bool usesLargeAllocationRect() const { return false; }
 
-    // Classes of normal areas by how the boundary walks treat them. Special areas (reference
-    // areas such as viewports, and list items, leaders, hidden footnotes) are passed as a
-    // whole; simple ones (blocks, inlines) are entered; basic ones are either, or lines or texts.
+    // Classes of normal areas by how the boundary walks treat them: special ones (above) are
+    // passed as a whole; simple ones (blocks, inlines) are entered; basic ones are any but
+    // special ones, lines and texts included.
     bool isTextArea() const { return getAreaName() == KN_TextArea; }
-    bool isSpecialNormalArea() const
-    {
-        return isNormalArea() && (isReferenceArea() || isSpecialNonReferenceNormalArea());
-    }
     bool isSimpleNormalArea() const
     {
         return isNormalArea() && !isTextArea() && !isLineArea() && !isReferenceArea() && !isSpecialNonReferenceNormalArea();
