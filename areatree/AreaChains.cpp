@@ -127,9 +127,20 @@ KvPtr<Area> GraphicArea::clone(bool deep) const
     return copy;
 }
 
+KvPtr<Area> SideFloatArea::clone(bool deep) const
+{
+    KvPtr<Area> copy = FlowReferenceArea::clone(deep);
+    if (SideFloatArea* side = kvCast<SideFloatArea>(copy.get())) {
+        side->m_intrusionAdjustment[0] = m_intrusionAdjustment[0];
+        side->m_intrusionAdjustment[1] = m_intrusionAdjustment[1];
+        side->m_anchor = m_anchor;
+    }
+    return copy;
+}
+
 KvPtr<Area> TableCellArea::clone(bool deep) const
 {
-    KvPtr<Area> copy = AbsoluteReferenceArea::clone(deep);
+    KvPtr<Area> copy = FlowReferenceArea::clone(deep);
     if (TableCellArea* cell = kvCast<TableCellArea>(copy.get()))
         cell->m_cellBorders = m_cellBorders;
     return copy;

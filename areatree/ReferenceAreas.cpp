@@ -318,17 +318,6 @@ void PageViewportArea::setFOPageMaster(FObject* pageMaster)
     m_pageMaster = pageMaster;
 }
 
-KvPtr<Area> SideFloatArea::clone(bool deep) const
-{
-    KvPtr<Area> copy = FlowReferenceArea::clone(deep);
-    if (SideFloatArea* side = kvCast<SideFloatArea>(copy.get())) {
-        side->m_intrusionAdjustment[0] = m_intrusionAdjustment[0];
-        side->m_intrusionAdjustment[1] = m_intrusionAdjustment[1];
-        side->m_anchor = m_anchor;
-    }
-    return copy;
-}
-
 Area* TableArea::getTableViewportArea() const
 {
     Area* parent = getParentArea();
