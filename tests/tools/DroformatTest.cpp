@@ -203,4 +203,19 @@ TEST(Droformat, ADroppedEntityReferenceIsAWarningWithItsPosition)
     EXPECT_NE(r.output.find("chapter.xml"), std::string::npos) << r.output;
 }
 
+TEST(Droformat, OverlappingTableCellsAreReportedAtTheirTable)
+{
+    const std::string cell = "<fo:table-cell><fo:block/></fo:table-cell>";
+    const fs::path in = writeTemp("overlap.fo",
+                                  foDocument("", "<fo:table><fo:table-column/><fo:table-body><fo:table-row>" + cell +
+                                                     "<fo:table-cell number-rows-spanned='2'><fo:block/></fo:table-cell>"
+                                                     "</fo:table-row><fo:table-row><fo:table-cell column-number='2'>"
+                                                     "<fo:block/></fo:table-cell></fo:table-row></fo:table-body>"
+                                                     "</fo:table>"));
+    RunResult r = runDroformat("'" + in.string() + "' -o /dev/null");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("overlap.fo:2:12: 11148 Overlapped table cell: row=2 col=2."), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("10755"), std::string::npos) << r.output;
+}
+
 } // namespace
