@@ -31,6 +31,8 @@ public:
     // In a table it takes a row number of its own, given by the cell grid; 0 until then.
     int32_t getTableRowNumber() const override { return m_rowNumber; }
     void setTableRowNumber(int32_t n) noexcept { m_rowNumber = n; }
+    // Tells its table that table markers are retrieved in it.
+    void startFormatting() override;
 
 private:
     int32_t m_rowNumber = 0;

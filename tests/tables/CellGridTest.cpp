@@ -68,6 +68,17 @@ TEST(CellGrid, RowsAreNumberedHeaderFooterBodyAndSteppedInVisualOrder)
     EXPECT_TRUE(table->isLastRowOfGroup(6));
 }
 
+TEST(CellGrid, RetrievedTableMarkersTakeARowOfTheirOwn)
+{
+    TableDocument doc = loadInFlow("<fo:table><fo:table-header><fo:retrieve-table-marker/>" + rows(1) +
+                                   "</fo:table-header><fo:table-body>" + rows(1) + "</fo:table-body></fo:table>");
+    doc.format();
+    EXPECT_EQ(doc.find(KN_retrieve_table_marker)->getTableRowNumber(), 1);
+    EXPECT_EQ(doc.find(KN_table_row, 0)->getTableRowNumber(), 2);
+    EXPECT_EQ(doc.find(KN_table_row, 1)->getTableRowNumber(), 3);
+    EXPECT_TRUE(doc.table()->hasRetrievedTableMarkers());
+}
+
 TEST(CellGrid, AHeaderWithoutRowsIsRowOne)
 {
     TableDocument doc = loadInFlow("<fo:table><fo:table-header/><fo:table-body>" + rows(1) + "</fo:table-body></fo:table>");
@@ -189,6 +200,10 @@ TEST(CellGrid, AutoLayoutLimit)
         EXPECT_EQ(table->getAutoLayoutLimit(), c.limit) << attribute;
         start(table);
         EXPECT_EQ(table->getRowsPlaced(), c.limit == 3 ? 3 : 5) << attribute;
+        // Rows beyond the limit are placed as they start.
+        doc.format();
+        EXPECT_TRUE(table->isGridComplete()) << attribute;
+        EXPECT_EQ(doc.find(KN_table_row, 4)->getTableRowNumber(), 5) << attribute;
     }
 }
 
