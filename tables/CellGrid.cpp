@@ -141,7 +141,7 @@ void FOTable::buildCellGrid(FObject* started)
     pass.row = m_rowsPlaced;
 
     bool stopped = false;
-    for (FObject* g = group; g && !stopped; g = nextGroup(g), from = nullptr) {
+    for (FObject* g = group; g; g = nextGroup(g), from = nullptr) {
         if (!isRowGroup(g))
             break;
         if (auto* marker = kvCast<FORetrieveTableMarker>(g)) {
@@ -160,7 +160,10 @@ void FOTable::buildCellGrid(FObject* started)
             m_firstBodyRow = pass.row + 1;
         }
         const bool cells = kvCast<FOTableCell>(firstSignificantChild(g)) != nullptr;
+        // A stopped pass reads no further: the rest of the table may not be loaded yet.
         stopped = cells ? !placeCellsOfGroup(pass, g, from) : !placeRowsOfGroup(pass, g, from);
+        if (stopped)
+            break;
     }
     if (!stopped)
         m_gridComplete = true;
