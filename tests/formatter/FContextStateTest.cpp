@@ -141,7 +141,7 @@ TEST(FContextState, PositionCopiesTakeThePositionStructsAndFullCopiesEverything)
     StateFixture f;
     FContext* ctx = f.ctx();
     f.fillEveryField(ctx);
-    const FContext::DocumentState noDocument;
+    const FContext::DocumentState noDocument{};
     const FContext::NumberingState noNumbering;
 
     KvPtr<FContext> position = ctx->clonePosition();
