@@ -526,64 +526,6 @@ void FContext::registerAreaId(KvName id, Area* area, bool ancestor, bool secondP
         store(m_lastIdMap.get(), id, area);
 }
 
-// ---- Pending areas -------------------------------------------------------------------------------
-
-void FContext::addPendingArea(Area* area)
-{
-    if (!area)
-        return;
-    const Formatter* formatter = area->getFormatter();
-    if (formatter && formatter->isFirstPass())
-        return;
-    KvMutex hold(getPendingAreaLock());
-    m_pendingAreas.emplace_back(area);
-}
-
-void FContext::removePendingArea(Area* area)
-{
-    KvMutex hold(getPendingAreaLock());
-    m_pendingAreas.remove_if([area](const KvPtr<Area>& a) { return a.get() == area; });
-}
-
-bool FContext::isPendingEmpty() const
-{
-    KvMutex hold(getPendingAreaLock());
-    return m_pendingAreas.empty();
-}
-
-bool FContext::hasPendingContent(const Area* page) const
-{
-    if (!page)
-        return false;
-    KvMutex hold(getPendingAreaLock());
-    for (const KvPtr<Area>& area : m_pendingAreas) {
-        if (area->getContainingPage() == page)
-            return true;
-    }
-    return false;
-}
-
-bool FContext::hasPendingContentIn(const Area* area) const
-{
-    if (!area)
-        return false;
-    const int32_t page = area->getAbsPageNumber();
-    const bool isPage = area->getAreaName() == KN_PageViewportArea;
-    KvMutex hold(getPendingAreaLock());
-    for (const KvPtr<Area>& pending : m_pendingAreas) {
-        if (pending.get() == area)
-            return true;
-        if (pending->getAbsPageNumber() == page && (isPage || pending->isDescendantOrSelfOf(area)))
-            return true;
-    }
-    return false;
-}
-
-void FContext::resolvePendingAreas(Area*)
-{
-    // Citations are made and refreshed by text layout; until then nothing is ever pending.
-}
-
 // ---- Saver -------------------------------------------------------------------------------------------
 
 FContextSaver::FContextSaver(FContext* live, bool nested)

@@ -32,6 +32,7 @@ namespace DroEngine {
 class Area;
 class FObject;
 class FOPageSequence;
+class Formatter;
 
 // Which visit of an FO the walk makes: before its content (start hooks) or after it (end hooks).
 enum class FOVisit : uint8_t { kEntering, kLeaving };
@@ -164,8 +165,19 @@ public:
     // Whether a pending area is the area itself, or is on its page (the area's absolute page
     // number) and lies inside it; every pending area of that page counts for a page viewport.
     bool hasPendingContentIn(const Area* area) const;
-    // Resolves what the finished page (or, with null, the end of the document) makes known.
+    // Resolves what the finished page (or, with null, the end of the document) makes known:
+    // citations whose target is known get their text; at the end an unknown target (10769,
+    // its placeholder stays), internal destinations nobody defines (11145) and change bars
+    // still open (11010) are reported.
     void resolvePendingAreas(Area* page);
+    // Renumbers the footnote numbers waiting in the list: those on the last numbered page
+    // get their text again; with recount the later ones raise the counter to their numbers.
+    void updateFootnoteNumbers(bool recount);
+    // Takes the area and everything inside it out of the tree, and out of the id maps, the
+    // pending list and their continued chains.
+    void removeArea(Area* area);
+    void removeAreaTree(Area* area);
+    void removeAreaReferences(Area* area);
 
     // ---- Flags ----------------------------------------------------------------------------
     // Set while content formatted once is measured or laid out again; the formatter then
@@ -282,6 +294,8 @@ private:
     friend class FContextSaver;
 
     void registerAreaId(KvName id, Area* area, bool ancestor, bool secondPass, const Area* areaRoot);
+    // One walk of the pending list; false when the list changed under it.
+    bool resolvePendingPass(Area* page, bool secondPass, Formatter* formatter);
 
     KvTreeIterator m_walk;
     KvPtr<Area> m_currentArea;
@@ -293,6 +307,8 @@ private:
     KvPtr<KvNamedValueMap> m_idMap;
     KvPtr<KvNamedValueMap> m_lastIdMap;
     std::list<KvPtr<Area>> m_pendingAreas;
+    // Counts the list's additions and removals, by which a resolution pass sees it change.
+    uint64_t m_pendingChanges = 0;
 };
 
 // A live context and its saved copy around a nested walk. Saving gives the live context a

@@ -105,16 +105,17 @@ int32_t TextArea::refreshNumberText()
         return -1;
     const KvName name = fo->getFOName();
     const Area* target = this;
+    KvName id = getTrait(FPName(KN_ref_id)).getNameValue();
+    if (id.isNull())
+        id = fo->getPropertyValue(FPName(KN_ref_id)).getNameValue();
     if (name != KN_page_number) {
         FContext* context = fo->getFContext();
-        const KvName id = getTrait(FPName(KN_ref_id)).getNameValue();
         target = (context && !id.isNull()) ? context->findAreaById(id) : nullptr;
         if (!target)
             return -1;
     }
     if (name == KN_page_number_citation_last) {
         if (FContext* context = fo->getFContext()) {
-            const KvName id = getTrait(FPName(KN_ref_id)).getNameValue();
             const KvValue last = context->getLastIdMap()->getNamedItemFast(id);
             if (const Area* lastArea = last.getObject<Area>())
                 target = lastArea;
