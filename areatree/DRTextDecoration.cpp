@@ -126,7 +126,8 @@ void DRTextDecoration::initTextDecoration(FPName decorationProperty, const KvCol
                 }
             });
         }
-        if (fo->isOutOfLine())
+        // Nothing further out can change four decided decorations.
+        if (fo->isOutOfLine() || decided == 0xFu)
             break;
         if (fo->isMarker()) {
             if (++jumps > kMaxXmlNestingDepth)

@@ -305,7 +305,6 @@ class LeaderArea : public InlineArea, public DRLeader {
 
 struct TextSpacing;
 
-// Inline layout's TextArea::begin resolves the decoration with initTextDecoration.
 class TextArea : public InlineArea, public DRTextDecoration {
     DR_DECLARE_AREA_KIND(TextArea, InlineArea, 0xd07b4fe3u)
 
@@ -322,6 +321,9 @@ class TextArea : public InlineArea, public DRTextDecoration {
     KvScript getScript() const override { return m_script; }
     void setScript(KvScript script) noexcept { m_script = script; }
     KvPtr<Area> clone(bool deep) const override;
+    // Begins the area and resolves the decorations of the FOs around its text into its score
+    // traits; joining the line comes with line layout.
+    void begin() override;
 
     // The text, its font and size. The text object keeps the glyph records of the text.
     // A text area read from a saved tree answers its text attribute.

@@ -24,6 +24,12 @@ KvPtr<Area> TextArea::clone(bool deep) const
     return copy;
 }
 
+void TextArea::begin()
+{
+    InlineArea::begin();
+    initTextDecoration(FPName(KN_text_decoration), nullptr, nullptr);
+}
+
 UnicodeString TextArea::getText() const
 {
     if (m_text.length() > 0)

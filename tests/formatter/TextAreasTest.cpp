@@ -114,6 +114,25 @@ TEST(TextAreas, ScriptChangesGiveOneChainOfAreas)
     EXPECT_TRUE(f.errors().empty());
 }
 
+TEST(TextAreas, BegunTextAreasCarryTheDecorationOfTheirFOs)
+{
+    LineFixture f("plain <fo:inline text-decoration='no-underline overline'>over</fo:inline>",
+                  "text-decoration='underline' qvr:text-line-color='red' xmlns:qvr='urn:x-droengine:fo-extensions'");
+    f.openLine();
+    FObject* text = kvCast<FObject>(f.block->getFirstChild());
+    FObject* inline_ = kvCast<FObject>(text->getNextSibling());
+    ASSERT_TRUE(inline_ && inline_->getFOName() == KN_inline);
+    f.ctx()->makeTextAreas(UnicodeString(u"plain"), text);
+    f.ctx()->makeTextAreas(UnicodeString(u"over"), kvCast<FObject>(inline_->getFirstChild()));
+    const std::vector<TextArea*> areas = f.texts();
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_TRUE(areas[0]->getUnderlineScore());
+    EXPECT_EQ(areas[0]->getUnderlineScoreColor(), KvColor::fromRGB(255, 0, 0));
+    EXPECT_FALSE(areas[0]->getOverlineScore());
+    EXPECT_FALSE(areas[1]->getUnderlineScore());
+    EXPECT_TRUE(areas[1]->getOverlineScore());
+}
+
 TEST(TextAreas, TextOutsideAFlowMakesNothingAndReportsNothing)
 {
     LineFixture f("x\xee\x80\x80");
