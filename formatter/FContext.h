@@ -225,6 +225,7 @@ public:
         UnicodeString pageTitle;
         // Pending areas are being resolved at the end of a page or of the document.
         bool resolvingPending = false;
+        // Flow content is being re-formatted after a move to a column or page of another width.
         bool relayoutFlag = false;
         bool operator==(const PageState&) const = default;
     };
@@ -236,6 +237,10 @@ public:
         std::set<UChar32> appendedNonEndOfLine;
         std::set<UChar32> exceptedNonEndOfLine;
         bool measuring = false;
+        // Set with re-formatting while a table cell is formatted on trial for automatic
+        // table layout: a word longer than the line overflows instead of being split between
+        // arbitrary characters.
+        bool noEmergencySplit = false;
         bool operator==(const LineState&) const = default;
     };
     // The services that split text into runs and keep its embedding levels.
@@ -248,6 +253,8 @@ public:
     struct NoteState {
         int32_t footnoteInitialNumber = 0;
         KvName footnoteResetMode = KvName(KN_auto);
+        // Footnotes skip their content (table cells re-formatted by re-layout, repeated header
+        // and footer rows).
         bool footnotesSuppressed = false;
         Area* footnoteCitationArea = nullptr;
         // While not empty, footnote numbers count on without taking their FO's assigned number.

@@ -283,6 +283,10 @@ public:
     void setBPDim(KvLength l) noexcept { m_bpDimRange = DRLengthRange(l); }
     void setIPDim(KvLength l) noexcept { m_ipDimRange = DRLengthRange(l); }
     KvLength getWidth() const { return isVerticalText() ? getBPDim() : getIPDim(); }
+    // The range of the physical width: inline-progression in horizontal writing,
+    // block-progression in vertical writing.
+    DRLengthRange getWidthRange() const { return isVerticalText() ? getBPDimRange() : getIPDimRange(); }
+    void setWidthRange(const DRLengthRange& r) noexcept { (isVerticalText() ? m_bpDimRange : m_ipDimRange) = r; }
     KvLength getHeight() const { return isVerticalText() ? getIPDim() : getBPDim(); }
     void setWidth(KvLength l) noexcept;
     void setHeight(KvLength l) noexcept;
@@ -326,6 +330,14 @@ public:
     bool isSuppressedAtLineBreak() const;
     static UnicodeString getHyphenationCharacter(const Area* area);
     KvName getSoftHyphenTreatment(bool inherited) const;
+    // The extension line-break trait: loose, normal or strict; any other value is normal.
+    KvName getLineBreak() const
+    {
+        const KvName v = getTrait(FPName(KN_line_break)).getNameValue();
+        return (v == KN_loose || v == KN_strict) ? v : KvName(KN_normal);
+    }
+    // The hyphenate trait: true or false.
+    KvName getHyphenate() const { return KvName(getTrait(FPName(KN_hyphenate)).isTrue() ? KN_true : KN_false); }
     UnicodeString getActualText() const;
     UnicodeString getAltText(bool = false, bool = false) const;
     UnicodeString getInnerTextWithoutFootnoteCitation(Area** footnote, bool findOnly) const;

@@ -172,6 +172,27 @@ TEST_F(AreaQueryTest, NormalAreaClasses)
     EXPECT_FLOAT_EQ(Area::limitLength(KvLength(10.0f), KvLength(2.5f)), 12.5f);
 }
 
+TEST_F(AreaQueryTest, WidthRangeFollowsTheWritingMode)
+{
+    KvPtr<Area> block = make(KN_BlockArea);
+    block->setIPDimRange(DRLengthRange(KvLength(100.0f)));
+    block->setBPDimRange(DRLengthRange(KvLength(30.0f)));
+    EXPECT_FLOAT_EQ(block->getWidthRange().getOptimum(), 100.0f);
+    block->setWritingMode(KvWritingMode::fromName(KvName(KN_tb_rl)));
+    EXPECT_FLOAT_EQ(block->getWidthRange().getOptimum(), 30.0f);
+    block->setWidthRange(DRLengthRange(KvLength(40.0f)));
+    EXPECT_FLOAT_EQ(block->getBPDimRange().getLength(), 40.0f);
+
+    EXPECT_EQ(block->getLineBreak(), KN_normal);
+    block->setTrait(FPName(KN_line_break), KvValue(KvName(KN_strict)));
+    EXPECT_EQ(block->getLineBreak(), KN_strict);
+    block->setTrait(FPName(KN_line_break), KvValue(KvName(KN_auto)));
+    EXPECT_EQ(block->getLineBreak(), KN_normal);
+    EXPECT_EQ(block->getHyphenate(), KN_false);
+    block->setTrait(FPName(KN_hyphenate), KvValue(true));
+    EXPECT_EQ(block->getHyphenate(), KN_true);
+}
+
 TEST_F(AreaQueryTest, ScriptBaselineAndAltText)
 {
     KvPtr<Area> block = make(KN_BlockArea), line = make(KN_LineArea), text = make(KN_TextArea);
