@@ -329,7 +329,7 @@ class TextArea : public InlineArea, public DRTextDecoration {
     // A text area read from a saved tree answers its text attribute.
     UnicodeString getText() const override;
     const DroFont::DRStringWithGlyphInfo& getTextWithGlyphInfo() const noexcept { return m_text; }
-    void setText(const UnicodeString& text);
+    void setText(const UnicodeString& text) override;
     void setTextWithFlags(const UnicodeString& text, uint32_t flags);
     void setTextFont(const UnicodeString& text, DroFont::DRFont* font, KvLength size);
     void setFont(DroFont::DRFont* font) noexcept { m_font = font; }
