@@ -274,6 +274,13 @@ class InlineViewportArea : public InlineArea {
     bool isViewportArea() const override { return true; }
     bool usesLargeAllocationRect() const override { return true; }
     UnicodeString getText() const override { return UnicodeString(static_cast<UChar>(0xFFFC)); }
+    // The text area that stands for the viewport when text next to it is spaced; never in
+    // the tree.
+    Area* getAnchorTextArea() const noexcept { return m_anchorText.get(); }
+    void setAnchorTextArea(Area* anchor) { m_anchorText = anchor; }
+
+private:
+    KvPtr<Area> m_anchorText;
 };
 
 class GraphicViewportArea : public InlineViewportArea {

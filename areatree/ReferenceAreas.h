@@ -350,6 +350,9 @@ class TableColumnGroupArea : public AbsoluteReferenceArea {
 
 class TableRowArea : public AbsoluteReferenceArea {
     DR_DECLARE_AREA_KIND(TableRowArea, AbsoluteReferenceArea, 0x8e164b61u)
+
+    // The row belongs to an fo:table-body (not to a header or footer).
+    bool isBodyRow() const;
 };
 
 class TableRowGroupArea : public AbsoluteReferenceArea {

@@ -258,7 +258,10 @@ Area* FContext::beginArea(Area* area)
         break;
     case KN_GraphicViewportArea:
     case KN_InlineViewportArea:
-        // The spacing against an anchor standing for the viewport comes with text layout.
+        // The text before the viewport is spaced as if an object replacement character followed.
+        if (TextArea* last = kvCast<TextArea>(m_lastTextArea.get()))
+            if (KvPtr<TextArea> anchor = createAnchorTextArea(area))
+                computeTextAreaSpacing(anchor.get(), last, 0);
         m_lastTextArea = nullptr;
         break;
     case KN_LineArea:
@@ -298,6 +301,15 @@ void FContext::endArea()
         return;
     }
     switch (static_cast<KvNameEnum>(area->getAreaName())) {
+    case KN_GraphicViewportArea:
+    case KN_InlineViewportArea: {
+        // The text after the viewport is spaced against its anchor.
+        auto* viewport = static_cast<InlineViewportArea*>(area);
+        if (!viewport->getAnchorTextArea())
+            createAnchorTextArea(area);
+        m_lastTextArea = viewport->getAnchorTextArea();
+        break;
+    }
     case KN_LineArea:
         m_currentLineArea = nullptr;
         m_lastTextArea = nullptr;
@@ -316,11 +328,54 @@ void FContext::endArea()
     }
 }
 
+KvPtr<TextArea> FContext::createAnchorTextArea(Area* area)
+{
+    auto* viewport = kvCast<InlineViewportArea>(area);
+    FObject* fo = area ? area->getGeneratedBy() : nullptr;
+    if (!viewport || !fo)
+        return KvPtr<TextArea>();
+    // Made like content laid out again, so that it registers no ids.
+    const bool reformatting = m_reformatting;
+    m_reformatting = true;
+    KvPtr<Area> made = fo->createArea(KvName(KN_TextArea), nullptr);
+    m_reformatting = reformatting;
+    KvPtr<TextArea> anchor(kvCast<TextArea>(made.get()));
+    if (!anchor)
+        return anchor;
+    anchor->setTextFlag(TextArea::kTextAnchor, true);
+    anchor->setText(UnicodeString(static_cast<UChar>(0xFFFC)));
+    viewport->setAnchorTextArea(anchor.get());
+    return anchor;
+}
+
+Area* FContext::findOpenInline(FObject* block, FObject* current) const
+{
+    // The line before the one to be made: the last line of the current area's chain.
+    Area* line = nullptr;
+    for (Area* a = m_currentArea.get(); a && !line; a = a->getPreviousContinued()) {
+        for (Area* c = a->getLastChildNormalArea(); c; c = c->getPreviousSiblingNormalArea()) {
+            if (c->isLineArea()) {
+                line = c;
+                break;
+            }
+        }
+    }
+    Area* open = nullptr;
+    for (Area* c = line ? line->getLastChildArea() : nullptr; c && c->isInline() && !kvCast<TextArea>(c);
+         c = c->getLastChildArea()) {
+        const FObject* fo = c->getGeneratedBy();
+        if (!fo || fo == block || !current->isDescendantOrSelfOf(fo))
+            break;
+        open = c;
+    }
+    return open;
+}
+
 Area* FContext::makeLineArea(FObject* fo)
 {
     FObject* block = fo;
+    FObject* current = getCurrentFO();
     if (!block) {
-        FObject* current = getCurrentFO();
         Area* area = m_currentArea.get();
         FObject* areaFO = area ? area->getGeneratedBy() : nullptr;
         if (current && current->isLineContainer() && current == areaFO)
@@ -330,27 +385,117 @@ Area* FContext::makeLineArea(FObject* fo)
     }
     if (!block || !m_currentArea)
         return nullptr;
-    // Continuing open inlines into the new line and the first-line mark come with line layout.
+    checkSpanChange(block);
+    // Text from deep inside inline FOs continues the inline areas left open in the last line.
+    Area* open = nullptr;
+    if (current && current != block && current->getParentFO() != block)
+        open = findOpenInline(block, current);
     KvPtr<Area> line = createAreaFor(block, KvName(KN_LineArea), m_currentArea.get());
     if (!line)
         return nullptr;
-    return beginArea(line.get());
+    beginArea(line.get());
+    if (open) {
+        KvPtr<Area> continuation = open->splitArea(nullptr);
+        while (continuation) {
+            Area* parent = continuation->getParentArea();
+            if (!parent || !parent->isInline() || kvCast<TextArea>(parent))
+                break;
+            KvPtr<Area> outer = parent->splitArea(continuation.get());
+            if (!outer)
+                break;
+            continuation = outer;
+        }
+        if (continuation) {
+            line->appendChild(continuation.get());
+            for (Area* a = continuation.get(); a; a = a->getFirstChildArea())
+                beginArea(a);
+        }
+    }
+    if (block->getFOName() == KN_block)
+        block->setNodeFlag(FOFlag::firstLineMade, true);
+    return line.get();
 }
 
-bool FContext::breakCurrentLine(bool, LineBreakMode)
+bool FContext::breakCurrentLine(bool force, LineBreakMode mode)
 {
-    // Line breaking comes with inline layout; until then a line never breaks.
-    return false;
+    LineArea* line = kvCast<LineArea>(m_currentLineArea.get());
+    if (!line || !m_currentArea)
+        return false;
+    if (!force && m_currentArea != line && !m_currentArea->isTrailingIn(line))
+        return false;
+    const int32_t widows = line->getTrait(FPName(KN_widows)).getIntegerValue();
+    int32_t breaks = 0;
+    while (LineArea* next = line->breakLine(force, static_cast<int32_t>(mode))) {
+        ++breaks;
+        if (!acceptBrokenLine(next, widows))
+            return false;
+        line = next;
+    }
+    return breaks > 0;
+}
+
+bool FContext::acceptBrokenLine(LineArea* newLine, int32_t widows)
+{
+    DR_ASSERT(newLine, "acceptBrokenLine needs the new line");
+    if (!newLine)
+        return false;
+    if (Area* next = m_currentArea ? m_currentArea->getNextContinued() : nullptr)
+        m_currentArea = next;
+    for (const Area* a = newLine->getParentArea(); a; a = a->getParentArea()) {
+        if (a->getAreaName() == KN_TableCellArea) {
+            m_currentLineArea = newLine;
+            return true;
+        }
+    }
+    // Lines that only fulfil the widows of a paragraph do not move it to the next page.
+    if (const Area* reference = newLine->getContainingReferenceArea()) {
+        const float limit = reference->getBPDimRange().getLength();
+        if (widows >= 2 && reference->getContentAmount().getLength() > limit &&
+            !newLine->hasNodeFlag(Area::kIntrusionFixed)) {
+            int32_t count = 0;
+            for (const Area* l = newLine; l && l->isLineArea(); l = l->getPreviousSiblingArea()) {
+                if (l != newLine && l->getPosition(DRSide::BEFORE) < limit)
+                    break;
+                ++count;
+            }
+            if (count <= widows) {
+                m_currentLineArea = newLine;
+                return true;
+            }
+        }
+    }
+    m_currentLineArea = nullptr;
+    KvPtr<Area> lastText = m_lastTextArea;
+    if (trySplitOverflow(/*force=*/false, nullptr) && !m_lastTextArea)
+        m_lastTextArea = lastText;
+    if (!newLine->getParentNode())
+        return false;
+    m_currentLineArea = newLine;
+    return true;
 }
 
 void FContext::endLine(bool)
 {
+    if (TextArea* last = kvCast<TextArea>(m_lastTextArea.get()))
+        if (last->getSpace(DRSide::END).getSpaceType() == 0)
+            computeTextAreaSpacing(nullptr, last, 0);
     if (!m_currentLineArea)
         return;
-    // Close the areas inside the line innermost first, then the line itself.
+    // Close the areas inside the line innermost first, then the line itself, which first
+    // breaks as often as it must.
     while (m_currentLineArea && m_currentArea) {
         DR_ASSERT(m_currentArea->isDescendantOrSelfOf(m_currentLineArea.get()),
                   "the areas open inside a line are closed before the line");
+        if (m_currentArea == m_currentLineArea) {
+            const int32_t widows = m_currentLineArea->getTrait(FPName(KN_widows)).getIntegerValue();
+            while (LineArea* line = kvCast<LineArea>(m_currentLineArea.get())) {
+                LineArea* next = line->breakLine(/*force=*/true, 0);
+                if (!next || !acceptBrokenLine(next, widows))
+                    break;
+            }
+            if (!m_currentLineArea || !m_currentArea)
+                break;
+        }
         const bool isLine = m_currentArea == m_currentLineArea;
         endArea();
         if (isLine)
@@ -359,17 +504,36 @@ void FContext::endLine(bool)
     m_currentLineArea = nullptr;
 }
 
-bool FContext::trySplitOverflow(bool force, FObject*)
+bool FContext::trySplitOverflow(bool force, FObject* fo)
 {
-    // The page split itself comes with pagination; these are the places it is never allowed.
+    // The places where content must overflow where it is rather than move to a new page.
     if (!m_currentPage || !pages.pageSequence)
         return false;
     if (!force && m_nested)
         return false;
     if (!pages.currentFlow || !hasName(pages.currentFlow, KN_flow) || m_reformatting)
         return false;
+    bool inFlowArea = false;
+    for (const Area* a = m_currentArea.get(); a; a = a->getParentArea()) {
+        const KvName kind = a->getAreaName();
+        if (kind == KN_SideFloatArea || kind == KN_AbsoluteViewportArea)
+            return false;
+        if (kind == KN_NormalFlowReferenceArea)
+            inFlowArea = true;
+        if (const auto* row = kvCast<TableRowArea>(a); row && !row->isBodyRow())
+            return false;
+    }
+    if (!inFlowArea)
+        return false;
+    for (const FObject* fo = getCurrentFO(); fo; fo = fo->getParentFO())
+        if (hasName(fo, KN_table_header) || hasName(fo, KN_table_footer))
+            return false;
+    if (!force && !fo && m_currentArea && m_currentArea->getAreaName() == KN_TableArea)
+        return false;
+    // Moving the overflow itself belongs to the page sequence, which comes with pagination.
     return false;
 }
+
 
 bool FContext::splitPageIfOverflow(bool force, FObject* fo)
 {

@@ -31,6 +31,8 @@ namespace DroEngine {
 
 class Area;
 class FObject;
+class LineArea;
+class TextArea;
 class FOPageSequence;
 class Formatter;
 
@@ -107,8 +109,15 @@ public:
     // Breaks the open line while it is too wide; true when a break was made. Unless forced,
     // only when the current area is the line or trails in it.
     bool breakCurrentLine(bool force = false, LineBreakMode mode = LineBreakMode::kNormal);
-    // Closes the open line and the areas inside it.
+    // The step after each break of a line: moves on to the continuation, and lets overflow
+    // move to the next page unless the line is in a table cell or only fulfils the widows.
+    // False when the new line moved away.
+    bool acceptBrokenLine(LineArea* newLine, int32_t widows);
+    // Closes the open line (breaking it as often as it must) and the areas inside it.
     void endLine(bool force = true);
+    // The text area that stands for an inline viewport or graphic in text spacing: U+FFFC,
+    // never in the tree, kept by the viewport.
+    KvPtr<TextArea> createAnchorTextArea(Area* area);
     // Moves overflowing content to a new page where that is allowed; true when it split.
     bool trySplitOverflow(bool force, FObject* fo);
     bool splitPageIfOverflow(bool force, FObject* fo);
@@ -301,6 +310,9 @@ private:
     friend class FContextSaver;
 
     void registerAreaId(KvName id, Area* area, bool ancestor, bool secondPass, const Area* areaRoot);
+    // The innermost inline area of the last line whose FO holds the walk's FO: the open
+    // inlines a new line of block continues.
+    Area* findOpenInline(FObject* block, FObject* current) const;
     // One walk of the pending list; false when the list changed under it.
     bool resolvePendingPass(Area* page, bool secondPass, Formatter* formatter);
 

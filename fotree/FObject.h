@@ -74,6 +74,7 @@ inline constexpr uint32_t bidiSplit = 0x200000;        // split by bidi, continu
 inline constexpr uint32_t leaderBidiMark = 0x400000;   // text made as the bidi mark before a leader
 inline constexpr uint32_t tableCellVisible = 0x1000000; // a table cell shown by its and its column's visibility
 inline constexpr uint32_t markerBelow = 0x8000000;     // an fo:marker lies below this FO
+inline constexpr uint32_t firstLineMade = 0x80000000;  // a line of this block was made
 } // namespace FOFlag
 
 // What an FO lies in, as FObject::getEnclosingKinds answers it.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "common/KvUri.h"
 #include "formatter/FContext.h"
 #include "fotree/FOPageMasters.h"
+#include "formatter/support/LayoutFixture.h"
 #include "fotree/FOTree.h"
 #include "properties/FPName.h"
 
@@ -22,32 +22,16 @@ using namespace DroEngine;
 
 namespace {
 
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    return s.toUTF8String(out);
-}
+using test::utf8;
 
-// A formatter started on one page sequence with the given attributes and flow content.
-struct SequenceFixture {
-    KvPtr<Formatter> formatter{new Formatter()};
-    FOPageSequence* sequence = nullptr;
+// A formatter started on one page sequence with the given attributes.
+struct SequenceFixture : test::LayoutFixture {
+    FOPageSequence* pageSequence = nullptr;
 
-    explicit SequenceFixture(const std::string& sequenceAttributes = "", const std::string& flow = "<fo:block/>")
+    explicit SequenceFixture(const std::string& sequenceAttributes = "")
+        : LayoutFixture("<fo:block/>", sequenceAttributes), pageSequence(kvCast<FOPageSequence>(sequence))
     {
-        std::istringstream in(std::string("<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format' xmlns:qvr='") +
-                              kExtensionNamespaceUri +
-                              "'><fo:layout-master-set><fo:simple-page-master master-name='p'><fo:region-body/>"
-                              "</fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-reference='p' " +
-                              sequenceAttributes + "><fo:flow flow-name='xsl-region-body'>" + flow +
-                              "</fo:flow></fo:page-sequence></fo:root>");
-        formatter->getFOTree()->load(in);
-        formatter->getFOTree()->loadAll();
-        formatter->clearError();
-        formatter->startFormatting();
-        sequence = kvCast<FOPageSequence>(formatter->getFOTree()->getRootFO()->getLastChild());
     }
-    FContext* ctx() const { return formatter->getFContext(); }
     // A page viewport of the sequence under the area root, numbered n.
     PageViewportArea* addPage(int32_t n)
     {
@@ -61,8 +45,8 @@ struct SequenceFixture {
     std::vector<int32_t> errorCodes()
     {
         std::vector<int32_t> codes;
-        while (formatter->hasError())
-            codes.push_back(formatter->popError().getCode());
+        for (const KvError& e : errors())
+            codes.push_back(e.getCode());
         return codes;
     }
 };
@@ -146,14 +130,14 @@ TEST(PageSequenceSetUp, StartingASequenceResetsItsCharactersNumbersAndFootnotes)
     ctx->pages.currentPageNumber = 4;
     ctx->pages.pagesInSequence = 3;
     ctx->numbering.footnoteCounter = 9;
-    ctx->startPageSequence(f.sequence);
+    ctx->startPageSequence(f.pageSequence);
 
     EXPECT_EQ(ctx->lines.appendedNonStarters, std::set<UChar32>{U'x'});
     EXPECT_EQ(ctx->lines.exceptedNonEndOfLine, std::set<UChar32>{U'y'});
     EXPECT_EQ(ctx->pages.firstPageNumber, 5);
     EXPECT_EQ(ctx->pages.currentPageNumber, 4);
     EXPECT_EQ(ctx->pages.pagesInSequence, 0);
-    EXPECT_EQ(ctx->pages.pageSequence, f.sequence);
+    EXPECT_EQ(ctx->pages.pageSequence, f.pageSequence);
     // An initial number of 0 starts at 1.
     EXPECT_EQ(ctx->notes.footnoteInitialNumber, 1);
     EXPECT_EQ(ctx->numbering.footnoteCounter, 0);
@@ -164,7 +148,7 @@ TEST(PageSequenceSetUp, APageResetWithoutInitialNumberContinuesTheCount)
     SequenceFixture f("qvr:footnote-number-reset='page' qvr:line-number-start='3' qvr:line-number-interval='5'");
     FContext* ctx = f.ctx();
     ctx->numbering.footnoteCounter = 6;
-    ctx->startPageSequence(f.sequence);
+    ctx->startPageSequence(f.pageSequence);
     EXPECT_EQ(ctx->notes.footnoteResetMode, KvName(KN_page));
     EXPECT_EQ(ctx->notes.footnoteInitialNumber, 7);
     auto* root = kvCast<AreaRoot>(f.formatter->getAreaTree()->getAreaRoot());

@@ -2,7 +2,6 @@
 // what stays unresolved; removal of areas with the context's references to them.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,63 +11,28 @@
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
+#include "formatter/support/LayoutFixture.h"
 #include "fotree/FOTree.h"
 
 using namespace DroEngine;
 
 namespace {
 
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    return s.toUTF8String(out);
-}
+using test::utf8;
 
-// A citation in the first block, its target the second block (id "t"); pages, flow areas and
-// lines made by hand.
-struct CitationFixture {
-    KvPtr<Formatter> formatter{new Formatter()};
-    FObject* sequence = nullptr;
-    FObject* flow = nullptr;
+// A citation in the first block, its target the second block (id "t").
+struct CitationFixture : test::LayoutFixture {
     FObject* citing = nullptr;
     FObject* citation = nullptr;
     FObject* target = nullptr;
 
     explicit CitationFixture(const char* refId = "t")
+        : LayoutFixture(std::string("<fo:block>See <fo:page-number-citation ref-id='") + refId +
+                        "'/></fo:block><fo:block id='t'>target</fo:block>")
     {
-        std::istringstream in(std::string("<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
-                                          "<fo:simple-page-master master-name='p'><fo:region-body/></fo:simple-page-master>"
-                                          "</fo:layout-master-set><fo:page-sequence master-reference='p'>"
-                                          "<fo:flow flow-name='xsl-region-body'><fo:block>See <fo:page-number-citation ref-id='") +
-                              refId + "'/></fo:block><fo:block id='t'>target</fo:block></fo:flow></fo:page-sequence></fo:root>");
-        formatter->getFOTree()->load(in);
-        formatter->getFOTree()->loadAll();
-        formatter->startFormatting();
-        formatter->clearError();
-        sequence = kvCast<FObject>(formatter->getFOTree()->getRootFO()->getLastChild());
-        flow = kvCast<FObject>(sequence->getFirstChild());
-        citing = kvCast<FObject>(flow->getFirstChild());
+        citing = flowChild(0);
         citation = kvCast<FObject>(citing->getLastChild());
-        target = kvCast<FObject>(flow->getLastChild());
-    }
-    FContext* ctx() const { return formatter->getFContext(); }
-    Area* open(FObject* fo, KvNameEnum kind)
-    {
-        KvPtr<Area> area = FContext::createAreaFor(fo, KvName(kind), ctx()->getCurrentArea());
-        return ctx()->beginArea(area.get());
-    }
-    Area* openPage(int32_t n)
-    {
-        Area* page = open(sequence, KN_PageViewportArea);
-        page->setPageNumber(n);
-        page->setAbsPageNumber(n);
-        open(flow, KN_NormalFlowReferenceArea);
-        return page;
-    }
-    void closePage()
-    {
-        while (ctx()->getCurrentPage())
-            ctx()->endArea();
+        target = flowChild(1);
     }
     // The citation's text area, registered as pending as its FO does.
     TextArea* cite()
@@ -80,13 +44,6 @@ struct CitationFixture {
         TextArea* text = kvCast<TextArea>(ctx()->getCurrentArea()->getLastChildArea());
         ctx()->addPendingArea(text);
         return text;
-    }
-    std::vector<KvError> errors()
-    {
-        std::vector<KvError> out;
-        while (formatter->hasError())
-            out.push_back(formatter->popError());
-        return out;
     }
 };
 

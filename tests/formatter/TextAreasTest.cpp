@@ -2,7 +2,6 @@
 // nothing outside a flow, and the reports of missing and substituted glyphs.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "font/DRFont.h"
 #include "font/DRFontManager.h"
 #include "formatter/FContext.h"
+#include "formatter/support/LayoutFixture.h"
 #include "fotree/FOTree.h"
 #include "settings/DRSettings.h"
 
@@ -21,48 +21,21 @@ using namespace DroEngine;
 
 namespace {
 
-std::string utf8(const UnicodeString& s)
-{
-    std::string out;
-    return s.toUTF8String(out);
-}
+using test::utf8;
 
-// One block in a flow; the page, the flow reference area, the block area and a line built by
-// hand as pagination and block layout would.
-struct LineFixture {
-    KvPtr<Formatter> formatter{new Formatter()};
-    FObject* sequence = nullptr;
-    FObject* flow = nullptr;
+// One block in the flow and a line of it opened by hand.
+struct LineFixture : test::LayoutFixture {
     FObject* block = nullptr;
     Area* line = nullptr;
 
     explicit LineFixture(const std::string& blockContent, const std::string& blockAttributes = "")
+        : LayoutFixture("<fo:block " + blockAttributes + ">" + blockContent + "</fo:block>")
     {
-        std::istringstream in("<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
-                              "<fo:simple-page-master master-name='p'><fo:region-body/></fo:simple-page-master>"
-                              "</fo:layout-master-set><fo:page-sequence master-reference='p'>"
-                              "<fo:flow flow-name='xsl-region-body'><fo:block " +
-                              blockAttributes + ">" + blockContent + "</fo:block></fo:flow></fo:page-sequence></fo:root>");
-        formatter->getFOTree()->load(in);
-        formatter->getFOTree()->loadAll();
-        formatter->clearError();
-        formatter->startFormatting();
-        formatter->clearError();
-        sequence = kvCast<FObject>(formatter->getFOTree()->getRootFO()->getLastChild());
-        flow = kvCast<FObject>(sequence->getFirstChild());
-        block = kvCast<FObject>(flow->getFirstChild());
-    }
-    FContext* ctx() const { return formatter->getFContext(); }
-    Area* open(FObject* fo, KvNameEnum kind)
-    {
-        KvPtr<Area> area = FContext::createAreaFor(fo, KvName(kind), ctx()->getCurrentArea());
-        return ctx()->beginArea(area.get());
+        block = flowChild(0);
     }
     void openLine(bool inFlow = true)
     {
-        open(sequence, KN_PageViewportArea);
-        if (inFlow)
-            open(flow, KN_NormalFlowReferenceArea);
+        openPage(1, inFlow);
         open(block, KN_BlockArea);
         line = ctx()->makeLineArea(block);
     }
@@ -72,13 +45,6 @@ struct LineFixture {
         for (Area* a = line ? line->getFirstChildArea() : nullptr; a; a = a->getNextSiblingArea())
             if (TextArea* t = kvCast<TextArea>(a))
                 out.push_back(t);
-        return out;
-    }
-    std::vector<KvError> errors()
-    {
-        std::vector<KvError> out;
-        while (formatter->hasError())
-            out.push_back(formatter->popError());
         return out;
     }
 };
