@@ -291,6 +291,20 @@ class MultiColumnReferenceArea : public AbsoluteReferenceArea {
 
     int32_t getColumnNumber() const override { return 0; }
     int32_t getColumnSpan() const override { return 0; }
+
+    // The column gap, plus the column-rule width when a rule is drawn.
+    float getColumnSeparation() const;
+    // (inline extent - (count - 1) x separation) / count.
+    float getColumnWidth() const;
+    // Places the columns of the area side by side; a single column takes the whole width.
+    void layoutColumns();
+    // The first column of the row of columns that holds the column.
+    static Area* getFirstColumn(Area* column);
+
+private:
+    // The FO whose column-count and column-gap the area follows: the region of a page's main
+    // area, else the generating FO (a multi-column block container).
+    FObject* getColumnSource() const;
 };
 
 class MainReferenceArea : public MultiColumnReferenceArea {

@@ -1,5 +1,9 @@
 #include "fotree/FOFlows.h"
 
+#include "areatree/ReferenceAreas.h"
+#include "formatter/FContext.h"
+#include "fotree/FOPageMasters.h"
+
 namespace DroEngine {
 
 bool FOFlow::isValidChild(KvNode* child, KvNode* previous)
@@ -16,6 +20,38 @@ bool FOStaticContent::isValidChild(KvNode* child, KvNode*)
 {
     const FObject* fo = kvCast<FObject>(child);
     return fo && (fo->isBlock() || fo->isNeutral());
+}
+
+void FOFlow::endFormatting()
+{
+    auto* sequence = kvCast<FOPageSequence>(getParentFO());
+    setEnded(true);
+    FContext* ctx = getFContext();
+    if (!ctx)
+        return;
+    FlowFO* next = getNextFlow();
+    if (!next) {
+        if (sequence)
+            ctx->setNextFO(sequence, true);
+        return;
+    }
+    ctx->currentFlow = next;
+    ctx->setNextFO(next, false);
+    for (Area* a = ctx->getCurrentArea(); a; a = a->getParentArea()) {
+        if (auto* viewport = kvCast<RegionViewportArea>(a)) {
+            viewport->setFOFlow(next);
+            break;
+        }
+    }
+    if (sequence && sequence->getCurrentFlow() == this)
+        sequence->setCurrentFlow(next);
+}
+
+void RegionFO::startFormatting()
+{
+    m_regionName = getPropertyValue(FPName(KN_region_name)).getNameValue();
+    if (m_regionName.isNull() && !allowsEmptyRegionName())
+        reportError(DRERR_MISSING_REQUIRED_PROPERTY, UNICODE_STRING_SIMPLE("region-name"), getNodeName());
 }
 
 bool FOFlowMap::isValidChild(KvNode* child, KvNode*)

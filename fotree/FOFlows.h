@@ -2,6 +2,7 @@
 // the flow maps that assign one to the other.
 #pragma once
 
+#include "common/KvObject.h"
 #include "fotree/FObject.h"
 
 namespace DroEngine {
@@ -16,9 +17,18 @@ class FlowFO : public FObject {
     void setPreviousFlow(FlowFO* flow) noexcept { m_previousFlow = flow; }
     bool isEnded() const noexcept { return m_ended; }
     void setEnded(bool ended) noexcept { m_ended = ended; }
+    // A page request of a flow that does not drive the pages suspends it: the flow resumes
+    // in the continuation area once a page offers it a region-body.
+    bool isContinuationPending() const noexcept { return m_continuationPending; }
+    void setContinuationPending(bool on) noexcept { m_continuationPending = on; }
+    KvNode* getContinuationArea() const noexcept { return m_continuationArea.get(); }
+    // Counted, so that an area waiting for a later page outlives the page it was split from.
+    void setContinuationArea(KvNode* area) { m_continuationArea = area; }
 
 private:
     bool m_ended = false;
+    bool m_continuationPending = false;
+    KvPtr<KvNode> m_continuationArea;
     FlowFO* m_nextFlow = nullptr;
     FlowFO* m_previousFlow = nullptr;
 };
@@ -26,6 +36,9 @@ private:
 class FOFlow : public FlowFO {
     FO_DECLARE_CLASS(FOFlow, FlowFO, 0x5F06FA5Cu, KN_flow)
     bool isValidChild(KvNode* child, KvNode* previous) override;
+    // Hands the walk on to the next flow a flow map chains to this one, else straight to the
+    // page sequence's end.
+    void endFormatting() override;
     FO_DECLARE_PROPERTIES()
 };
 
@@ -41,6 +54,8 @@ class RegionFO : public FObject {
     // Whether the region may go without a region-name.
     virtual bool allowsEmptyRegionName() const { return false; }
 
+    // Stores the region-name; an empty one is reported.
+    void startFormatting() override;
     KvName getRegionName() const noexcept { return m_regionName; }
     RegionFO* getNextRegion() const noexcept { return m_nextRegion; }
     RegionFO* getPreviousRegion() const noexcept { return m_previousRegion; }
@@ -101,14 +116,17 @@ class FOFlowTargetList : public FObject {
     bool isValidChild(KvNode* child, KvNode* previous) override;
 };
 
+// Both specifiers report a name that an earlier specifier of the same flow map names already.
 class FOFlowNameSpecifier : public FObject {
     FO_DECLARE_CLASS(FOFlowNameSpecifier, FObject, 0x219C692Eu, KN_flow_name_specifier)
     FO_DECLARE_PROPERTIES()
+    void startFormatting() override;
 };
 
 class FORegionNameSpecifier : public FObject {
     FO_DECLARE_CLASS(FORegionNameSpecifier, FObject, 0xC0B6A8E0u, KN_region_name_specifier)
     FO_DECLARE_PROPERTIES()
+    void startFormatting() override;
 };
 
 } // namespace DroEngine

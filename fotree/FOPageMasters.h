@@ -3,15 +3,31 @@
 #pragma once
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "fotree/FObject.h"
 
 namespace DroEngine {
 
+class Area;
+class FlowFO;
+class PageGeometry;
+class RegionFO;
+
 class FOLayoutMasterSet : public FObject {
     FO_DECLARE_CLASS(FOLayoutMasterSet, FObject, 0x0484DA40u, KN_layout_master_set)
     bool isValidChild(KvNode* child, KvNode* previous) override;
+    // Registers the masters by master-name; a later master of a name already taken is
+    // reported and the first keeps it.
+    void startFormatting() override;
+
+    FObject* findMaster(KvName name) const;
+    // The first fo:flow-map child of that flow-map-name; null for the empty name.
+    FObject* findFlowMap(KvName name) const;
+
+private:
+    std::unordered_map<KvName, FObject*> m_masterNameMap = std::unordered_map<KvName, FObject*>(8);
 };
 
 class PageMasterFO : public FObject {
@@ -28,6 +44,9 @@ class FOSimplePageMaster : public PageMasterRegionFO {
     // Any number of region bodies, each other region at most once, in any order.
     bool isValidChild(KvNode* child, KvNode* previous) override;
     FO_DECLARE_PROPERTY_LISTS()
+
+    // The first region child whose region-name is the name.
+    FObject* findRegion(KvName name) const;
 };
 
 class FOPageSequenceMaster : public PageMasterFO {
@@ -60,19 +79,143 @@ class FOConditionalPageMasterReference : public PageMasterFO {
     FO_DECLARE_PROPERTIES()
 };
 
+// What force-page-count asks of the end of a page sequence: the counted value (kind 1 the
+// pages of the sequence, 2 the last page number, 3 the pages of the document) must be
+// congruent to remainder modulo modulus. Kind 0 asks nothing.
+struct ForcePageCountRule {
+    int32_t kind = 0;
+    int32_t modulus = 1;
+    int32_t remainder = 0;
+    friend bool operator==(const ForcePageCountRule&, const ForcePageCountRule&) = default;
+};
+
 class FOPageSequence : public FObject {
     FO_DECLARE_CLASS(FOPageSequence, FObject, 0x888EC606u, KN_page_sequence)
     bool isValidChild(KvNode* child, KvNode* previous) override;
     FO_DECLARE_PROPERTIES()
 
 public:
+    ~FOPageSequence() override;
+
+    // Binds the sequence to its master and flow map, sets up the page counters, enters the
+    // children before the first flow and makes the first page.
+    void startFormatting() override;
+    // The last overflow pass, the last page finished and marked as the sequence's last.
+    void endFormatting() override;
+    void abortFormatting() override;
+
     // Properties whose values come from the region of the page master once pages are made
     // (from-page-master-region), in the order they were asked for.
     void addDefaultFromPageMasterRegion(KvName name);
     bool isDefaultFromPageMasterRegion(KvName name) const noexcept;
 
+    // The fo:folio-prefix (fo:folio-suffix) child before the flows, or null.
+    FObject* getFolioPrefix() const;
+    FObject* getFolioSuffix() const;
+    // The page sequence after this one in document order, through page-sequence wrappers.
+    FOPageSequence* getNextPageSequence() const;
+
+    // ---- Master selection ----------------------------------------------------------------
+    // The master of the next page (normally a simple-page-master) or null; records the choice
+    // in the formatting context and in the flags below.
+    FObject* selectPageMaster(bool isBlank, bool isLast);
+    // Whether some region a master can give (through its references) is named name.
+    bool masterHasRegion(KvName name, FObject* master) const;
+    static bool subtreeHasRegionName(KvName name, KvNode* node);
+    FObject* getMaster() const noexcept { return m_master.get(); }
+    bool isLastDependent() const noexcept { return m_lastDependent; }
+    void setLastDependent(bool on) noexcept { m_lastDependent = on; }
+    bool isChosenForLast() const noexcept { return m_chosenForLast; }
+    bool isLastSettled() const noexcept { return m_lastSettled; }
+    void setLastSettled(bool on) noexcept { m_lastSettled = on; }
+    bool areSpecifiersExhausted() const noexcept { return m_specifiersExhausted; }
+    bool isBlankSelected() const noexcept { return m_blankSelected; }
+
+    // ---- force-page-count -------------------------------------------------------------------
+    // May report an invalid extension form (and then asks nothing).
+    ForcePageCountRule getForcePageCountRule();
+    // Pages still missing at the end of the sequence for the rule; adjustment is added to
+    // the counted value first (-1: the page being made is not counted yet).
+    static int32_t countMissingPages(const ForcePageCountRule& rule, const FContext* context, int32_t adjustment);
+
+    // ---- Pages --------------------------------------------------------------------------
+    // Closes the open page and makes the next one; breakArea (a column or span continuation)
+    // goes onto it. Continuing a flow into the next region of the same page, or a page request
+    // of a secondary flow, makes no page.
+    void createPage(Area* breakArea, bool isBlank, bool isLast);
+    // Fixed viewports of the closed page whose FOs start at or after the first FO on the new
+    // page move there.
+    void moveFixedViewports(Area* oldPage, Area* breakArea, int32_t pageNumber);
+    // Finishes the open page: its regions and the page itself.
+    void finishPages();
+    // Moves overflowing content on to new pages; the last pass (final) at the sequence's end.
+    bool splitOverflow(bool final, bool first);
+    bool fitFloatsAndFootnotes(Area* flow, Area* breakArea, bool anchorsOnly, bool honourKeeps, bool finalFit);
+    bool hasContinuedNoteArea(const Area* flowArea) const;
+    void moveContinuedNoteAreas(Area* from, Area* to);
+    void finishSideNoteAreas(Area* page);
+
+    // ---- Flows and regions ------------------------------------------------------------------
+    // The fo:flow or fo:static-content child of that flow-name; a side region's default name
+    // never finds an fo:flow other than the first.
+    FObject* findFlowByName(KvName name) const;
+    // The flow that fills the region on a page, through the flow map when there is one.
+    FlowFO* findFlowForRegion(RegionFO* region);
+    // The region of that region-name inside a master, following master references.
+    FObject* findRegionByName(KvName name, FObject* root) const;
+
+    int32_t getFirstPageNumber() const noexcept { return m_firstPageNumber; }
+    int32_t getFirstPageIndex() const noexcept { return m_firstPageIndex; }
+    FlowFO* getCurrentFlow() const noexcept { return m_currentFlow; }
+    void setCurrentFlow(FlowFO* flow) noexcept { m_currentFlow = flow; }
+    FlowFO* getPendingFlow() const noexcept { return m_pendingFlow; }
+    void setPendingFlow(FlowFO* flow) noexcept { m_pendingFlow = flow; }
+    FObject* getFlowMap() const noexcept { return m_flowMap; }
+    int32_t getBackgroundPageCount() const noexcept { return m_backgroundPageCount; }
+    void setBackgroundPageCount(int32_t n) noexcept { m_backgroundPageCount = n; }
+    int32_t getBackgroundPageShown() const noexcept { return m_backgroundPageShown; }
+    void setBackgroundPageShown(int32_t n) noexcept { m_backgroundPageShown = n; }
+
 private:
+    FlowFO* flowsOfSourceList(FObject* sourceList);
+    FObject* findRegionByName(KvName name, FObject* root, int32_t depth) const;
+    FObject* findFolio(KvName name) const;
+    // Start hook steps.
+    bool enterChildrenBeforeFlow(FObject*& flow);
+    void checkFlowHasRegion(FObject* flow);
+    void makePagesUntilFlowPlaced();
+    // Page creation steps.
+    enum class PageOutcome;
+    // The flow a page registered, with its flow area and region.
+    struct PlacedFlow {
+        FlowFO* flow = nullptr;
+        Area* flowArea = nullptr;
+        RegionFO* region = nullptr;
+        bool widthChanged = false;
+    };
+    PageOutcome makePage(Area* breakArea, bool isBlank, bool isLast);
+    void makeRegion(RegionFO* region, Area* pageReference, PageGeometry& geometry, Area* cur, Area* breakArea,
+                    PlacedFlow& placed);
+    void carryOverNoteAreas(FlowFO* flow, Area* cur, Area* breakArea, Area* main, Area*& nf);
+    bool continueInNextRegion(FlowFO* flow, Area* breakArea);
+    bool isMissingFlowError(bool isBlank, bool isLast, bool hadCurrentFlowArea, bool hadMaster, Area* breakArea,
+                            FObject* previousConditional);
+    static UnicodeString masterNameText(FObject* master);
+
+    KvPtr<FObject> m_master;
+    bool m_lastDependent = false;
+    bool m_chosenForLast = false;
+    bool m_lastSettled = false;
+    bool m_specifiersExhausted = false;
+    bool m_blankSelected = false;
+    int32_t m_firstPageNumber = 0;
+    int32_t m_firstPageIndex = 0;
+    FlowFO* m_currentFlow = nullptr;
+    FlowFO* m_pendingFlow = nullptr;
+    FObject* m_flowMap = nullptr;
     std::vector<KvName> m_fromPageMasterRegion;
+    int32_t m_backgroundPageCount = 0;
+    int32_t m_backgroundPageShown = 0;
 };
 
 class FOPageSequenceWrapper : public FObject {

@@ -81,3 +81,6 @@ inline constexpr int32_t kMaxTableColumns = 1024;
 // Rows one table cell may span. The grid writes every slot of a span before the end of its
 // row group cuts it back, so a huge span must not allocate rows first.
 inline constexpr int32_t kMaxTableRowsSpanned = 1024;
+// Pages made one after the other without any of them taking the flow (masters whose bodies
+// never match it): past this the document cannot place its flow, and page making stops.
+inline constexpr int32_t kMaxPagesWithoutFlow = 1000;

@@ -349,6 +349,8 @@ TEST(FormatterJob, TheWalkReadsTheDocumentAsItGoes)
     tree->load(in);
     formatter->startFormatting();
     EXPECT_FALSE(tree->getParser()->isDone()) << "the document should not be read whole to start";
+    // Content does not move on to later pages yet: one page holds the flow.
+    EXPECT_NE(formatter->nextPage(), nullptr);
     EXPECT_EQ(formatter->nextPage(), nullptr);
     EXPECT_FALSE(formatter->hasError());
     EXPECT_TRUE(tree->getParser()->isDone());
@@ -366,6 +368,7 @@ TEST(FormatterJob, TwoHundredThousandBlocksWalkToTheEnd)
     KvPtr<Formatter> formatter(new Formatter());
     formatter->getFOTree()->load(in);
     formatter->startFormatting();
+    EXPECT_NE(formatter->nextPage(), nullptr);
     EXPECT_EQ(formatter->nextPage(), nullptr);
     EXPECT_FALSE(formatter->hasError());
     EXPECT_FALSE(formatter->hasNextPage());
@@ -379,6 +382,8 @@ TEST(FormatterJob, ADocumentThatBreaksOffReportsItsParserErrorOnce)
     KvPtr<Formatter> formatter(new Formatter());
     formatter->getFOTree()->load(in);
     formatter->startFormatting();
+    // The page open when the document broke off is handed out first.
+    EXPECT_NE(formatter->nextPage(), nullptr);
     EXPECT_EQ(formatter->nextPage(), nullptr);
     ASSERT_TRUE(formatter->hasError());
     const KvError error = formatter->popError();

@@ -87,14 +87,16 @@ struct Hooks {
         while (ctx->formatNext(nullptr)) {
         }
     }
-    // Enters the first block, gives it an area in the area root, and walks to the end, so
-    // that its inline content gets lines.
-    void formatFirstBlockInArea() const
+    // Enters the first block, gives it an area where the walk stands (the page's flow area),
+    // and walks to the end, so that its inline content gets lines; the block's area.
+    Area* formatFirstBlockInArea() const
     {
         FObject* block = nth(KN_block, 1);
-        ASSERT_TRUE(enter(block));
-        ASSERT_TRUE(open(block, KN_BlockArea));
+        if (!enter(block))
+            return nullptr;
+        KvPtr<Area> area(open(block, KN_BlockArea));
         walkToEnd();
+        return area.get();
     }
 };
 
@@ -210,11 +212,10 @@ TEST(FormattingHooks, ALeaderAgainstTheEmbeddingGetsOneMarkInFront)
 TEST(FormattingHooks, LeavingAnFOClosesTheAreasItLeftOpen)
 {
     Hooks h("<fo:block>one <fo:inline>two</fo:inline></fo:block>");
-    h.formatFirstBlockInArea();
+    KvPtr<Area> block(h.formatFirstBlockInArea());
+    ASSERT_TRUE(block);
     EXPECT_EQ(h.ctx->getCurrentArea(), h.areaRoot());
     EXPECT_EQ(h.ctx->getCurrentLineArea(), nullptr);
-    Area* block = kvCast<Area>(h.areaRoot()->getLastChild());
-    ASSERT_TRUE(block);
     EXPECT_TRUE(block->isFinished());
     // The text opened the line; the inline was put into it.
     Area* line = kvCast<Area>(block->getFirstChild());

@@ -1,0 +1,225 @@
+// The page sequence's hooks: binding to the master and flow map, the first page, and marking
+// the last page at the end; the folio helpers and the way to the next sequence.
+#include <set>
+
+#include "Area.h"
+#include "areatree/ReferenceAreas.h"
+#include "common/KvLimits.h"
+#include "formatter/FContext.h"
+#include "fotree/FOFlows.h"
+#include "fotree/FOPageMasters.h"
+#include "settings/DRSettings.h"
+
+namespace DroEngine {
+
+namespace {
+
+bool isFlowOrStaticContent(const FObject* fo)
+{
+    return fo->getFOName() == KN_flow || fo->getFOName() == KN_static_content;
+}
+
+// The per-sequence page counters of the context: the first page number from
+// initial-page-number (auto-odd and auto-even raise the next number to the parity asked for),
+// and the selection position reset.
+void startSequenceCounters(FContext* ctx, FOPageSequence* sequence)
+{
+    const KvValue initial = sequence->getPropertyValue(FPName(KN_initial_page_number));
+    int32_t first = 0;
+    if (initial.isNumeric()) {
+        first = initial.getIntegerValue();
+    } else {
+        const int32_t last = ctx->currentPageNumber;
+        first = last + 1;
+        if (initial.isName(KvName(KN_auto_even)) && first % 2 != 0)
+            first = last + 2;
+        else if (initial.isName(KvName(KN_auto_odd)) && first % 2 == 0)
+            first = first + 1;
+    }
+    ctx->firstPageNumber = first;
+    ctx->currentPageNumber = first - 1;
+    ctx->pagesInSequence = 0;
+    ctx->repeatCount = 0;
+    ctx->pageSequence = sequence;
+    ctx->currentSubSequence = nullptr;
+    ctx->chosenConditional = nullptr;
+}
+
+KvName masterNameOf(FObject* master)
+{
+    return master ? master->getPropertyValue(FPName(KN_master_name)).getNameValue() : KvName();
+}
+
+} // namespace
+
+FOPageSequence::~FOPageSequence() = default;
+
+void FOPageSequence::startFormatting()
+{
+    FContext* ctx = getFContext();
+    if (!ctx)
+        return;
+    ctx->pageTitle.remove();
+    ctx->documentInfo = KvValue();
+    const KvName masterName = getRequiredValue(FPName(KN_master_reference)).getNameValue();
+    auto* masters = kvCast<FOLayoutMasterSet>(getFOLayoutMasterSet());
+    if (!masters)
+        return;
+    m_master = masters->findMaster(masterName);
+    if (!m_master) {
+        reportError(DRERR_PAGE_MASTER_NOT_FOUND, masterName.toString());
+        return;
+    }
+    if (DRSettings* settings = getSettings(); settings && settings->getDefaultFromPageMasterRegion()) {
+        addDefaultFromPageMasterRegion(KvName(KN_writing_mode));
+        addDefaultFromPageMasterRegion(KvName(KN_reference_orientation));
+    }
+    const KvName flowMapName = getPropertyValue(FPName(KN_flow_map_reference)).getNameValue();
+    m_flowMap = masters->findFlowMap(flowMapName);
+    if (!flowMapName.isNull() && !m_flowMap)
+        reportError(DRERR_FLOW_MAP_NOT_FOUND, flowMapName.toString());
+
+    startSequenceCounters(ctx, this);
+    m_firstPageNumber = ctx->firstPageNumber;
+    m_firstPageIndex = ctx->absolutePageCount + 1;
+
+    FObject* flow = nullptr;
+    if (!enterChildrenBeforeFlow(flow)) {
+        reportError(DRERR_NOT_GIVEN, UNICODE_STRING_SIMPLE("fo:flow"));
+        return;
+    }
+    if (!m_flowMap)
+        checkFlowHasRegion(flow);
+
+    ctx->setNextFO(flow, false);
+    createPage(nullptr, false, false);
+    makePagesUntilFlowPlaced();
+
+    // With flow maps the flow the page took need not be the first fo:flow.
+    FObject* placed = ctx->currentFlow;
+    if (placed)
+        ctx->setNextFO(placed, false);
+    m_currentFlow = placed && placed->getFOName() == KN_flow ? static_cast<FlowFO*>(placed) : nullptr;
+}
+
+bool FOPageSequence::enterChildrenBeforeFlow(FObject*& flow)
+{
+    FContext* ctx = getFContext();
+    for (FObject* child = kvCast<FObject>(getFirstChild()); child; child = child->getNextSiblingFO()) {
+        child->resolveProperties(0);
+        if (child->getFOName() == KN_folio_prefix)
+            setPropertyValue(FPName(KN_page_number_prefix), KvValue::makeString(child->getInnerText()));
+        if (isFlowOrStaticContent(child))
+            child->getRequiredValue(FPName(KN_flow_name));
+        if (child->getFOName() == KN_flow) {
+            flow = child;
+            return true;
+        }
+        // Entered once, its content not walked: static content is laid out on every page.
+        ctx->setNextFO(child, false);
+        ctx->formatNext(nullptr);
+    }
+    return false;
+}
+
+void FOPageSequence::checkFlowHasRegion(FObject* flow)
+{
+    const KvName name = flow->getPropertyValue(FPName(KN_flow_name)).getNameValue();
+    if (!masterHasRegion(name, m_master.get()))
+        flow->reportError(DRERR_UNASSIGNED_FLOW, name.toString());
+}
+
+void FOPageSequence::makePagesUntilFlowPlaced()
+{
+    FContext* ctx = getFContext();
+    std::set<KvName> seen;
+    seen.insert(masterNameOf(ctx->currentPageMaster));
+    // A master coming back means selection cycles without ever reaching a body for the flow:
+    // its report ends the job, and the loop ends with it even where the report does not.
+    for (int32_t pages = 0; !ctx->currentFlow && pages < kMaxPagesWithoutFlow; ++pages) {
+        createPage(nullptr, false, false);
+        const KvName name = masterNameOf(ctx->currentPageMaster);
+        if (ctx->currentFlow)
+            break;
+        if (!seen.insert(name).second) {
+            reportError(DRERR_MISSING_REGION_BODY_FLOW, name.toString());
+            break;
+        }
+    }
+}
+
+void FOPageSequence::endFormatting()
+{
+    FContext* ctx = getFContext();
+    if (!ctx)
+        return;
+    splitOverflow(/*final=*/true, /*first=*/true);
+    Area* page = ctx->getCurrentPage();
+    if (!page)
+        return;
+    // The sequence's last page ends its chain.
+    page->setNodeFlag(Area::kNotLast, false);
+    finishPages();
+    ctx->currentFlow = nullptr;
+    ctx->currentRegion = nullptr;
+}
+
+void FOPageSequence::abortFormatting()
+{
+    m_master = nullptr;
+    FObject::abortFormatting();
+}
+
+FObject* FOPageSequence::findFolio(KvName name) const
+{
+    for (FObject* child = kvCast<FObject>(getFirstChild()); child; child = child->getNextSiblingFO()) {
+        if (isFlowOrStaticContent(child))
+            return nullptr;
+        if (child->getFOName() == name)
+            return child;
+    }
+    return nullptr;
+}
+
+FObject* FOPageSequence::getFolioPrefix() const
+{
+    return findFolio(KvName(KN_folio_prefix));
+}
+
+FObject* FOPageSequence::getFolioSuffix() const
+{
+    return findFolio(KvName(KN_folio_suffix));
+}
+
+FOPageSequence* FOPageSequence::getNextPageSequence() const
+{
+    const KvNode* at = this;
+    for (;;) {
+        KvNode* next = at->getNextSibling();
+        if (!next || !next->isFO()) {
+            // Climb out of a wrapper and go on after it.
+            KvNode* parent = at->getParentNode();
+            if (!parent || !parent->isFO() || parent->getFOName() != KN_page_sequence_wrapper)
+                return nullptr;
+            at = parent;
+            continue;
+        }
+        if (auto* sequence = kvCast<FOPageSequence>(next))
+            return sequence;
+        if (next->getFOName() == KN_page_sequence_wrapper && next->getFirstChild()) {
+            KvNode* inner = next->getFirstChild();
+            while (inner && inner->isFO() && inner->getFOName() == KN_page_sequence_wrapper && inner->getFirstChild())
+                inner = inner->getFirstChild();
+            if (auto* sequence = kvCast<FOPageSequence>(inner))
+                return sequence;
+            if (!inner || !inner->isFO() || inner->getFOName() != KN_page_sequence_wrapper)
+                return nullptr;
+            // An empty wrapper as the innermost first child: passed over.
+            at = inner;
+            continue;
+        }
+        at = next;
+    }
+}
+
+} // namespace DroEngine

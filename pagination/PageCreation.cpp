@@ -1,0 +1,407 @@
+// Page creation: every page of a document is made here. One call closes the page being
+// filled, advances the page counters, chooses the master, builds the page with its regions
+// and leaves the walk's current area in the new page's flow area.
+#include "AreaRoot.h"
+#include "AreaTree.h"
+#include "areatree/ReferenceAreas.h"
+#include "common/KvLimits.h"
+#include "formatter/FContext.h"
+#include "fotree/FOFlows.h"
+#include "fotree/FOPageMasters.h"
+#include "pagination/PageGeometry.h"
+
+namespace DroEngine {
+
+namespace {
+
+Area* flowAreaOf(Area* area)
+{
+    if (!area)
+        return nullptr;
+    Area* flow = nullptr;
+    for (Area* c = area->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+        if (kvCast<NormalFlowReferenceArea>(c))
+            return c;
+        if (!flow && c->isFlowReferenceArea())
+            flow = c;
+    }
+    return flow;
+}
+
+Area* ancestorOfKind(Area* area, KvNameEnum kind)
+{
+    for (Area* a = area; a; a = a->getParentArea()) {
+        if (a->getAreaName() == kind)
+            return a;
+    }
+    return nullptr;
+}
+
+// Moves first and every area after it into main, in order.
+void moveRunInto(Area* main, Area* first)
+{
+    for (Area* a = first; a;) {
+        Area* next = a->getNextSiblingArea();
+        KvPtr<Area> hold(a);
+        main->appendChild(a);
+        if (a->isFinished())
+            a->refinish();
+        a = next;
+    }
+}
+
+bool isLastSpecifier(FObject* specifier)
+{
+    return !specifier->getNextSiblingFO();
+}
+
+bool hasNoRepeatLimit(FObject* specifier)
+{
+    return specifier->getPropertyValue(FPName(KN_maximum_repeats)).isName(KvName(KN_no_limit));
+}
+
+} // namespace
+
+// What the page just made leaves to do.
+enum class FOPageSequence::PageOutcome { done, againForBreakArea, stop };
+
+void FOPageSequence::createPage(Area* breakArea, bool isBlank, bool isLast)
+{
+    KvPtr<Area> holdBreak(breakArea);
+    for (int32_t made = 0;; ++made) {
+        if (makePage(breakArea, isBlank, isLast) != PageOutcome::againForBreakArea)
+            return;
+        // Pages are made until one offers a region to the flow; past the limit the flow
+        // cannot be placed at all.
+        if (made + 1 >= kMaxPagesWithoutFlow) {
+            FContext* ctx = getFContext();
+            reportError(DRERR_FLOW_NOT_ASSIGNED_ON_PAGE, masterNameText(ctx->currentPageMaster));
+            ctx->setCurrentArea(getAreaTree()->getAreaRoot());
+            return;
+        }
+        isBlank = false;
+        isLast = false;
+    }
+}
+
+UnicodeString FOPageSequence::masterNameText(FObject* master)
+{
+    return master ? master->getPropertyValue(FPName(KN_master_name)).getStringValue() : UnicodeString();
+}
+
+FOPageSequence::PageOutcome FOPageSequence::makePage(Area* breakArea, bool isBlank, bool isLast)
+{
+    FContext* ctx = getFContext();
+    AreaTree* tree = getAreaTree();
+    Area* root = tree ? tree->getAreaRoot() : nullptr;
+    if (!ctx || !root)
+        return PageOutcome::stop;
+
+    FlowFO* flow = kvCast<FlowFO>(ctx->currentFlow);
+    if (flow && flow == m_currentFlow && continueInNextRegion(flow, breakArea))
+        return PageOutcome::done;
+    if (m_currentFlow && flow && flow != m_currentFlow) {
+        // A secondary flow only records where it must go on.
+        flow->setContinuationPending(true);
+        flow->setContinuationArea(breakArea);
+        return PageOutcome::done;
+    }
+
+    Area* cur = ctx->getCurrentNormalFlowReferenceArea();
+    KvPtr<Area> page = createArea(KvName(KN_PageViewportArea), root);
+    if (!page)
+        return PageOutcome::stop;
+
+    KvPtr<Area> oldPage(ctx->getCurrentPage());
+    const bool closed = oldPage && !oldPage->isFinished();
+    if (closed) {
+        if (cur)
+            fitFloatsAndFootnotes(cur, nullptr, false, false, isLast);
+        if (breakArea)
+            moveFixedViewports(oldPage.get(), breakArea, ctx->absolutePageCount + 1);
+        finishPages();
+    }
+
+    const int32_t newNumber = ctx->firstPageNumber + ctx->pagesInSequence;
+    ctx->currentPageNumber = newNumber;
+    ++ctx->repeatCount;
+    ++ctx->pagesInSequence;
+    ++ctx->absolutePageCount;
+
+    if (ctx->lastNumberedArea && breakArea) {
+        Area* numbered = ctx->lastNumberedArea.get();
+        if (numbered == breakArea || numbered->isDescendantOf(breakArea)) {
+            ctx->lastNumberedPage = newNumber;
+            if (ctx->lastNumberedColumn != 0)
+                ctx->lastNumberedColumn = 1;
+        } else {
+            ctx->lastNumberedArea = nullptr;
+        }
+    }
+
+    FObject* lastMaster = ctx->currentPageMaster;
+    FObject* previousConditional = ctx->chosenConditional;
+    FObject* master = selectPageMaster(isBlank, isLast);
+    if (!master)
+        master = lastMaster;
+    if (!master) {
+        // Reported as fatal: no page can be built without a master.
+        reportError(DRERR_NEXT_PAGE_MASTER_NOT_FOUND, getRequiredValue(FPName(KN_master_reference)).getStringValue());
+        root->removeChild(page.get());
+        return PageOutcome::stop;
+    }
+    ctx->currentPageMaster = master;
+
+    auto* viewport = static_cast<PageViewportArea*>(page.get());
+    viewport->setFOPageMaster(master);
+    viewport->setFlowEmpty(isBlank);
+    viewport->setHasNormalContent(!isBlank);
+    viewport->setNodeFlag(Area::kNotLast, true);
+    viewport->setNodeFlag(Area::kNotFirst, ctx->pagesInSequence != 1);
+    viewport->setPageNumber(newNumber);
+    viewport->setAbsPageNumber(ctx->absolutePageCount);
+    viewport->setWritingMode(KvWritingMode(master->getDirectionCode() & 3u));
+    ctx->beginArea(viewport);
+    PageGeometry geometry(master, viewport->isVerticalText());
+    geometry.placePageViewport(viewport);
+
+    KvPtr<Area> pageReference = createArea(KvName(KN_PageReferenceArea), viewport);
+    ctx->beginArea(pageReference.get());
+    geometry.placePageReferenceArea(pageReference.get());
+
+    PlacedFlow placed;
+    bool hasBody = false;
+    for (FObject* child = kvCast<FObject>(master->getFirstChild()); child; child = child->getNextSiblingFO()) {
+        auto* region = kvCast<RegionFO>(child);
+        if (!region)
+            continue;
+        hasBody |= region->getFOName() == KN_region_body;
+        makeRegion(region, pageReference.get(), geometry, cur, breakArea, placed);
+    }
+
+    if (!hasBody)
+        reportError(DRERR_NOT_GIVEN, UNICODE_STRING_SIMPLE("fo:region-body"));
+    if (closed)
+        finishSideNoteAreas(oldPage.get());
+    bool missingFlowReported = false;
+    if (m_currentFlow && !placed.flow &&
+        isMissingFlowError(isBlank, isLast, cur != nullptr, lastMaster != nullptr, breakArea, previousConditional)) {
+        reportError(DRERR_FLOW_NOT_ASSIGNED_ON_PAGE, masterNameText(master));
+        missingFlowReported = true;
+    }
+
+    if (!placed.flow && breakArea) {
+        if (breakArea->getPageNumber() <= newNumber && !missingFlowReported)
+            return PageOutcome::againForBreakArea;
+        ctx->setCurrentArea(nullptr);
+    } else {
+        ctx->setCurrentArea(placed.flowArea);
+        ctx->currentFlow = placed.flow;
+        ctx->currentRegion = placed.region;
+    }
+    if (!ctx->getCurrentArea())
+        ctx->setCurrentArea(root);
+    return PageOutcome::done;
+}
+
+void FOPageSequence::makeRegion(RegionFO* region, Area* pageReference, PageGeometry& geometry, Area* cur,
+                                Area* breakArea, PlacedFlow& placed)
+{
+    FContext* ctx = getFContext();
+    ctx->currentRegion = region;
+    FlowFO* flow = findFlowForRegion(region);
+    while (flow && flow->isEnded() && flow->getNextFlow() && flow != ctx->currentFlow)
+        flow = flow->getNextFlow();
+
+    KvPtr<Area> viewportArea = createArea(KvName(KN_RegionViewportArea), pageReference);
+    auto* rv = static_cast<RegionViewportArea*>(viewportArea.get());
+    rv->setFOFlow(flow);
+    rv->setFORegion(region);
+    ctx->beginArea(rv);
+    KvPtr<Area> rra = createArea(KvName(KN_RegionReferenceArea), rv);
+    ctx->beginArea(rra.get());
+    const int32_t rro = PageGeometry::regionOrientation(this, region);
+    if (auto* reference = kvCast<AbsoluteReferenceArea>(rra.get()))
+        reference->setReferenceOrientation(rro);
+    geometry.placeRegion(pageReference, rv, rra.get(), region, rro);
+
+    if (region->getFOName() != KN_region_body)
+        return;
+    KvPtr<Area> main = createArea(KvName(KN_MainReferenceArea), rra.get());
+    ctx->beginArea(main.get());
+    if (!flow) {
+        ctx->endArea();
+        return;
+    }
+    Area* column = nullptr;
+    Area* nf = nullptr;
+    Area* pending = kvCast<Area>(flow->getContinuationArea());
+    if (flow->getFOName() == KN_flow && flow != m_currentFlow && !flow->isEnded() && pending) {
+        moveRunInto(main.get(), pending);
+        column = pending;
+        nf = flowAreaOf(column);
+        flow->setContinuationArea(nullptr);
+    } else if (breakArea && breakArea->getFOFlow() == flow) {
+        moveRunInto(main.get(), breakArea);
+        column = breakArea;
+        nf = flowAreaOf(column);
+    } else {
+        KvPtr<Area> newColumn = createArea(KvName(KN_ColumnReferenceArea), main.get());
+        ctx->beginArea(newColumn.get());
+        KvPtr<Area> newFlowArea = createArea(KvName(KN_NormalFlowReferenceArea), newColumn.get());
+        ctx->beginArea(newFlowArea.get());
+        column = newColumn.get();
+        nf = newFlowArea.get();
+    }
+    placed.widthChanged = PageGeometry::placeFirstColumn(main.get(), column, nf, region);
+    carryOverNoteAreas(flow, cur, breakArea, main.get(), nf);
+
+    const bool registers = !placed.flow && flow->getFOName() == KN_flow && nf &&
+                           (!flow->isEnded() || breakArea || hasContinuedNoteArea(nf)) &&
+                           (!m_currentFlow || flow == m_currentFlow);
+    if (registers) {
+        placed.flow = flow;
+        placed.flowArea = nf;
+        placed.region = region;
+        ctx->pageCountMark = ctx->absolutePageCount;
+    }
+}
+
+void FOPageSequence::carryOverNoteAreas(FlowFO* flow, Area* cur, Area* breakArea, Area* main, Area*& nf)
+{
+    Area* previous = nullptr;
+    if (flow != m_currentFlow) {
+        previous = nf ? nf->getPreviousContinued() : nullptr;
+    } else if (cur && cur == nf) {
+        Area* oldMain = ancestorOfKind(cur, KN_MainReferenceArea);
+        Area* last = oldMain ? flowAreaOf(oldMain->getLastChildArea()) : nullptr;
+        previous = last != cur ? last : nullptr;
+    } else if (!cur && breakArea) {
+        Area* breakFlow = flowAreaOf(breakArea);
+        previous = breakFlow ? breakFlow->getPreviousContinued() : nullptr;
+    } else {
+        previous = cur;
+        Area* oldMain = ancestorOfKind(cur, KN_MainReferenceArea);
+        if (oldMain && !oldMain->getFirstChildArea()) {
+            Area* first = flowAreaOf(MultiColumnReferenceArea::getFirstColumn(main->getLastChildArea()));
+            if (first && first != nf)
+                nf = first;
+        }
+    }
+    if (!kvCast<NormalFlowReferenceArea>(previous))
+        return;
+    if (previous != nf && hasContinuedNoteArea(previous))
+        moveContinuedNoteAreas(previous, nf);
+}
+
+bool FOPageSequence::continueInNextRegion(FlowFO* flow, Area* breakArea)
+{
+    FContext* ctx = getFContext();
+    auto* region = kvCast<RegionFO>(ctx->currentRegion);
+    Area* page = ctx->getCurrentPage();
+    if (!region || !region->getNextRegion() || !page)
+        return false;
+    Area* pageReference = page->getFirstChildArea();
+    RegionViewportArea* target = nullptr;
+    for (Area* a = pageReference ? pageReference->getFirstChildArea() : nullptr; a; a = a->getNextSiblingArea()) {
+        auto* rv = kvCast<RegionViewportArea>(a);
+        if (!rv)
+            break;
+        if (rv->getFORegion() == region->getNextRegion()) {
+            target = rv;
+            break;
+        }
+    }
+    if (!target)
+        return false;
+    target->setFOFlow(flow);
+    Area* main = nullptr;
+    for (Area* a = flowAreaOf(target) ? flowAreaOf(target)->getFirstChildArea() : nullptr; a; a = a->getNextSiblingArea()) {
+        if (a->getAreaName() == KN_MainReferenceArea)
+            main = a;
+    }
+    if (!main)
+        return false;
+    ctx->currentRegion = target->getFORegion();
+    if (!breakArea)
+        return true;
+    const KvLength ip = breakArea->getIPDim();
+    const KvLength bp = breakArea->getBPDim();
+    main->appendChild(breakArea);
+    static_cast<MultiColumnReferenceArea*>(main)->layoutColumns();
+    if (breakArea->isFinished())
+        breakArea->refinish();
+    Area* nf = flowAreaOf(breakArea);
+    Area* previous = nf ? nf->getPreviousContinued() : nullptr;
+    if (kvCast<NormalFlowReferenceArea>(previous) && hasContinuedNoteArea(previous))
+        moveContinuedNoteAreas(previous, nf);
+    // Laying the carried-over content out again for a changed size comes with overflow
+    // splitting; the lengths are noted for it.
+    (void)ip;
+    (void)bp;
+    return true;
+}
+
+bool FOPageSequence::isMissingFlowError(bool isBlank, bool isLast, bool hadCurrentFlowArea, bool hadMaster,
+                                        Area* breakArea, FObject* previousConditional)
+{
+    FContext* ctx = getFContext();
+    FObject* specifier = ctx->currentSubSequence;
+    if (!isBlank && !hadCurrentFlowArea && hadMaster) {
+        if (m_specifiersExhausted || !specifier)
+            return true;
+        switch (static_cast<KvNameEnum>(specifier->getFOName())) {
+        case KN_single_page_master_reference:
+            if (isLastSpecifier(specifier))
+                return true;
+            break;
+        case KN_repeatable_page_master_reference:
+            if (hasNoRepeatLimit(specifier) || isLastSpecifier(specifier))
+                return true;
+            break;
+        case KN_repeatable_page_master_alternatives:
+            if (ctx->chosenConditional == previousConditional &&
+                (hasNoRepeatLimit(specifier) || isLastSpecifier(specifier)))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (ctx->absolutePageCount - ctx->pageCountMark > 99) {
+        // The master sequence can still change, a paginated background is still being shown,
+        // or force-page-count still asks for pages: such pages have no flow by design.
+        if (specifier && specifier->getFOName() != KN_single_page_master_reference && !hasNoRepeatLimit(specifier))
+            return false;
+        if (m_backgroundPageCount != 0)
+            return false;
+        const ForcePageCountRule rule = getForcePageCountRule();
+        return rule.kind == 0 || countMissingPages(rule, ctx, -1) == 0;
+    }
+    return isLast && !isBlank && breakArea && m_chosenForLast;
+}
+
+void FOPageSequence::moveFixedViewports(Area* oldPage, Area* breakArea, int32_t)
+{
+    Area* target = oldPage ? oldPage->getNextSiblingArea() : nullptr;
+    Area* flowArea = flowAreaOf(breakArea);
+    Area* x = flowArea ? flowArea->getFirstChildNormalArea() : nullptr;
+    if (!target || !x)
+        return;
+    while (x && !x->isFirst())
+        x = x->getFirstChildNormalArea();
+    FObject* fo = x ? x->getGeneratedBy() : nullptr;
+    if (!fo)
+        return;
+    for (Area* a = oldPage->getFirstChildArea(); a;) {
+        Area* next = a->getNextSiblingArea();
+        FObject* generatedBy = a->getGeneratedBy();
+        if (kvCast<FixedViewportArea>(a) && generatedBy && !generatedBy->isPrecedingOf(fo)) {
+            KvPtr<Area> hold(a);
+            target->appendChild(a);
+        }
+        a = next;
+    }
+}
+
+} // namespace DroEngine
