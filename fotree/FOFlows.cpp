@@ -29,14 +29,18 @@ void FOFlow::endFormatting()
     FContext* ctx = getFContext();
     if (!ctx)
         return;
+    // Only a flow that has not run yet takes over: a chain back to an ended flow, or on to
+    // static content (a mixed source list), would walk the same content again without end.
     FlowFO* next = getNextFlow();
+    if (next && (next->getFOName() != KN_flow || next->isEnded()))
+        next = nullptr;
     if (!next) {
         if (sequence)
-            ctx->setNextFO(sequence, true);
+            ctx->setNextFO(sequence, FOVisit::kLeaving);
         return;
     }
-    ctx->currentFlow = next;
-    ctx->setNextFO(next, false);
+    ctx->pages.currentFlow = next;
+    ctx->setNextFO(next, FOVisit::kEntering);
     for (Area* a = ctx->getCurrentArea(); a; a = a->getParentArea()) {
         if (auto* viewport = kvCast<RegionViewportArea>(a)) {
             viewport->setFOFlow(next);

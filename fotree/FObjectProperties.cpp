@@ -159,8 +159,13 @@ void FObject::setAttributeEx(KvName namespaceUri, KvName prefix, KvName localNam
             return;
         }
     }
-    if (!name.takesCharacter() && KvChar::isEmptyOrWhitespace(text))
+    if (!name.takesCharacter() && KvChar::isEmptyOrWhitespace(text)) {
+        // A region named explicitly with nothing keeps the empty name, so that it is reported
+        // when the region is formatted rather than taking its default name unnoticed.
+        if (name.getName() == KN_region_name)
+            setPropertyAttribute(name, KvValue(KvName()));
         return;
+    }
     int32_t mode = KvParser::MODE_GENERAL;
     if (name.takesNumeric())
         mode = name.takesColor() ? KvParser::MODE_COLOR : KvParser::MODE_NUMERIC;

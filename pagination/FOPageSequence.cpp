@@ -29,20 +29,20 @@ void startSequenceCounters(FContext* ctx, FOPageSequence* sequence)
     if (initial.isNumeric()) {
         first = initial.getIntegerValue();
     } else {
-        const int32_t last = ctx->currentPageNumber;
+        const int32_t last = ctx->pages.currentPageNumber;
         first = last + 1;
         if (initial.isName(KvName(KN_auto_even)) && first % 2 != 0)
             first = last + 2;
         else if (initial.isName(KvName(KN_auto_odd)) && first % 2 == 0)
             first = first + 1;
     }
-    ctx->firstPageNumber = first;
-    ctx->currentPageNumber = first - 1;
-    ctx->pagesInSequence = 0;
-    ctx->repeatCount = 0;
-    ctx->pageSequence = sequence;
-    ctx->currentSubSequence = nullptr;
-    ctx->chosenConditional = nullptr;
+    ctx->pages.firstPageNumber = first;
+    ctx->pages.currentPageNumber = first - 1;
+    ctx->pages.pagesInSequence = 0;
+    ctx->pages.repeatCount = 0;
+    ctx->pages.pageSequence = sequence;
+    ctx->pages.currentSubSequence = nullptr;
+    ctx->pages.chosenConditional = nullptr;
 }
 
 KvName masterNameOf(FObject* master)
@@ -59,8 +59,8 @@ void FOPageSequence::startFormatting()
     FContext* ctx = getFContext();
     if (!ctx)
         return;
-    ctx->pageTitle.remove();
-    ctx->documentInfo = KvValue();
+    ctx->pages.pageTitle.remove();
+    ctx->document.documentInfo = KvValue();
     const KvName masterName = getRequiredValue(FPName(KN_master_reference)).getNameValue();
     auto* masters = kvCast<FOLayoutMasterSet>(getFOLayoutMasterSet());
     if (!masters)
@@ -80,8 +80,8 @@ void FOPageSequence::startFormatting()
         reportError(DRERR_FLOW_MAP_NOT_FOUND, flowMapName.toString());
 
     startSequenceCounters(ctx, this);
-    m_firstPageNumber = ctx->firstPageNumber;
-    m_firstPageIndex = ctx->absolutePageCount + 1;
+    m_firstPageNumber = ctx->pages.firstPageNumber;
+    m_firstPageIndex = ctx->pages.absolutePageCount + 1;
 
     FObject* flow = nullptr;
     if (!enterChildrenBeforeFlow(flow)) {
@@ -91,14 +91,14 @@ void FOPageSequence::startFormatting()
     if (!m_flowMap)
         checkFlowHasRegion(flow);
 
-    ctx->setNextFO(flow, false);
+    ctx->setNextFO(flow, FOVisit::kEntering);
     createPage(nullptr, false, false);
     makePagesUntilFlowPlaced();
 
     // With flow maps the flow the page took need not be the first fo:flow.
-    FObject* placed = ctx->currentFlow;
+    FObject* placed = ctx->pages.currentFlow;
     if (placed)
-        ctx->setNextFO(placed, false);
+        ctx->setNextFO(placed, FOVisit::kEntering);
     m_currentFlow = placed && placed->getFOName() == KN_flow ? static_cast<FlowFO*>(placed) : nullptr;
 }
 
@@ -116,7 +116,7 @@ bool FOPageSequence::enterChildrenBeforeFlow(FObject*& flow)
             return true;
         }
         // Entered once, its content not walked: static content is laid out on every page.
-        ctx->setNextFO(child, false);
+        ctx->setNextFO(child, FOVisit::kEntering);
         ctx->formatNext(nullptr);
     }
     return false;
@@ -133,13 +133,13 @@ void FOPageSequence::makePagesUntilFlowPlaced()
 {
     FContext* ctx = getFContext();
     std::set<KvName> seen;
-    seen.insert(masterNameOf(ctx->currentPageMaster));
+    seen.insert(masterNameOf(ctx->pages.currentPageMaster));
     // A master coming back means selection cycles without ever reaching a body for the flow:
     // its report ends the job, and the loop ends with it even where the report does not.
-    for (int32_t pages = 0; !ctx->currentFlow && pages < kMaxPagesWithoutFlow; ++pages) {
+    for (int32_t pages = 0; !ctx->pages.currentFlow && pages < kMaxPagesWithoutFlow; ++pages) {
         createPage(nullptr, false, false);
-        const KvName name = masterNameOf(ctx->currentPageMaster);
-        if (ctx->currentFlow)
+        const KvName name = masterNameOf(ctx->pages.currentPageMaster);
+        if (ctx->pages.currentFlow)
             break;
         if (!seen.insert(name).second) {
             reportError(DRERR_MISSING_REGION_BODY_FLOW, name.toString());
@@ -160,8 +160,8 @@ void FOPageSequence::endFormatting()
     // The sequence's last page ends its chain.
     page->setNodeFlag(Area::kNotLast, false);
     finishPages();
-    ctx->currentFlow = nullptr;
-    ctx->currentRegion = nullptr;
+    ctx->pages.currentFlow = nullptr;
+    ctx->pages.currentRegion = nullptr;
 }
 
 void FOPageSequence::abortFormatting()

@@ -75,7 +75,7 @@ ForcePageCountRule FOPageSequence::getForcePageCountRule()
     const FPName property(KN_force_page_count);
     const KvValue v = getPropertyValue(property);
     const FContext* ctx = getFContext();
-    const int32_t firstPage = ctx ? ctx->firstPageNumber : m_firstPageNumber;
+    const int32_t firstPage = ctx ? ctx->pages.firstPageNumber : m_firstPageNumber;
     if (v.isNull())
         return {};
     if (v.isName()) {
@@ -116,13 +116,13 @@ int32_t FOPageSequence::countMissingPages(const ForcePageCountRule& rule, const 
     int64_t counted = 0;
     switch (rule.kind) {
     case 1:
-        counted = context->pagesInSequence;
+        counted = context->pages.pagesInSequence;
         break;
     case 2:
-        counted = context->currentPageNumber;
+        counted = context->pages.currentPageNumber;
         break;
     default:
-        counted = context->absolutePageCount;
+        counted = context->pages.absolutePageCount;
         break;
     }
     const int64_t r = (int64_t(rule.remainder) - counted - adjustment) % rule.modulus;

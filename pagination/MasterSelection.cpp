@@ -62,30 +62,30 @@ FObject* FOPageSequence::selectPageMaster(bool isBlank, bool isLast)
     if (!ctx || !master)
         return nullptr;
     if (kvCast<FOSimplePageMaster>(master)) {
-        ctx->chosenConditional = nullptr;
-        ctx->currentPageMaster = master;
+        ctx->pages.chosenConditional = nullptr;
+        ctx->pages.currentPageMaster = master;
         return master;
     }
     if (!kvCast<FOPageSequenceMaster>(master))
         return nullptr;
 
-    if (!ctx->currentSubSequence) {
+    if (!ctx->pages.currentSubSequence) {
         FObject* first = kvCast<FObject>(master->getFirstChild());
         if (!first)
             return nullptr;
-        ctx->currentSubSequence = first;
-        ctx->repeatCount = 0;
+        ctx->pages.currentSubSequence = first;
+        ctx->pages.repeatCount = 0;
     }
-    FObject* specifier = ctx->currentSubSequence;
+    FObject* specifier = ctx->pages.currentSubSequence;
     const int32_t limit = repeatLimit(specifier);
-    if (limit >= 0 && ctx->repeatCount >= limit) {
+    if (limit >= 0 && ctx->pages.repeatCount >= limit) {
         FObject* next = specifier->getNextSiblingFO();
         if (!next && master->getPropertyValue(FPName(KN_repeat_page_master)).isTrue())
             next = kvCast<FObject>(master->getFirstChild());
         if (next) {
             specifier = next;
-            ctx->currentSubSequence = next;
-            ctx->repeatCount = 0;
+            ctx->pages.currentSubSequence = next;
+            ctx->pages.repeatCount = 0;
         } else {
             // The last specifier goes on being used, and every further page reports again.
             m_specifiersExhausted = true;
@@ -97,14 +97,14 @@ FObject* FOPageSequence::selectPageMaster(bool isBlank, bool isLast)
     KvName name;
     if (specifier->getFOName() != KN_repeatable_page_master_alternatives) {
         name = specifier->getRequiredValue(FPName(KN_master_reference)).getNameValue();
-        ctx->chosenConditional = nullptr;
+        ctx->pages.chosenConditional = nullptr;
     } else {
-        const bool firstPage = ctx->currentPageNumber == ctx->firstPageNumber;
+        const bool firstPage = ctx->pages.currentPageNumber == ctx->pages.firstPageNumber;
         FObject* chosen = nullptr;
         FObject* fallback = nullptr;
         for (FObject* ref = kvCast<FObject>(specifier->getFirstChild()); ref && !chosen; ref = ref->getNextSiblingFO()) {
             ref->getRequiredValue(FPName(KN_master_reference));
-            if (!oddOrEvenMatches(ref, ctx->currentPageNumber) || !blankOrNotBlankMatches(ref, isBlank))
+            if (!oddOrEvenMatches(ref, ctx->pages.currentPageNumber) || !blankOrNotBlankMatches(ref, isBlank))
                 continue;
             const KvName position = keywordOf(ref, KN_page_position);
             bool matches = false;
@@ -122,7 +122,7 @@ FObject* FOPageSequence::selectPageMaster(bool isBlank, bool isLast)
                 break;
             case KN_only:
                 matches = firstPage && isLast;
-                if (!matches && ctx->currentPageNumber <= ctx->firstPageNumber)
+                if (!matches && ctx->pages.currentPageNumber <= ctx->pages.firstPageNumber)
                     m_lastDependent = true;
                 break;
             case KN_rest:
@@ -150,7 +150,7 @@ FObject* FOPageSequence::selectPageMaster(bool isBlank, bool isLast)
             return nullptr;
         }
         name = chosen->getPropertyValue(FPName(KN_master_reference)).getNameValue();
-        ctx->chosenConditional = chosen;
+        ctx->pages.chosenConditional = chosen;
     }
 
     if (name.isNull())
@@ -162,7 +162,7 @@ FObject* FOPageSequence::selectPageMaster(bool isBlank, bool isLast)
         if (!found)
             return nullptr;
     }
-    ctx->currentPageMaster = found;
+    ctx->pages.currentPageMaster = found;
     return found;
 }
 

@@ -75,7 +75,7 @@ void FOPageSequence::createPage(Area* breakArea, bool isBlank, bool isLast)
         // cannot be placed at all.
         if (made + 1 >= kMaxPagesWithoutFlow) {
             FContext* ctx = getFContext();
-            reportError(DRERR_FLOW_NOT_ASSIGNED_ON_PAGE, masterNameText(ctx->currentPageMaster));
+            reportError(DRERR_FLOW_NOT_ASSIGNED_ON_PAGE, masterNameText(ctx->pages.currentPageMaster));
             ctx->setCurrentArea(getAreaTree()->getAreaRoot());
             return;
         }
@@ -97,7 +97,7 @@ FOPageSequence::PageOutcome FOPageSequence::makePage(Area* breakArea, bool isBla
     if (!ctx || !root)
         return PageOutcome::stop;
 
-    FlowFO* flow = kvCast<FlowFO>(ctx->currentFlow);
+    FlowFO* flow = kvCast<FlowFO>(ctx->pages.currentFlow);
     if (flow && flow == m_currentFlow && continueInNextRegion(flow, breakArea))
         return PageOutcome::done;
     if (m_currentFlow && flow && flow != m_currentFlow) {
@@ -118,29 +118,29 @@ FOPageSequence::PageOutcome FOPageSequence::makePage(Area* breakArea, bool isBla
         if (cur)
             fitFloatsAndFootnotes(cur, nullptr, false, false, isLast);
         if (breakArea)
-            moveFixedViewports(oldPage.get(), breakArea, ctx->absolutePageCount + 1);
+            moveFixedViewports(oldPage.get(), breakArea, ctx->pages.absolutePageCount + 1);
         finishPages();
     }
 
-    const int32_t newNumber = ctx->firstPageNumber + ctx->pagesInSequence;
-    ctx->currentPageNumber = newNumber;
-    ++ctx->repeatCount;
-    ++ctx->pagesInSequence;
-    ++ctx->absolutePageCount;
+    const int32_t newNumber = ctx->pages.firstPageNumber + ctx->pages.pagesInSequence;
+    ctx->pages.currentPageNumber = newNumber;
+    ++ctx->pages.repeatCount;
+    ++ctx->pages.pagesInSequence;
+    ++ctx->pages.absolutePageCount;
 
-    if (ctx->lastNumberedArea && breakArea) {
-        Area* numbered = ctx->lastNumberedArea.get();
+    if (ctx->numbering.lastNumberedArea && breakArea) {
+        Area* numbered = ctx->numbering.lastNumberedArea.get();
         if (numbered == breakArea || numbered->isDescendantOf(breakArea)) {
-            ctx->lastNumberedPage = newNumber;
-            if (ctx->lastNumberedColumn != 0)
-                ctx->lastNumberedColumn = 1;
+            ctx->numbering.lastNumberedPage = newNumber;
+            if (ctx->numbering.lastNumberedColumn != 0)
+                ctx->numbering.lastNumberedColumn = 1;
         } else {
-            ctx->lastNumberedArea = nullptr;
+            ctx->numbering.lastNumberedArea = nullptr;
         }
     }
 
-    FObject* lastMaster = ctx->currentPageMaster;
-    FObject* previousConditional = ctx->chosenConditional;
+    FObject* lastMaster = ctx->pages.currentPageMaster;
+    FObject* previousConditional = ctx->pages.chosenConditional;
     FObject* master = selectPageMaster(isBlank, isLast);
     if (!master)
         master = lastMaster;
@@ -150,16 +150,16 @@ FOPageSequence::PageOutcome FOPageSequence::makePage(Area* breakArea, bool isBla
         root->removeChild(page.get());
         return PageOutcome::stop;
     }
-    ctx->currentPageMaster = master;
+    ctx->pages.currentPageMaster = master;
 
     auto* viewport = static_cast<PageViewportArea*>(page.get());
     viewport->setFOPageMaster(master);
     viewport->setFlowEmpty(isBlank);
     viewport->setHasNormalContent(!isBlank);
     viewport->setNodeFlag(Area::kNotLast, true);
-    viewport->setNodeFlag(Area::kNotFirst, ctx->pagesInSequence != 1);
+    viewport->setNodeFlag(Area::kNotFirst, ctx->pages.pagesInSequence != 1);
     viewport->setPageNumber(newNumber);
-    viewport->setAbsPageNumber(ctx->absolutePageCount);
+    viewport->setAbsPageNumber(ctx->pages.absolutePageCount);
     viewport->setWritingMode(KvWritingMode(master->getDirectionCode() & 3u));
     ctx->beginArea(viewport);
     PageGeometry geometry(master, viewport->isVerticalText());
@@ -196,8 +196,8 @@ FOPageSequence::PageOutcome FOPageSequence::makePage(Area* breakArea, bool isBla
         ctx->setCurrentArea(nullptr);
     } else {
         ctx->setCurrentArea(placed.flowArea);
-        ctx->currentFlow = placed.flow;
-        ctx->currentRegion = placed.region;
+        ctx->pages.currentFlow = placed.flow;
+        ctx->pages.currentRegion = placed.region;
     }
     if (!ctx->getCurrentArea())
         ctx->setCurrentArea(root);
@@ -208,9 +208,9 @@ void FOPageSequence::makeRegion(RegionFO* region, Area* pageReference, PageGeome
                                 Area* breakArea, PlacedFlow& placed)
 {
     FContext* ctx = getFContext();
-    ctx->currentRegion = region;
+    ctx->pages.currentRegion = region;
     FlowFO* flow = findFlowForRegion(region);
-    while (flow && flow->isEnded() && flow->getNextFlow() && flow != ctx->currentFlow)
+    while (flow && flow->isEnded() && flow->getNextFlow() && flow != ctx->pages.currentFlow)
         flow = flow->getNextFlow();
 
     KvPtr<Area> viewportArea = createArea(KvName(KN_RegionViewportArea), pageReference);
@@ -263,7 +263,7 @@ void FOPageSequence::makeRegion(RegionFO* region, Area* pageReference, PageGeome
         placed.flow = flow;
         placed.flowArea = nf;
         placed.region = region;
-        ctx->pageCountMark = ctx->absolutePageCount;
+        ctx->pages.pageCountMark = ctx->pages.absolutePageCount;
     }
 }
 
@@ -297,7 +297,7 @@ void FOPageSequence::carryOverNoteAreas(FlowFO* flow, Area* cur, Area* breakArea
 bool FOPageSequence::continueInNextRegion(FlowFO* flow, Area* breakArea)
 {
     FContext* ctx = getFContext();
-    auto* region = kvCast<RegionFO>(ctx->currentRegion);
+    auto* region = kvCast<RegionFO>(ctx->pages.currentRegion);
     Area* page = ctx->getCurrentPage();
     if (!region || !region->getNextRegion() || !page)
         return false;
@@ -322,7 +322,7 @@ bool FOPageSequence::continueInNextRegion(FlowFO* flow, Area* breakArea)
     }
     if (!main)
         return false;
-    ctx->currentRegion = target->getFORegion();
+    ctx->pages.currentRegion = target->getFORegion();
     if (!breakArea)
         return true;
     const KvLength ip = breakArea->getIPDim();
@@ -346,7 +346,7 @@ bool FOPageSequence::isMissingFlowError(bool isBlank, bool isLast, bool hadCurre
                                         Area* breakArea, FObject* previousConditional)
 {
     FContext* ctx = getFContext();
-    FObject* specifier = ctx->currentSubSequence;
+    FObject* specifier = ctx->pages.currentSubSequence;
     if (!isBlank && !hadCurrentFlowArea && hadMaster) {
         if (m_specifiersExhausted || !specifier)
             return true;
@@ -360,7 +360,7 @@ bool FOPageSequence::isMissingFlowError(bool isBlank, bool isLast, bool hadCurre
                 return true;
             break;
         case KN_repeatable_page_master_alternatives:
-            if (ctx->chosenConditional == previousConditional &&
+            if (ctx->pages.chosenConditional == previousConditional &&
                 (hasNoRepeatLimit(specifier) || isLastSpecifier(specifier)))
                 return true;
             break;
@@ -368,7 +368,7 @@ bool FOPageSequence::isMissingFlowError(bool isBlank, bool isLast, bool hadCurre
             break;
         }
     }
-    if (ctx->absolutePageCount - ctx->pageCountMark > 99) {
+    if (ctx->pages.absolutePageCount - ctx->pages.pageCountMark > 99) {
         // The master sequence can still change, a paginated background is still being shown,
         // or force-page-count still asks for pages: such pages have no flow by design.
         if (specifier && specifier->getFOName() != KN_single_page_master_reference && !hasNoRepeatLimit(specifier))

@@ -1,0 +1,128 @@
+// Master selection through page-sequence-masters, and the masters a page sequence names.
+#include <gtest/gtest.h>
+
+#include "pagination/support/PaginationTestSupport.h"
+
+using namespace DroEngine;
+using namespace DroEngine::test;
+
+namespace {
+
+const std::string kMastersABFRL = simpleMaster("A") + simpleMaster("B") + simpleMaster("F") + simpleMaster("R") +
+                                  simpleMaster("L");
+
+// Starts the job (its first page made) and makes further pages with the flags given.
+struct Selection {
+    Job job;
+    explicit Selection(const std::string& psm, const std::string& psmAttributes = "")
+        : job(startJob(document(kMastersABFRL + "<fo:page-sequence-master master-name='psm' " + psmAttributes + ">" +
+                                    psm + "</fo:page-sequence-master>",
+                                sequenceOf("psm")),
+                       /*pull=*/false))
+    {
+    }
+    FOPageSequence* sequence() const { return job.sequence(); }
+    std::string nextPage(bool isBlank = false, bool isLast = false)
+    {
+        sequence()->createPage(nullptr, isBlank, isLast);
+        job.takeErrors();
+        return masterOf(job.pages().back());
+    }
+    std::vector<std::string> masters() const
+    {
+        std::vector<std::string> out;
+        for (Area* page : job.pages())
+            out.push_back(masterOf(page));
+        return out;
+    }
+};
+
+TEST(MasterSelection, SpecifiersAreUsedInOrderUntilExhausted)
+{
+    const std::string specifiers = "<fo:single-page-master-reference master-reference='A'/>"
+                                   "<fo:repeatable-page-master-reference master-reference='B' maximum-repeats='2'/>";
+    Selection s(specifiers);
+    s.nextPage();
+    s.nextPage();
+    EXPECT_TRUE(s.job.messages.empty());
+    EXPECT_EQ(s.nextPage(), "B");
+    EXPECT_EQ(s.masters(), (std::vector<std::string>{"A", "B", "B", "B"}));
+    ASSERT_EQ(s.job.messages.size(), 1u);
+    EXPECT_EQ(s.job.messages[0],
+              "Sub-sequence-specifiers in fo:page-sequence-master master-name=\"psm\" are exhausted.");
+    EXPECT_TRUE(s.sequence()->areSpecifiersExhausted());
+
+    // Restarting from the first specifier instead.
+    Selection restart(specifiers, "qvr:repeat-page-master='true'");
+    restart.nextPage();
+    restart.nextPage();
+    EXPECT_EQ(restart.nextPage(), "A");
+    EXPECT_TRUE(restart.job.messages.empty());
+    EXPECT_FALSE(restart.sequence()->areSpecifiersExhausted());
+}
+
+TEST(MasterSelection, ZeroRepeatsSkipsTheSpecifier)
+{
+    Selection s("<fo:repeatable-page-master-reference master-reference='A' maximum-repeats='0'/>"
+                "<fo:repeatable-page-master-reference master-reference='B'/>");
+    s.nextPage();
+    EXPECT_EQ(s.masters(), (std::vector<std::string>{"B", "B"}));
+    EXPECT_TRUE(s.job.messages.empty());
+}
+
+TEST(MasterSelection, PagePositionsAndTheLastPageFlags)
+{
+    Selection s("<fo:repeatable-page-master-alternatives>"
+                "<fo:conditional-page-master-reference master-reference='F' page-position='first'/>"
+                "<fo:conditional-page-master-reference master-reference='R' page-position='rest'/>"
+                "<fo:conditional-page-master-reference master-reference='L' page-position='last'/>"
+                "</fo:repeatable-page-master-alternatives>");
+    EXPECT_EQ(s.masters(), std::vector<std::string>{"F"});
+    EXPECT_EQ(s.nextPage(), "R");
+    EXPECT_TRUE(s.sequence()->isLastDependent());
+    EXPECT_FALSE(s.sequence()->isChosenForLast());
+    EXPECT_EQ(s.nextPage(/*isBlank=*/false, /*isLast=*/true), "L");
+    EXPECT_TRUE(s.sequence()->isChosenForLast());
+    EXPECT_TRUE(s.job.messages.empty());
+
+    // A lone last reference serves as the fallback of a page not known to be the last.
+    Selection last("<fo:repeatable-page-master-alternatives>"
+                   "<fo:conditional-page-master-reference master-reference='L' page-position='last'/>"
+                   "</fo:repeatable-page-master-alternatives>");
+    EXPECT_EQ(last.masters(), std::vector<std::string>{"L"});
+    EXPECT_TRUE(last.sequence()->isLastDependent());
+    EXPECT_FALSE(last.sequence()->isChosenForLast());
+}
+
+TEST(MasterSelection, OddAndBlankConditions)
+{
+    Selection s("<fo:repeatable-page-master-alternatives>"
+                "<fo:conditional-page-master-reference master-reference='B' blank-or-not-blank='blank'/>"
+                "<fo:conditional-page-master-reference master-reference='A' odd-or-even='odd'/>"
+                "</fo:repeatable-page-master-alternatives>");
+    EXPECT_EQ(s.masters(), std::vector<std::string>{"A"});
+    EXPECT_EQ(s.nextPage(/*isBlank=*/true), "B");
+
+    // An even page that no reference takes: nothing is chosen.
+    FContext* ctx = s.job.context();
+    ctx->pages.currentPageNumber = 2;
+    EXPECT_EQ(s.sequence()->selectPageMaster(false, false), nullptr);
+    s.job.takeErrors();
+    ASSERT_EQ(s.job.messages.size(), 1u);
+    EXPECT_EQ(s.job.messages[0], "Satisfied conditional-page-master-reference is not found in "
+                                 "fo:page-sequence-master master-name=\"psm\".");
+}
+
+TEST(MasterSelection, UnknownAndDuplicateMasterNames)
+{
+    // No page for the sequence that names no master; the next one formats.
+    Job job = startJob(document(simpleMaster("A", "page-width='100pt'") + simpleMaster("A", "page-width='200pt'"),
+                                sequenceOf("nope") + sequenceOf("A")));
+    EXPECT_EQ(job.messages, (std::vector<std::string>{"Duplicate master-name: \"A\".",
+                                                      "Page-master with master-name=\"nope\" is not found."}));
+    ASSERT_EQ(job.pages().size(), 1u);
+    EXPECT_FLOAT_EQ(job.pages()[0]->getIPDim(), 100.0f) << "pages use the first A";
+    EXPECT_EQ(job.sequence(0)->getMaster(), nullptr);
+}
+
+} // namespace
