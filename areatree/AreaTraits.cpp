@@ -598,8 +598,11 @@ KvName Area::getVisibility() const
     Area* self = const_cast<Area*>(this);
     if (!getFlag2(kFlag2VisibilityComputed)) {
         const KvNameEnum kind = getAreaName();
-        if (m_generatedBy && (kind == KN_ColumnReferenceArea || kind == KN_TableCellArea))
-            self->setNodeFlag(kHidden, getFOTrait(FPName(KN_visibility)).getNameValue() != KN_visible);
+        if (m_generatedBy && (kind == KN_ColumnReferenceArea || kind == KN_TableCellArea)) {
+            // No value (a page's column reads its region, which has no visibility) is visible.
+            const KvName visibility = getFOTrait(FPName(KN_visibility)).getNameValue();
+            self->setNodeFlag(kHidden, !visibility.isNull() && visibility != KN_visible);
+        }
         self->setFlag2(kFlag2VisibilityComputed, true);
     }
     return KvName(hasNodeFlag(kHidden) ? KN_hidden : KN_visible);
