@@ -173,6 +173,23 @@ TEST_F(AreaCursorTest, DescendEntersSimpleAndListAreasOnly)
     EXPECT_FALSE(c.descend()) << "content";
 }
 
+TEST_F(AreaCursorTest, SpecialAreaEdgesAreReachedOverPlainEdgesOnly)
+{
+    Area* item = areas.add(flow, KN_ListItemArea);
+    Area* body = areas.add(item, KN_ListItemBodyArea);
+    Area* outer = areas.add(body, KN_BlockArea);
+    Area* inner = areas.add(outer, KN_BlockArea);
+    Area* line = areas.line(inner, 0);
+    EXPECT_TRUE(blockCursor(inner, kBefore).isAtSpecialAreaStart());
+    EXPECT_TRUE(blockCursor(inner, kAfter).isAtSpecialAreaEnd());
+    EXPECT_FALSE(blockCursor(line, kBefore).isAtSpecialAreaStart()) << "lines never are";
+    EXPECT_FALSE(blockCursor(item, kBefore).isAtSpecialAreaStart()) << "the flow is no special area";
+    outer->setTrait(FPName(KN_padding_before), KvValue(KvLength(2.0f)));
+    EXPECT_FALSE(blockCursor(inner, kBefore).isAtSpecialAreaStart());
+    EXPECT_TRUE(blockCursor(inner, kAfter).isAtSpecialAreaEnd());
+    EXPECT_TRUE(blockCursor(outer, kBefore).isAtSpecialAreaStart()) << "its own padding lies inside";
+}
+
 TEST_F(AreaCursorTest, TrailingEdgesLeaveOutPaddingDiscardedAtBreaks)
 {
     struct Case {
