@@ -35,8 +35,9 @@ inline constexpr int32_t kMaxImagePages = 1 << 16;
 inline constexpr int32_t kMaxCachedImages = 256;
 
 // Element nesting of XML documents: tree code inherits properties and resolves base URIs up
-// the ancestors, and no real document comes near this depth.
-inline constexpr int32_t kMaxXmlNestingDepth = 1024;
+// the ancestors, recursively, about 640 bytes of stack a level; at this depth a formatting
+// thread with a 512 KiB stack keeps a third of it spare. No real document comes near it.
+inline constexpr int32_t kMaxXmlNestingDepth = 512;
 // Entity expansion of XML documents ("billion laughs"): once the expanded output passes the
 // threshold, it may be at most this many times the input.
 inline constexpr float kMaxXmlEntityAmplification = 100.0f;

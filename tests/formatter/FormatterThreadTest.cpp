@@ -2,16 +2,21 @@
 // for an abort while the job runs. Built and run under ThreadSanitizer in CI.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Formatter.h"
+#include "common/KvLimits.h"
 #include "common/KvNameEnum.h"
+#include "common/KvXmlParser.h"
 #include "fotree/FOTree.h"
 #include "support/PagePull.h"
 
@@ -147,6 +152,84 @@ TEST(FormatterThread, RendererThreadCountsAndAbortsWhileCorpusDocumentsFormat)
             const int abortAfter = round % 2 == 0 ? -1 : round * 3;
             EXPECT_TRUE(runWithRenderer(file, abortAfter)) << file.filename() << " round " << round;
         }
+    }
+}
+
+// The stack a host's formatting thread is promised (README); sanitizer builds take more a frame.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kSanitizerFactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr size_t kSanitizerFactor = 4;
+#else
+constexpr size_t kSanitizerFactor = 1;
+#endif
+#else
+constexpr size_t kSanitizerFactor = 1;
+#endif
+constexpr size_t kPromisedStackBytes = 512 * 1024 * kSanitizerFactor;
+
+struct NestedJob {
+    std::string document;
+    bool walkEnded = false;
+    bool parserError = true;
+};
+
+// Formats the whole document, on whatever thread calls it.
+void* formatNested(void* data)
+{
+    auto* job = static_cast<NestedJob*>(data);
+    KvPtr<Formatter> formatter(new Formatter());
+    std::istringstream in(job->document);
+    formatter->getFOTree()->load(in);
+    formatter->startFormatting();
+    job->walkEnded = droengine_test::pullPages(formatter.get());
+    job->parserError = formatter->getFOTree()->getParser()->hasError();
+    formatter->setDoneFormatting(false);
+    formatter->clearTrees();
+    return nullptr;
+}
+
+// Documents as deep as the parser allows format on a thread with the promised stack: the
+// first read of an inherited property from the innermost FO walks every ancestor.
+TEST(FormatterThread, DocumentsAtTheNestingLimitFormatOnThePromisedStack)
+{
+    struct Case {
+        const char* open;
+        const char* close;
+        const char* innermost;
+    };
+    const Case cases[] = {
+        {"<fo:wrapper>", "</fo:wrapper>", "text"},
+        {"<fo:block font-size='1.001em' start-indent='inherited-property-value(start-indent) + 1pt'>", "</fo:block>",
+         "text"},
+        {"<fo:inline>", "</fo:inline>", "<fo:inline/><fo:list-item/>"},
+        {"<fo:block-container width='99%'>", "</fo:block-container>", "<fo:block>text</fo:block>"},
+    };
+    // fo:root, fo:page-sequence, fo:flow and the innermost element take four levels.
+    const int levels = kMaxXmlNestingDepth - 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        NestedJob job;
+        job.document = "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
+                       "<fo:simple-page-master master-name='p'><fo:region-body/></fo:simple-page-master>"
+                       "</fo:layout-master-set><fo:page-sequence master-reference='p'><fo:flow flow-name='xsl-region-body'>";
+        for (int i = 0; i < levels; ++i)
+            job.document += c.open;
+        job.document += c.innermost;
+        for (int i = 0; i < levels; ++i)
+            job.document += c.close;
+        job.document += "</fo:flow></fo:page-sequence></fo:root>";
+
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, kPromisedStackBytes);
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(&thread, &attributes, formatNested, &job), 0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+        EXPECT_TRUE(job.walkEnded);
+        EXPECT_FALSE(job.parserError) << "the document lies within the limit";
     }
 }
 

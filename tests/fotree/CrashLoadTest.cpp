@@ -37,13 +37,13 @@ TEST(CrashLoadTest, ReportsWhatTheDocumentsGetWrong)
         ASSERT_GE(fo.errors.size(), e.minimumErrors);
         EXPECT_EQ(fo.errors[0].getCode(), e.firstCode) << utf8(fo.errors[0].getMessage());
     }
-    // Valid nesting a thousand levels deep is kept whole.
+    // Valid nesting just within the depth limit is kept whole.
     LoadedFO deep = loadFOFile((crash / "deep-nesting.fo").string());
     EXPECT_TRUE(deep.errors.empty());
     int depth = 0;
     for (KvNode* n = deep.tree->getRootFO(); n; n = n->getLastChild())
         ++depth;
-    EXPECT_GT(depth, 1000);
+    EXPECT_GT(depth, 500);
 }
 
 } // namespace
