@@ -318,6 +318,22 @@ TEST(XmlLoadTest, ReadsEncodingsBeyondExpatsOwn)
     KvPtr<KvDocument> doc(new KvDocument);
     doc->load(in);
     EXPECT_EQ(str(doc->getDocumentElement()->getAttribute(N("a")).getStringValue()), "\xE2\x82\xAC");
+    // Bytes the converter cannot read are an error at their place, never other text.
+    for (const char* bad : {"<?xml version='1.0' encoding='Shift_JIS'?><r>a\x93\x20" "b</r>",
+                            "<?xml version='1.0' encoding='EUC-JP'?><r>a\xC6\x41" "b</r>",
+                            "<?xml version='1.0' encoding='Shift_JIS'?><r>a\xA0" "b</r>"}) {
+        SCOPED_TRACE(bad);
+        std::istringstream in(bad);
+        KvPtr<KvDocument> doc(new KvDocument);
+        try {
+            doc->load(in);
+            doc->loadAll();
+        } catch (const KvError&) {
+        }
+        ASSERT_TRUE(doc->getParser()->hasError());
+        EXPECT_EQ(doc->getParser()->getError().getCode(), KV_XML_ERROR_SYNTAX);
+        EXPECT_EQ(doc->getParser()->getError().getColumnNumber(), static_cast<int>(std::string(bad).find("<r>a")) + 5);
+    }
     std::istringstream unknown("<?xml version='1.0' encoding='no-such-charset'?><r/>");
     KvPtr<KvDocument> doc2(new KvDocument);
     EXPECT_THROW(doc2->load(unknown), KvError);

@@ -156,15 +156,23 @@ TEST(FormatterThread, RendererThreadCountsAndAbortsWhileCorpusDocumentsFormat)
 }
 
 // The stack a host's formatting thread is promised (README); sanitizer builds take more a frame.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr size_t kSanitizerFactor = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr size_t kSanitizerFactor = 4;
-#else
-constexpr size_t kSanitizerFactor = 1;
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DROENGINE_TEST_TSAN 1
+#elif __has_feature(address_sanitizer)
+#define DROENGINE_TEST_ASAN 1
 #endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(DROENGINE_TEST_TSAN)
+// The inherited read holds each ancestor's value lock on the way up, more locks at once than
+// ThreadSanitizer's deadlock detector can follow; the stack is checked in the other builds.
+constexpr bool kNestingTestRuns = false;
+constexpr size_t kSanitizerFactor = 8;
+#elif defined(__SANITIZE_ADDRESS__) || defined(DROENGINE_TEST_ASAN)
+constexpr bool kNestingTestRuns = true;
+constexpr size_t kSanitizerFactor = 4;
 #else
+constexpr bool kNestingTestRuns = true;
 constexpr size_t kSanitizerFactor = 1;
 #endif
 constexpr size_t kPromisedStackBytes = 512 * 1024 * kSanitizerFactor;
@@ -194,6 +202,8 @@ void* formatNested(void* data)
 // first read of an inherited property from the innermost FO walks every ancestor.
 TEST(FormatterThread, DocumentsAtTheNestingLimitFormatOnThePromisedStack)
 {
+    if (!kNestingTestRuns)
+        GTEST_SKIP() << "not under ThreadSanitizer";
     struct Case {
         const char* open;
         const char* close;
