@@ -177,6 +177,8 @@ class LineArea : public BlockArea {
     DRLengthRange getContentAmount() const override { return m_contentAmount; }
     const DRLengthRange& getRunningContentAmount() const noexcept { return m_contentAmount; }
     void setRunningContentAmount(const DRLengthRange& amount) noexcept { m_contentAmount = amount; }
+    // The line ends with a hyphen that line breaking added; no line does before it hyphenates.
+    bool endsWithHyphen() const noexcept { return false; }
 
 private:
     KvLength m_baselineAfter;

@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "common/KvLock.h"
@@ -241,10 +242,10 @@ public:
     // Lines and their text: the line-breaking character classes the sequence changes, and
     // whether text is only being measured.
     struct LineState {
-        std::set<UChar32> appendedNonStarters;
-        std::set<UChar32> exceptedNonStarters;
-        std::set<UChar32> appendedNonEndOfLine;
-        std::set<UChar32> exceptedNonEndOfLine;
+        std::unordered_set<UChar32> appendedNonStarters;
+        std::unordered_set<UChar32> exceptedNonStarters;
+        std::unordered_set<UChar32> appendedNonEndOfLine;
+        std::unordered_set<UChar32> exceptedNonEndOfLine;
         bool measuring = false;
         // Set with re-formatting while a table cell is formatted on trial for automatic
         // table layout: a word longer than the line overflows instead of being split between

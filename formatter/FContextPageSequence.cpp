@@ -30,7 +30,7 @@ bool excludedNonEndOfLine(UChar32 c)
     return isSpaceOrControl(c) || KvChar::isOpenParenEtc(c);
 }
 
-void fillSet(std::set<UChar32>& set, const UnicodeString& text, bool (*excluded)(UChar32))
+void fillSet(std::unordered_set<UChar32>& set, const UnicodeString& text, bool (*excluded)(UChar32))
 {
     set.clear();
     for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {

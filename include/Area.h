@@ -225,10 +225,27 @@ public:
     // page sequence's reset rule; asking it again (not re-formatting) counts again.
     int32_t getFootnoteNumber() const;
 
-    // 7. Columns and spaces.
-    virtual int32_t getColumnNumber() const { return 0; }
-    virtual int32_t getColumnCount() const { return 0; }
-    virtual int32_t getColumnSpan() const { return 0; }
+    // 7. Columns and spaces. The column queries answer for the nearest ancestor column
+    // reference area; without one, 0 for an attached area and the column and column-count
+    // attributes for the top of a detached subtree. Column areas answer for themselves.
+    virtual int32_t getColumnNumber() const;
+    virtual int32_t getColumnCount() const;
+    virtual int32_t getColumnSpan() const;
+    virtual KvLength getColumnGap() const;
+    bool isFirstColumn() const { return getColumnNumber() == 1; }
+    bool isLastColumn() const;
+    // The last column of the page: no later column, and the flow goes on in no next region.
+    bool isLastPageColumn() const;
+    // Only areas that are not normal areas precede the area on every level up to ancestor.
+    bool isLeadingIn(const Area* ancestor) const;
+    // The area may not be broken: its own flag, or an ancestor's up to the flow.
+    bool isUnbreakable() const;
+    // Some descendant is still being filled.
+    virtual bool hasUnfinishedAreas() const;
+    // The innermost normal area at the end of the content that is still being filled; null
+    // when there is none.
+    Area* getLastUnfinishedNormalArea() const;
+    DRLengthRange getLeaderLength() const;
     virtual KvLength getContentAlignOffset() const { return KvLength(0.0f); }
     virtual void setContentAlignOffset(KvLength) {}
     virtual void setBaselineOffset(KvLength) {}

@@ -132,8 +132,8 @@ TEST(PageSequenceSetUp, StartingASequenceResetsItsCharactersNumbersAndFootnotes)
     ctx->numbering.footnoteCounter = 9;
     ctx->startPageSequence(f.pageSequence);
 
-    EXPECT_EQ(ctx->lines.appendedNonStarters, std::set<UChar32>{U'x'});
-    EXPECT_EQ(ctx->lines.exceptedNonEndOfLine, std::set<UChar32>{U'y'});
+    EXPECT_EQ(ctx->lines.appendedNonStarters, std::unordered_set<UChar32>{U'x'});
+    EXPECT_EQ(ctx->lines.exceptedNonEndOfLine, std::unordered_set<UChar32>{U'y'});
     EXPECT_EQ(ctx->pages.firstPageNumber, 5);
     EXPECT_EQ(ctx->pages.currentPageNumber, 4);
     EXPECT_EQ(ctx->pages.pagesInSequence, 0);
