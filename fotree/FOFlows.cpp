@@ -22,6 +22,12 @@ bool FOStaticContent::isValidChild(KvNode* child, KvNode*)
     return fo && (fo->isBlock() || fo->isNeutral());
 }
 
+bool FlowFO::isCurrentMainFlow() const
+{
+    const auto* sequence = kvCast<FOPageSequence>(getParentFO());
+    return sequence && sequence->getCurrentFlow() == this;
+}
+
 void FOFlow::endFormatting()
 {
     auto* sequence = kvCast<FOPageSequence>(getParentFO());

@@ -16,6 +16,8 @@ class FlowFO : public FObject {
     void setNextFlow(FlowFO* flow) noexcept { m_nextFlow = flow; }
     void setPreviousFlow(FlowFO* flow) noexcept { m_previousFlow = flow; }
     bool isEnded() const noexcept { return m_ended; }
+    // The flow its page sequence paginates at present.
+    bool isCurrentMainFlow() const;
     void setEnded(bool ended) noexcept { m_ended = ended; }
     // A page request of a flow that does not drive the pages suspends it: the flow resumes
     // in the continuation area once a page offers it a region-body.

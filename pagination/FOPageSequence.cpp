@@ -19,32 +19,6 @@ bool isFlowOrStaticContent(const FObject* fo)
     return fo->getFOName() == KN_flow || fo->getFOName() == KN_static_content;
 }
 
-// The per-sequence page counters of the context: the first page number from
-// initial-page-number (auto-odd and auto-even raise the next number to the parity asked for),
-// and the selection position reset.
-void startSequenceCounters(FContext* ctx, FOPageSequence* sequence)
-{
-    const KvValue initial = sequence->getPropertyValue(FPName(KN_initial_page_number));
-    int32_t first = 0;
-    if (initial.isNumeric()) {
-        first = initial.getIntegerValue();
-    } else {
-        const int32_t last = ctx->pages.currentPageNumber;
-        first = last + 1;
-        if (initial.isName(KvName(KN_auto_even)) && first % 2 != 0)
-            first = last + 2;
-        else if (initial.isName(KvName(KN_auto_odd)) && first % 2 == 0)
-            first = first + 1;
-    }
-    ctx->pages.firstPageNumber = first;
-    ctx->pages.currentPageNumber = first - 1;
-    ctx->pages.pagesInSequence = 0;
-    ctx->pages.repeatCount = 0;
-    ctx->pages.pageSequence = sequence;
-    ctx->pages.currentSubSequence = nullptr;
-    ctx->pages.chosenConditional = nullptr;
-}
-
 KvName masterNameOf(FObject* master)
 {
     return master ? master->getPropertyValue(FPName(KN_master_name)).getNameValue() : KvName();
@@ -79,7 +53,7 @@ void FOPageSequence::startFormatting()
     if (!flowMapName.isNull() && !m_flowMap)
         reportError(DRERR_FLOW_MAP_NOT_FOUND, flowMapName.toString());
 
-    startSequenceCounters(ctx, this);
+    ctx->startPageSequence(this);
     m_firstPageNumber = ctx->pages.firstPageNumber;
     m_firstPageIndex = ctx->pages.absolutePageCount + 1;
 

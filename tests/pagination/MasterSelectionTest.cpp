@@ -113,6 +113,34 @@ TEST(MasterSelection, OddAndBlankConditions)
                                  "fo:page-sequence-master master-name=\"psm\".");
 }
 
+TEST(MasterSelection, PagesThatTakeNoFlow)
+{
+    // After the page with the flow, a master without body repeats without limit: its pages
+    // cannot take the flow, and the first made without a flow area to come from reports it.
+    Job job = startJob(document(simpleMaster("A") + simpleMaster("N", "", "<fo:region-before extent='9pt'/>") +
+                                    "<fo:page-sequence-master master-name='psm'>"
+                                    "<fo:single-page-master-reference master-reference='A'/>"
+                                    "<fo:repeatable-page-master-reference master-reference='N'/>"
+                                    "</fo:page-sequence-master>",
+                                sequenceOf("psm")),
+                       /*pull=*/false);
+    FOPageSequence* sequence = job.sequence();
+    sequence->createPage(nullptr, false, false);
+    job.takeErrors();
+    EXPECT_EQ(job.messages, std::vector<std::string>{"fo:region-body is not given."}) << "it came from a flow area";
+    job.messages.clear();
+    sequence->createPage(nullptr, false, false);
+    job.takeErrors();
+    EXPECT_EQ(job.messages, (std::vector<std::string>{"fo:region-body is not given.",
+                                                      "fo:flow is not assigned on page: master-name=\"N\"."}));
+    // A blank page is not expected to take the flow.
+    job.messages.clear();
+    sequence->createPage(nullptr, /*isBlank=*/true, false);
+    job.takeErrors();
+    EXPECT_EQ(job.messages, std::vector<std::string>{"fo:region-body is not given."});
+    EXPECT_EQ(job.context()->getCurrentArea(), job.areaRoot()) << "no flow area to continue in";
+}
+
 TEST(MasterSelection, UnknownAndDuplicateMasterNames)
 {
     // No page for the sequence that names no master; the next one formats.
