@@ -243,6 +243,13 @@ TEST_F(AreaCursorTest, BreakPositionDropsTheConditionalSpaceBeforeIt)
         blockCursor(second, kBefore).getPositionInReferenceArea(r);
         EXPECT_FLOAT_EQ(r.getLength(), retained ? 18 : 12);
     }
+    // Padding kept at a break closes the content before it.
+    Area* outer = BlockAreas::place(areas.add(flow, KN_BlockArea), 0, 12);
+    Area* line = areas.line(outer, 0);
+    outer->setTrait(FPName(KN_padding_after), lengthConditional(4, KN_retain));
+    DRLengthRange r;
+    blockCursor(line, kAfter).getPositionInReferenceArea(r);
+    expectRange(r, 16, 16, 16, 16);
 }
 
 TEST_F(AreaCursorTest, RestackFromStopsAtTheAreaStillBeingFilled)
