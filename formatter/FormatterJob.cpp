@@ -89,7 +89,6 @@ void Formatter::startFormatting(bool)
     m_jobThread = std::this_thread::get_id();
     m_parserErrorQueued = false;
     if (m_twoPassState != TwoPassState::kSecondPass) {
-        DroFont::DRFontManager::initFont();
         if (DroFont::DRFontManager* fonts = getFontManager())
             fonts->clearError(true);
         if (DroGraphic::DRGraphicLoader* graphics = m_settings ? m_settings->getGraphicLoader() : nullptr)

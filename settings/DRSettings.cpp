@@ -158,7 +158,7 @@ void DRSettings::init()
     if (!m_fontManager) {
         m_fontManager = new DRFontManager(nullptr);
         m_fontManager->setGenericFontFamilyDefaults();
-        m_fontManager->collectFontServiceError();
+        m_fontManager->deferFontServiceCheck();
     }
     if (!m_formatterSettings)
         m_formatterSettings = new FormatterSettings();

@@ -301,11 +301,11 @@ bool DRFontManager::initFont()
 
 DRFontManager::DRFontManager(const DRFontManager* base)
 {
-    initFont();
     if (base) {
         KvMutex hold(base->m_lock);
         m_store = base->m_store;
         m_options = base->m_options;
+        m_serviceCheckPending = base->m_serviceCheckPending.load();
     } else {
         // One store for the process: a font, once opened, stays valid for every text area
         // that holds it, whichever manager made it and however long that manager lives.
@@ -456,6 +456,13 @@ void DRFontManager::addError(const KvError& error)
     m_errors.push_back(error);
 }
 
+void DRFontManager::ensureFontService()
+{
+    initFont();
+    if (m_serviceCheckPending.exchange(false))
+        collectFontServiceError();
+}
+
 void DRFontManager::collectFontServiceError()
 {
     const ServiceState& s = serviceState();
@@ -540,6 +547,7 @@ int32_t DRFontManager::getFontFileType(const UnicodeString& formatName)
 
 bool DRFontManager::findFaces(const UnicodeString& family, std::vector<DRFont::FaceInfo>& faces) const
 {
+    initFont();
     faces.clear();
     const std::u16string key = folded(family);
     if (key.empty())
@@ -595,6 +603,7 @@ DRFont* DRFontManager::fallbackFont(UChar32 ch, const char* language,
                                     const std::vector<UnicodeString>& families, int32_t weight, DRFontStyle style,
                                     float stretch, bool vertical, float smallCaps)
 {
+    ensureFontService();
     std::vector<DRFont::FaceInfo> faces;
     // First the generic families configured for the character's script.
     const int32_t script = scriptOf(ch);
@@ -668,6 +677,7 @@ DRFont* DRFontManager::selectFontEx(const UnicodeString& family, int32_t writing
                                     const DroCommon::DRLang& language, UChar32 ch, int32_t mode, int32_t weight,
                                     KvName style, KvName variant, float stretch, KvName sizeAdjust, int32_t reserved)
 {
+    ensureFontService();
     (void)sizeAdjust;
     (void)reserved;
     if (weight <= 0)
@@ -772,6 +782,7 @@ DRFont* DRFontManager::createFont(const DRFont* base, float stretch, bool exactF
 int32_t DRFontManager::appendFont(const UnicodeString& path, FS_FontFileType type, const UnicodeString& family,
                                   int32_t index, int32_t flags)
 {
+    ensureFontService();
     const UnicodeString source = UNICODE_STRING_SIMPLE("DroFont::DRFontManager::appendFont");
     {
         KvMutex hold(m_lock);

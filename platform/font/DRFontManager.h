@@ -1,6 +1,8 @@
 // Font selection, registration and the font library's errors, on fontconfig.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -59,7 +61,9 @@ public:
     DRFontManager& operator=(const DRFontManager&) = delete;
 
     // Makes the font services ready (fontconfig, FreeType); safe to call from any thread,
-    // any number of times. False when fontconfig cannot be initialised.
+    // any number of times. False when fontconfig cannot be initialised. Selection, fallback
+    // and font registration call it themselves: nothing else needs to, and a job that never
+    // asks for a font never reads the font configuration.
     static bool initFont();
 
     // Selection. family is a font-family list (comma separated, names may be quoted, generic
@@ -133,6 +137,9 @@ public:
     // Queues the problems of the font services themselves (no fonts installed, fontconfig
     // failures) met so far.
     void collectFontServiceError();
+    // As collectFontServiceError, but when the first font is asked for: the font services
+    // are then started once, on first need. A manager made from this one inherits the wait.
+    void deferFontServiceCheck() noexcept { m_serviceCheckPending = true; }
 
     // Records that ch was reported for font; false when it was recorded before.
     bool setMissingGlyph(const DRFont* font, UChar32 ch);
@@ -188,6 +195,10 @@ private:
     std::shared_ptr<Store> m_store;
     Options m_options;
     mutable KvLock m_lock;
+    // deferFontServiceCheck was called and no font has been asked for since.
+    std::atomic<bool> m_serviceCheckPending{false};
+    // Starts the font services and makes the check deferFontServiceCheck put off.
+    void ensureFontService();
     std::deque<KvError> m_errors;
     std::set<std::pair<const DRFont*, UChar32>> m_missingGlyphs;
     std::set<std::u16string> m_warnedFamilies;
