@@ -18,6 +18,7 @@
 #include "common/KvValue.h"
 #include "formatter/DREngineErrorCode.h"
 #include "fotree/FONameList.h"
+#include "fotree/WhiteSpaceHandling.h"
 #include "DRLengthRange.h"
 #include "properties/FPEvaluationContext.h"
 #include "properties/FPName.h"
@@ -390,6 +391,10 @@ private:
     // FO is being formatted: its ancestors' properties, and so their flags, are set by then.
     std::atomic<FObject*> m_fontSizeSource{nullptr};
     std::atomic<FObject*> m_whiteSpaceSource{nullptr};
+    // The white-space settings read from this FO for the FOs below it that take them from
+    // here, kept on the same terms (under the computed-value lock).
+    bool m_whiteSpaceKept = false;
+    WhiteSpaceHandling m_whiteSpaceHandling;
 };
 
 // Marker content: the FO is an fo:marker or lies inside one.

@@ -101,6 +101,8 @@ void FObject::clearFlaggedSources() noexcept
     m_fontSizeSource.store(nullptr, std::memory_order_relaxed);
     m_whiteSpaceSource.store(nullptr, std::memory_order_relaxed);
     m_enclosingCheck.store(0, std::memory_order_relaxed);
+    KvMutex hold(m_computedLock);
+    m_whiteSpaceKept = false;
 }
 
 FObject* FObject::findFlaggedFO(uint32_t flag)
@@ -158,10 +160,22 @@ WhiteSpaceHandling FObject::getWhiteSpaceHandling()
     FObject* fo = findFlaggedFO(FOFlag::hasWhiteSpaceHandling);
     if (!fo)
         fo = this;
+    const bool keep = fo->hasNodeFlag(FOFlag::beingFormatted);
+    if (keep) {
+        KvMutex hold(fo->m_computedLock);
+        if (fo->m_whiteSpaceKept)
+            return fo->m_whiteSpaceHandling;
+    }
     auto read = [fo](KvNameEnum name) { return nameOf(fo->getPropertyValue(FPName(name), nullptr, fo)); };
-    return WhiteSpaceHandling(read(KN_linefeed_treatment), read(KN_white_space_treatment),
-                              read(KN_white_space_collapse), read(KN_wrap_option), read(KN_white_space_tab_treatment),
-                              WhiteSpaceHandling::kSourceFO);
+    const WhiteSpaceHandling handling(read(KN_linefeed_treatment), read(KN_white_space_treatment),
+                                      read(KN_white_space_collapse), read(KN_wrap_option),
+                                      read(KN_white_space_tab_treatment), WhiteSpaceHandling::kSourceFO);
+    if (keep) {
+        KvMutex hold(fo->m_computedLock);
+        fo->m_whiteSpaceHandling = handling;
+        fo->m_whiteSpaceKept = true;
+    }
+    return handling;
 }
 
 DroFont::DRFont* FObject::getFont(int32_t script, DroCommon::DRLang language, bool ignoreVariant, int32_t hint,
