@@ -116,9 +116,10 @@ std::vector<hb_feature_t> featuresFor(const DRShapeParams& p, bool kerning, bool
     return f;
 }
 
-// Shapes into glyphs in logical order; clusters are indices into text.
-void runHarfBuzz(hb_font_t* font, const UChar* text, int32_t length, const DRShapeParams& p,
-                 const std::vector<hb_feature_t>& features, std::vector<DRShapedGlyph>& out)
+// Shapes into glyphs in logical order; clusters are indices into text. The script the run
+// was shaped as.
+hb_script_t runHarfBuzz(hb_font_t* font, const UChar* text, int32_t length, const DRShapeParams& p,
+                        const std::vector<hb_feature_t>& features, std::vector<DRShapedGlyph>& out)
 {
     hb_buffer_t* buf = threadBuffer();
     UChar context[2] = {p.contextBefore, p.contextAfter};
@@ -157,6 +158,47 @@ void runHarfBuzz(hb_font_t* font, const UChar* text, int32_t length, const DRSha
         g.yOffset = pos[src].y_offset;
         g.kerning = 0;
     }
+    return hb_buffer_get_script(buf);
+}
+
+// Scripts whose default positioning features move glyphs only by kerning, marks aside.
+bool positionsOnlyByKerning(hb_script_t script) noexcept
+{
+    switch (script) {
+    case HB_SCRIPT_COMMON: case HB_SCRIPT_LATIN: case HB_SCRIPT_GREEK: case HB_SCRIPT_CYRILLIC:
+    case HB_SCRIPT_HAN: case HB_SCRIPT_HIRAGANA: case HB_SCRIPT_KATAKANA: case HB_SCRIPT_HANGUL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hasMarks(const UChar* text, int32_t length) noexcept
+{
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U16_NEXT(text, i, length, c);
+        if (c >= 0x0300 && (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0)
+            return true;
+    }
+    return false;
+}
+
+// A run shaped with kerning whose advances differ from the font's own only by kerning: its
+// script positions by kerning alone, no extra feature is asked for, and no glyph is a mark
+// or was moved off its place.
+bool kerningAloneMovedGlyphs(hb_font_t* font, hb_script_t script, const UChar* text, int32_t length,
+                             const DRShapeParams& p, const std::vector<DRShapedGlyph>& glyphs)
+{
+    if (p.featureTag != 0 || !positionsOnlyByKerning(script) || hasMarks(text, length))
+        return false;
+    hb_face_t* face = hb_font_get_face(font);
+    for (const DRShapedGlyph& g : glyphs) {
+        if (g.xOffset != 0 || g.yOffset != 0 ||
+            hb_ot_layout_get_glyph_class(face, g.glyph) == HB_OT_LAYOUT_GLYPH_CLASS_MARK)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -386,12 +428,29 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
         }
     } else {
         const bool kerning = (p.options & kShapeKerning) != 0 && m_hasKerning;
-        runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, false, m_vertical), run->glyphs);
+        std::vector<DRShapedGlyph> kerned;
+        bool shapedOnce = false;
         if (kerning) {
+            // One pass with kerning; where nothing but kerning can have moved a glyph, the
+            // advance without kerning is the font's own advance of the glyph.
+            const hb_script_t script =
+                runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, true, m_vertical), kerned);
+            if (kerningAloneMovedGlyphs(m_hbFont, script, text, length, p, kerned)) {
+                for (DRShapedGlyph& g : kerned) {
+                    const int32_t nominal = getGlyphAdvance(g.glyph);
+                    g.kerning = g.advance - nominal;
+                    g.advance = nominal;
+                }
+                run->glyphs = std::move(kerned);
+                shapedOnce = true;
+            }
+        }
+        if (!shapedOnce)
+            runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, false, m_vertical), run->glyphs);
+        if (kerning && !shapedOnce) {
             // Kerning is kept apart from the advances so that it can be applied (or not)
-            // later, and left out at the end of a measured range.
-            std::vector<DRShapedGlyph> kerned;
-            runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, true, m_vertical), kerned);
+            // later, and left out at the end of a measured range: here from a second pass
+            // without kerning.
             bool same = kerned.size() == run->glyphs.size();
             for (size_t i = 0; same && i < kerned.size(); ++i)
                 same = kerned[i].glyph == run->glyphs[i].glyph && kerned[i].cluster == run->glyphs[i].cluster;

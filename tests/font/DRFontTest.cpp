@@ -63,6 +63,47 @@ TEST_F(DRFontTest, PairKerningNarrowsAV)
     EXPECT_NEAR(sans->getTextWidth2(10.0f, s, 0, 1, nullptr, kShapeKerning), sans->getCharWidth('A', 10.0f), kTolerance);
 }
 
+// Shaped with kerning, a run keeps the advances a pass without kerning gives and the same
+// glyphs, whether the advances come from the font's table (one pass) or from a second pass
+// (marks, scripts that position otherwise).
+TEST_F(DRFontTest, KernedRunsKeepTheAdvancesOfAnUnkernedPass)
+{
+    const char* const families[] = {"DejaVu Sans", "DejaVu Serif", "Liberation Serif", "IPAGothic"};
+    const char16_t* const texts[] = {u"AVATAR Te Wa To. Yo, LTA", u"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8",
+                                     u"AV A\u030AV e\u0301te", u"\u0391\u03A5\u03A4\u039F \u0410\u0423",
+                                     u"\u0645\u0631\u062D\u0628\u0627 AV"};
+    for (const char* family : families) {
+        DRFont* f = font(family);
+        if (!f)
+            continue;
+        for (const char16_t* t : texts) {
+            SCOPED_TRACE(std::string(family) + " / " + UnicodeString(t).toUTF8String<std::string>(*new std::string));
+            const UnicodeString text(t);
+            DRShapeParams plain;
+            DRShapeParams kern;
+            kern.options = kShapeKerning;
+            const auto unkerned = f->shape(text.getBuffer(), text.length(), plain);
+            const auto kerned = f->shape(text.getBuffer(), text.length(), kern);
+            ASSERT_EQ(kerned->glyphs.size(), unkerned->glyphs.size());
+            for (size_t i = 0; i < kerned->glyphs.size(); ++i) {
+                EXPECT_EQ(kerned->glyphs[i].glyph, unkerned->glyphs[i].glyph) << i;
+                EXPECT_EQ(kerned->glyphs[i].cluster, unkerned->glyphs[i].cluster) << i;
+                EXPECT_EQ(kerned->glyphs[i].advance, unkerned->glyphs[i].advance) << i;
+                EXPECT_EQ(unkerned->glyphs[i].kerning, 0) << i;
+            }
+        }
+    }
+    // The pair AV closes up in DejaVu Sans in either form of run.
+    DRFont* sans = font("DejaVu Sans");
+    ASSERT_NE(sans, nullptr);
+    for (const char16_t* t : {u"AV", u"AV\u0301"}) {
+        const UnicodeString text(t);
+        DRShapeParams kern;
+        kern.options = kShapeKerning;
+        EXPECT_EQ(sans->shape(text.getBuffer(), text.length(), kern)->glyphs[0].kerning, -131);
+    }
+}
+
 TEST_F(DRFontTest, MetricsComeFromTheTypographicValues)
 {
     DRFont* sans = font("DejaVu Sans");
