@@ -1,8 +1,10 @@
 // The work before layout: an FO document loaded, every FO's properties evaluated and its
-// text prepared, as the formatting job does it (load, start, pull pages until there are
-// none). Each case runs, round by round, beside expat parsing the same file with no handlers,
-// and reports MiB/s, FOs/s, source bytes and heap bytes per FO, and the ratio of the two
-// median times. Rows are named after the cases:
+// text prepared (long texts cut, white space, text-transform, bidi), through the hooks the
+// formatting walk runs on entering and leaving each FO, with no formatting context, so that
+// no line or page is made. Each case runs, round by round, beside expat parsing the same
+// file with no handlers, and reports MiB/s, FOs/s, source bytes and heap bytes per FO, and
+// the ratio of the two median times. The whole job (pages included) is a second row of the
+// plain paragraphs. Rows are named after the cases:
 //   (a) plain paragraphs, (b) paragraphs with 20 properties, (c) one long text node,
 //   (d) deep nesting, (e) Japanese and Arabic paragraphs;
 // then the start-up time of droformat --version and of the bundled example.
@@ -22,9 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "Bidi.h"
 #include "Formatter.h"
 #include "PreLayoutDocuments.h"
+#include "common/KvTreeIterator.h"
+#include "common/KvXmlParser.h"
 #include "fotree/FOTree.h"
+#include "fotree/TextFO.h"
+#include "text/DRBidiManager.h"
 
 extern char** environ;
 
@@ -72,6 +79,34 @@ struct JobResult {
     double fos = 0;
     double pages = 0;
 };
+
+// The hooks of the walk over the whole tree, in document order, with a bidi manager of its
+// own for the text (the walk's context would lend its own).
+JobResult prepareTree(const std::filesystem::path& path)
+{
+    JobResult r;
+    KvPtr<DroEngine::FOTree> tree(new DroEngine::FOTree());
+    tree->load(UnicodeString::fromUTF8(path.string()));
+    tree->loadAll();
+    KvPtr<DroText::DRBidiManager> bidi(new DroText::DRBidiManager(0));
+    KvTreeIterator walk(tree->getRootFO());
+    while (KvNode* node = walk.nextNode()) {
+        if (!node->isFO())
+            continue;
+        auto* fo = static_cast<DroEngine::FObject*>(node);
+        if (walk.isLeaving()) {
+            fo->afterFormatting();
+            continue;
+        }
+        fo->beforeFormatting();
+        if (auto* text = kvCast<DroEngine::TextFO>(fo))
+            DroEngine::Bidi::resolveBidi(bidi.get(), text);
+    }
+    r.clean = !tree->getParser()->hasError();
+    r.fos = double(tree->getNextFOId());
+    tree->deleteAllChildNodes();
+    return r;
+}
 
 // The job as a host runs it, to the end.
 JobResult runJob(const std::filesystem::path& path)
@@ -132,7 +167,7 @@ const std::filesystem::path& document(const std::string& name)
 
 // Engine and expat in turn on the same file, one pair per iteration; the iteration time is
 // the engine's.
-void BM_PreLayout(benchmark::State& state, const std::string& name)
+void BM_PreLayout(benchmark::State& state, const std::string& name, bool wholeJob = false)
 {
     const std::filesystem::path& path = document(name);
     const double mib = double(std::filesystem::file_size(path)) / (1 << 20);
@@ -146,7 +181,7 @@ void BM_PreLayout(benchmark::State& state, const std::string& name)
         }
         expat.push_back(secondsSince(start));
         start = Clock::now();
-        job = runJob(path);
+        job = wholeJob ? runJob(path) : prepareTree(path);
         const double seconds = secondsSince(start);
         engine.push_back(seconds);
         state.SetIterationTime(seconds);
@@ -180,6 +215,10 @@ PRELAYOUT_CASE(d_nested_100_deep, 21);
 PRELAYOUT_CASE(d_nested_1000_deep, 5);
 PRELAYOUT_CASE(e_japanese_50k, 5);
 PRELAYOUT_CASE(e_arabic_50k, 5);
+BENCHMARK_CAPTURE(BM_PreLayout, a_plain_100k_whole_job, std::string("a_plain_100k"), true)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // Wall time of one droformat run, from spawn to exit.
 void BM_StartUp(benchmark::State& state, std::vector<std::string> args)
