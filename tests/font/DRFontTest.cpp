@@ -77,8 +77,9 @@ TEST_F(DRFontTest, KernedRunsKeepTheAdvancesOfAnUnkernedPass)
         if (!f)
             continue;
         for (const char16_t* t : texts) {
-            SCOPED_TRACE(std::string(family) + " / " + UnicodeString(t).toUTF8String<std::string>(*new std::string));
             const UnicodeString text(t);
+            std::string shown;
+            SCOPED_TRACE(std::string(family) + " / " + text.toUTF8String(shown));
             DRShapeParams plain;
             DRShapeParams kern;
             kern.options = kShapeKerning;
