@@ -21,7 +21,7 @@ KvMessage::KvMessage(const UnicodeString& pattern, const UnicodeString& a0, cons
             const char16_t d = pattern.charAt(i + 1);
             if (d >= u'0' && d <= u'4') {
                 flush(i);
-                m_text.append(*args[d - u'0']);
+                m_text.append(excerpt(*args[d - u'0']));
                 i += 2;
                 literalStart = i + 1;
             }
@@ -34,7 +34,8 @@ UnicodeString KvMessage::excerpt(const UnicodeString& text)
 {
     if (text.length() <= kMaxMessageQuoteLength)
         return text;
-    int32_t cut = kMaxMessageQuoteLength;
+    // "..." counts in the limit, so that an excerpt is never cut again.
+    int32_t cut = kMaxMessageQuoteLength - 3;
     if (U16_IS_LEAD(text.charAt(cut - 1)))
         --cut;
     return UnicodeString(text, 0, cut).append(UNICODE_STRING_SIMPLE("..."));

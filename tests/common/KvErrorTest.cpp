@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/KvError.h"
+#include "common/KvLimits.h"
 #include "common/KvMessage.h"
 
 namespace {
@@ -30,6 +31,21 @@ TEST(KvMessage, ArgumentsAreInsertedAsGiven)
 {
     // Apostrophes and braces inside an argument are not processed again.
     EXPECT_EQ(KvMessage(u"''{0}'' {1}", u"it''s {1}").toString(), UnicodeString(u"'it''s {1}' "));
+}
+
+// A long argument is cut with "..." at the named limit, never inside a surrogate pair.
+TEST(KvMessage, LongArgumentsAreCut)
+{
+    const UnicodeString limit(kMaxMessageQuoteLength, u'x', kMaxMessageQuoteLength);
+    EXPECT_EQ(KvMessage(u"[{0}]", limit).toString(), UnicodeString(u"[") + limit + u"]");
+    const int32_t kept = kMaxMessageQuoteLength - 3;
+    const UnicodeString huge(1 << 20, u'x', 1 << 20);
+    EXPECT_EQ(KvMessage(u"[{0}]", huge).toString(), UnicodeString(u"[") + UnicodeString(kept, u'x', kept) + u"...]");
+    UnicodeString pairAtCut(kept - 1, u'x', kept - 1);
+    pairAtCut.append(UChar32(0x1F600)).append(u"tail");
+    const UnicodeString cut = KvMessage::excerpt(pairAtCut);
+    EXPECT_EQ(cut, UnicodeString(kept - 1, u'x', kept - 1) + u"...");
+    EXPECT_EQ(KvMessage::excerpt(cut), cut) << "cutting twice changes nothing";
 }
 
 TEST(KvError, FieldsAndDefaults)
