@@ -7,11 +7,13 @@
 #include <cstdint>
 
 #include "DRLengthRange.h"
+#include "common/KvName.h"
 #include "types/DRSide.h"
 
 namespace DroEngine {
 
 class Area;
+class FObject;
 class NormalArea;
 
 using DroCommon::DRSide;
@@ -86,6 +88,10 @@ public:
     // of simple areas without border or padding on that side.
     bool isAtSpecialAreaStart() const;
     bool isAtSpecialAreaEnd() const;
+
+    // The forced break in force at the place: auto, column, page, even-page or odd-page. fo
+    // is the formatting object whose content will start there, or null.
+    static KvName getBreakType(const AreaCursor& cursor, FObject* fo);
 
     // After an area changed size: offsets and extents from this place on, up to the first
     // area still open, and the container's running amount.
