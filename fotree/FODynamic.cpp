@@ -1,5 +1,7 @@
 #include "fotree/FODynamic.h"
 
+#include "formatter/FContext.h"
+
 namespace DroEngine {
 
 namespace {
@@ -20,6 +22,30 @@ bool FOMultiSwitch::isValidChild(KvNode* child, KvNode*)
 bool FOMultiCase::isValidChild(KvNode* child, KvNode*)
 {
     return isFlowContent(child);
+}
+
+namespace {
+
+bool isShown(FObject* multiCase)
+{
+    return multiCase->getPropertyValue(FPName(KN_starting_state)).getNameValue() == KvName(KN_show);
+}
+
+} // namespace
+
+void FOMultiCase::startFormatting()
+{
+    FContext* ctx = getFContext();
+    if (ctx && !isShown(this))
+        ctx->setNextFO(this, FOVisit::kLeaving);
+}
+
+void FOMultiCase::endFormatting()
+{
+    FContext* ctx = getFContext();
+    FObject* multiSwitch = getParentFO();
+    if (ctx && multiSwitch && isShown(this))
+        ctx->setNextFO(multiSwitch, FOVisit::kLeaving);
 }
 
 bool FOMultiToggle::isValidChild(KvNode* child, KvNode*)

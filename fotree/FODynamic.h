@@ -18,6 +18,10 @@ class FOMultiCase : public FObject {
     bool isValidChild(KvNode* child, KvNode* previous) override;
     bool canHaveText() const override { return true; }
     FO_DECLARE_PROPERTY_LISTS()
+    // Only the first case shown in its multi-switch is formatted: a hidden case skips its
+    // content, a shown one the cases after it.
+    void startFormatting() override;
+    void endFormatting() override;
 };
 
 class FOMultiToggle : public FObject {

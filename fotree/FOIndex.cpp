@@ -12,6 +12,24 @@ bool isInlineOrNeutral(const KvNode* child)
 
 } // namespace
 
+void FOIndexRangeBegin::startFormatting()
+{
+    setIdTraits();
+}
+
+void FOIndexPageCitationList::startFormatting()
+{
+    FContext* ctx = getFContext();
+    if (!ctx)
+        return;
+    ctx->setNextFO(this, FOVisit::kLeaving);
+    buildIndexPageCitationList(ctx->document, this);
+}
+
+void buildIndexPageCitationList(FContext::DocumentState&, FObject*)
+{
+}
+
 bool FOIndexKeyReference::isValidChild(KvNode* child, KvNode* previous)
 {
     if (hasFOName(child, KvName(KN_index_page_number_prefix)))

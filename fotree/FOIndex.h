@@ -2,6 +2,7 @@
 // separators, prefixes and suffixes.
 #pragma once
 
+#include "formatter/FContext.h"
 #include "fotree/FObject.h"
 
 namespace DroEngine {
@@ -10,6 +11,8 @@ class FOIndexRangeBegin : public FObject {
     FO_DECLARE_CLASS(FOIndexRangeBegin, FObject, 0xE4FA2C4Cu, KN_index_range_begin)
     bool isNeutral() const override { return true; }
     FO_DECLARE_PROPERTIES()
+    // Opens the empty area that carries the range's id and index key.
+    void startFormatting() override;
 };
 
 class FOIndexRangeEnd : public FObject {
@@ -29,6 +32,8 @@ class FOIndexPageCitationList : public FObject {
     bool isInline() const override { return true; }
     bool isValidChild(KvNode* child, KvNode* previous) override;
     FO_DECLARE_PROPERTIES()
+    // Its children are formatted only by the building of the citations.
+    void startFormatting() override;
 };
 
 // The separators, prefix and suffix hold inline content and text.
@@ -56,5 +61,9 @@ class FOIndexPageNumberSuffix : public FObject {
     bool isValidChild(KvNode* child, KvNode* previous) override;
     bool canHaveText() const override { return true; }
 };
+
+// Lays out the page citations of the list from the index-key entries of the document.
+// Index keys are not collected yet: there are no entries, and nothing is made.
+void buildIndexPageCitationList(FContext::DocumentState& indexKeyLists, FObject* listFO);
 
 } // namespace DroEngine

@@ -1,6 +1,12 @@
 #include "fotree/FOInlines.h"
 
+#include "Area.h"
+#include "Bidi.h"
 #include "common/KvChar.h"
+#include "formatter/FContext.h"
+#include "fotree/ContextAccess.h"
+#include "fotree/FOTree.h"
+#include "text/DRTextSplitter.h"
 
 namespace DroEngine {
 
@@ -90,6 +96,116 @@ bool FOFootnoteBody::isValidChild(KvNode* child, KvNode*)
 {
     const FObject* fo = kvCast<FObject>(child);
     return fo && (fo->isBlock() || fo->isNeutral());
+}
+
+// ---- Formatting hooks --------------------------------------------------------------------
+
+void FOInstreamForeignObject::startFormatting()
+{
+    FContext* ctx = getFContext();
+    if (!ctx)
+        return;
+    while (KvNode* first = getFirstChild()) {
+        if (!first->isTextNode() || !KvChar::isEmptyOrWhitespace(first->getText()))
+            break;
+        removeChild(first);
+    }
+    if (contextBeginArea(this, KvName(KN_GraphicViewportArea)))
+        contextBeginArea(this, KvName(KN_GraphicArea));
+    ctx->setNextFO(this, FOVisit::kLeaving);
+}
+
+void FOInstreamForeignObject::endFormatting()
+{
+    FContext* ctx = getFContext();
+    if (!ctx)
+        return;
+    for (const Area* area = ctx->getCurrentArea(); area && area->getGeneratedBy() == this;
+         area = ctx->getCurrentArea()) {
+        ctx->endArea();
+        if (ctx->getCurrentArea() == area)
+            break;
+    }
+}
+
+void FOBasicLink::startFormatting()
+{
+    Area* area = contextBeginArea(this, KvName(KN_InlineArea));
+    FOTree* tree = getFOTree();
+    const UnicodeString destination = getPropertyValue(FPName(KN_internal_destination)).getStringValue();
+    if (tree && tree->addPendingDestination(getFContext(), destination) && area)
+        area->setNodeFlag(Area::kLink, true);
+}
+
+void FOBasicLink::endFormatting()
+{
+    contextEndAreaOf(this);
+}
+
+void FOLeader::startFormatting()
+{
+    FContext* ctx = getFContext();
+    if (!ctx)
+        return;
+    if (DroText::DRTextSplitter* splitter = ctx->getTextSplitter()) {
+        m_savedScript = splitter->setScript(KvScript(KvScript::kLatin));
+        m_scriptSaved = true;
+    }
+    Bidi::pushResetEmbedLevel(this);
+    contextBeginArea(this, KvName(KN_LeaderArea));
+    const KvName pattern = getPropertyValue(FPName(KN_leader_pattern)).getNameValue();
+    if (pattern == KvName(KN_dots))
+        ctx->makeTextAreas(UNICODE_STRING_SIMPLE("."), nullptr);
+    if (pattern != KvName(KN_use_content) && getFirstChild())
+        ctx->setNextFO(this, FOVisit::kLeaving);
+}
+
+void FOLeader::endFormatting()
+{
+    // Only what the start hook did is undone: an inline left without a line never started.
+    contextEndAreaOf(this);
+    if (hasNodeFlag(FOFlag::bidiResetPushed))
+        Bidi::popResetEmbedLevel(this);
+    FContext* ctx = getFContext();
+    DroText::DRTextSplitter* splitter = ctx ? ctx->getTextSplitter() : nullptr;
+    if (m_scriptSaved && splitter)
+        splitter->setScript(m_savedScript);
+    m_scriptSaved = false;
+}
+
+// Markers and empty wrappers leave a wrapper empty, as does text of white space alone (it
+// would be dropped around the id area anyway), and the scan goes on after it; any other text
+// or FO gives the wrapper content. A child that is no FO ends the scan: what follows it is
+// not looked at.
+bool FOWrapper::isContentEmpty() const
+{
+    for (const KvNode* child = getFirstChild(); child; child = child->getNextSibling()) {
+        if (!child->isFO())
+            return true;
+        if (child->isTextNode()) {
+            if (!KvChar::isEmptyOrWhitespace(child->getText()))
+                return false;
+            continue;
+        }
+        const FObject* fo = static_cast<const FObject*>(child);
+        if (fo->isMarker())
+            continue;
+        const FOWrapper* wrapper = kvCast<FOWrapper>(fo);
+        if (!wrapper || !wrapper->isContentEmpty())
+            return false;
+    }
+    return true;
+}
+
+void FOWrapper::startFormatting()
+{
+    if ((hasPropertyAttribute(FPName(KN_id)) || hasPropertyAttribute(FPName(KN_index_key))) && isContentEmpty())
+        setIdTraits();
+}
+
+void FOWrapper::endFormatting()
+{
+    contextEndAreaOf(this);
 }
 
 // ---- Applicable properties ------------------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fotree/FOBidiOverride.h"
+#include "common/KvScript.h"
 #include "fotree/FObject.h"
 
 namespace DroEngine {
@@ -47,6 +48,10 @@ class FOInstreamForeignObject : public FObject {
     // Only before the foreign element.
     bool canHaveText() const override { return getLastChild() == nullptr; }
     FO_DECLARE_PROPERTY_LISTS()
+    // Drops the white space in front of the foreign element and opens a graphic viewport
+    // with its graphic area; the foreign content is not walked.
+    void startFormatting() override;
+    void endFormatting() override;
 };
 
 class FOBasicLink : public FObject {
@@ -55,6 +60,9 @@ class FOBasicLink : public FObject {
     bool isValidChild(KvNode* child, KvNode* previous) override;
     bool canHaveText() const override { return true; }
     FO_DECLARE_PROPERTY_LISTS()
+    // Opens the link's inline area, marked as a link when its destination was recorded.
+    void startFormatting() override;
+    void endFormatting() override;
 };
 
 class FOLeader : public FObject {
@@ -69,8 +77,17 @@ class FOLeader : public FObject {
     bool isBidiDone() const noexcept { return m_bidiDone; }
     void bidiDone(int32_t) noexcept { m_bidiDone = true; }
 
+    // Opens the leader area in Latin script with a reset embedding level; dots become text,
+    // and only use-content walks the children.
+    void startFormatting() override;
+    // Closes the area and restores the embedding and the script the start hook changed.
+    void endFormatting() override;
+
 private:
     bool m_bidiDone = false;
+    // The splitter's script before the start hook, while the leader is open.
+    KvScript m_savedScript;
+    bool m_scriptSaved = false;
 };
 
 class FOWrapper : public FObject {
@@ -80,6 +97,11 @@ class FOWrapper : public FObject {
     bool isValidChild(KvNode* child, KvNode* previous) override;
     bool canHaveText() const override;
     FO_DECLARE_PROPERTIES()
+    // A wrapper with an id or index key and no content of its own gets an empty area for them.
+    void startFormatting() override;
+    void endFormatting() override;
+    // Every child is a marker, an empty wrapper or white-space text (see the .cpp).
+    bool isContentEmpty() const;
 };
 
 class FOFloat : public FObject {

@@ -1,6 +1,61 @@
 #include "fotree/FOLists.h"
 
+#include "formatter/FContext.h"
+#include "fotree/ContextAccess.h"
+
 namespace DroEngine {
+
+namespace {
+
+void beginListArea(FObject* fo, KvNameEnum kind, bool splitOverflow)
+{
+    contextBeginArea(fo, KvName(kind));
+    FContext* ctx = fo->getFContext();
+    if (splitOverflow && ctx)
+        ctx->splitPageIfOverflow(/*force=*/false, nullptr);
+}
+
+} // namespace
+
+void FOListBlock::startFormatting()
+{
+    beginListArea(this, KN_ListBlockArea, /*splitOverflow=*/true);
+}
+
+void FOListBlock::endFormatting()
+{
+    contextEndAreaOf(this);
+}
+
+void FOListItem::startFormatting()
+{
+    beginListArea(this, KN_ListItemArea, /*splitOverflow=*/true);
+}
+
+void FOListItem::endFormatting()
+{
+    contextEndAreaOf(this);
+}
+
+void FOListItemLabel::startFormatting()
+{
+    beginListArea(this, KN_ListItemLabelArea, /*splitOverflow=*/false);
+}
+
+void FOListItemLabel::endFormatting()
+{
+    contextEndAreaOf(this);
+}
+
+void FOListItemBody::startFormatting()
+{
+    beginListArea(this, KN_ListItemBodyArea, /*splitOverflow=*/false);
+}
+
+void FOListItemBody::endFormatting()
+{
+    contextEndAreaOf(this);
+}
 
 bool FOListBlock::isValidChild(KvNode* child, KvNode* previous)
 {

@@ -1,5 +1,7 @@
 #include "fotree/FOPageMasters.h"
 
+#include "formatter/FContext.h"
+
 namespace DroEngine {
 
 namespace {
@@ -93,6 +95,12 @@ bool FOPageSequenceWrapper::isValidChild(KvNode* child, KvNode*)
 bool FOTitle::isValidChild(KvNode* child, KvNode*)
 {
     return isInlineOrNeutral(child);
+}
+
+void FOTitle::startFormatting()
+{
+    if (FContext* ctx = getFContext())
+        ctx->pages.pageTitle = getInnerText().trim();
 }
 
 bool FOFolioPrefix::isValidChild(KvNode* child, KvNode*)

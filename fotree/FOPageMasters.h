@@ -229,6 +229,8 @@ class FOTitle : public FObject {
     bool isValidChild(KvNode* child, KvNode* previous) override;
     bool canHaveText() const override { return true; }
     FO_DECLARE_PROPERTY_LISTS()
+    // Its text, trimmed, becomes the page sequence's title.
+    void startFormatting() override;
 };
 
 class FOFolioPrefix : public FObject {

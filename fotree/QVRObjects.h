@@ -4,8 +4,11 @@
 #pragma once
 
 #include "fotree/FObject.h"
+#include "types/DRLang.h"
 
 namespace DroEngine {
+
+class AreaRoot;
 
 class QVRObject : public FObject {
     FO_DECLARE_BASE(QVRObject, FObject, 0x3FEE9D84u)
@@ -17,11 +20,16 @@ class QVRObject : public FObject {
 class QVRODocumentInfo : public QVRObject {
     FO_DECLARE_CLASS(QVRODocumentInfo, QVRObject, 0x628E2213u, KN_document_info)
     FO_DECLARE_PROPERTIES()
+    // Sets its entry for the document (under fo:root or fo:declarations) or for the current
+    // page sequence (under fo:page-sequence; only the names a sequence may have).
+    void startFormatting() override;
 };
 
 class QVROOutputVolumeInfo : public QVRObject {
     FO_DECLARE_CLASS(QVROOutputVolumeInfo, QVRObject, 0x5A8DADB9u, KN_output_volume_info)
     FO_DECLARE_PROPERTIES()
+    // Stores its three properties (initial values where absent) in the area root.
+    void startFormatting() override;
 };
 
 class QVROFootnoteNumber : public QVRObject {
@@ -52,24 +60,34 @@ class QVROFootnoteNumberCitation : public QVRObject {
 class QVROSpacePunctuationBase : public QVRObject {
     FO_DECLARE_BASE(QVROSpacePunctuationBase, QVRObject, 0x7A2DBF4Bu)
     FO_DECLARE_PROPERTIES()
+
+    // One of the area root's punctuation-spacing setters.
+    using Setter = void (AreaRoot::*)(const DroCommon::DRLang&, char16_t, const KvValue&);
+    // Sets the space for every code unit of qvr:code-points in the language; nothing
+    // without an area root.
+    void applyPunctuationSpacing(Setter setter);
 };
 
 class QVROSpaceStartPunctuation : public QVROSpacePunctuationBase {
     FO_DECLARE_CLASS(QVROSpaceStartPunctuation, QVROSpacePunctuationBase, 0x5405F5A7u, KN_space_before_punctuation)
+    void startFormatting() override;
 };
 
 class QVROSpaceEndPunctuation : public QVROSpacePunctuationBase {
     FO_DECLARE_CLASS(QVROSpaceEndPunctuation, QVROSpacePunctuationBase, 0xC2D6FACFu, KN_space_after_punctuation)
+    void startFormatting() override;
 };
 
 class QVROSpaceBetweenDigitAndPunctuation : public QVROSpacePunctuationBase {
     FO_DECLARE_CLASS(QVROSpaceBetweenDigitAndPunctuation, QVROSpacePunctuationBase, 0x793654ADu,
                      KN_space_between_digit_and_punctuation)
+    void startFormatting() override;
 };
 
 class QVROSpaceBetweenPunctuationAndDigit : public QVROSpacePunctuationBase {
     FO_DECLARE_CLASS(QVROSpaceBetweenPunctuationAndDigit, QVROSpacePunctuationBase, 0xDA19ADD7u,
                      KN_space_between_punctuation_and_digit)
+    void startFormatting() override;
 };
 
 } // namespace DroEngine

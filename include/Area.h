@@ -394,6 +394,20 @@ public:
     virtual bool getOutputVolumeBreak() const;
     virtual UnicodeString getOutputVolumeFilename() const;
 
+    // Bookmarks and document information, kept as traits of the area root (any area
+    // forwards to it). An entry is added after the last entry of its level (1 = top) under
+    // the last entry of each higher level; one that skips a missing level is dropped.
+    void setBookmarkTree(int32_t level, const UnicodeString& title, const UnicodeString& internalDestination,
+                         const UnicodeString& externalDestination, KvName actionType, KvName startingState,
+                         KvName fontStyle, int32_t fontWeight, KvColor color, const UnicodeString& baseUri);
+    // The first top-level entry; null when there are no bookmarks.
+    KvValue getBookmarkTree() const;
+    // On this area's document-info trait: a value sets the entry, an empty one (null or an
+    // empty text) removes it and keeps the others in their order.
+    void setDocumentInfo(KvName entry, const KvValue& value);
+    // The entry of this area or of the nearest ancestor that has one; null when none has.
+    KvValue getDocumentInfo(KvName entry) const;
+
     // Revision bars.
     struct RevisionBarInfo {
         KvName style;
