@@ -2,6 +2,7 @@
 // formatting walk over small documents.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -292,8 +293,25 @@ TEST(SimpleFOHooks, ABookmarkTreeIsBuiltOutsideTheFirstOfTwoPasses)
                             "</fo:bookmark-title></fo:bookmark></fo:bookmark></fo:bookmark-tree>"
                             "<fo:page-sequence master-reference='m'><fo:flow flow-name='xsl-region-body'>"
                             "<fo:block>a</fo:block></fo:flow></fo:page-sequence></fo:root>";
+    const std::string path = testing::TempDir() + "bookmarks.fo";
+    {
+        std::ofstream out(path);
+        out << xml;
+    }
     for (const int32_t pass : {0, 1, 2}) {
-        Walk run(xml, pass);
+        Walk run(xml, pass == 2 ? 1 : pass);
+        if (pass == 2) {
+            // The second pass parses the document again, from its file.
+            run.fo = loadFOFile(path);
+            run.fo.formatter->prepareTwoPassFormatting(1);
+            run.fo.formatter->startFormatting();
+            run.ctx = run.fo.formatter->getFContext();
+            run.walkToEnd();
+            run.fo.formatter->prepareTwoPassFormatting(2);
+            run.fo.formatter->startFormatting();
+            run.ctx = run.fo.formatter->getFContext();
+            run.errors.clear();
+        }
         run.walkToEnd();
         const KvValue tree = run.root()->getBookmarkTree();
         EXPECT_EQ(run.ctx->document.bookmarkLevel, 0);
@@ -392,9 +410,16 @@ TEST(SimpleFOHooks, DocumentInformationEntriesAreRemovedByAnEmptyValue)
     root->setDocumentInfo(KvName(KN_title), KvValue(UnicodeString(u"T")));
     root->setDocumentInfo(KvName(KN_subject), KvValue(UnicodeString(u"S")));
     root->setDocumentInfo(KvName(KN_title), KvValue(UnicodeString()));
+    root->setDocumentInfo(KvName(KN_keywords), KvValue());
     const KvValue* info = root->findTraitAttribute(FPName(KN_document_info));
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->toString(), UnicodeString(u"{author:A;subject:S}"));
+    EXPECT_EQ(info->getNamedItemCount(), 2);
+    EXPECT_FALSE(info->hasNamedItem(KvName(KN_title)));
+    EXPECT_EQ(info->getNamedItem(KvName(KN_subject)).getStringValue(), UnicodeString(u"S"));
+    // An area below the root finds the root's entries.
+    KvPtr<Area> page = run.fo.formatter->getAreaTree()->createArea(KvName(KN_PageViewportArea), nullptr);
+    root->appendChild(page.get());
+    EXPECT_EQ(page->getDocumentInfo(KvName(KN_author)).getStringValue(), UnicodeString(u"A"));
 }
 
 TEST(SimpleFOHooks, OutputVolumeAndPunctuationElementsSetTheAreaRoot)
@@ -430,7 +455,8 @@ TEST(SimpleFOHooks, ColourProfilesRegisterUnderTheirKeyOnce)
     const Case cases[] = {
         {{{"color-profile-name='p' src='p.icc'", "p", u"file:///tmp/d/p.icc", nullptr},
           {"color-profile-name='p' src='q.icc'", "p", nullptr, "Duplicate color-profile-name: 'p'."}}},
-        {{{"color-profile-name='#cmyk' src='#x'", "#CMYK", u"#x", nullptr},
+        // Not resolved: the reference stays a fragment alone, its parameters the profile's items.
+        {{{"color-profile-name='#cmyk' src='#x'", "#CMYK", u"", nullptr},
           {"color-profile-name='#Cmyk' src='#y'", "#CMYK", nullptr, "Duplicate color-profile-name: '#Cmyk'."}}},
         {{{"src='a.icc'", "#RGB", u"file:///tmp/d/a.icc", nullptr},
           {"color-profile-name='#rgb' src='b.icc'", "#RGB", nullptr, "Duplicate color-profile-name: '#rgb'."}}},
@@ -446,22 +472,26 @@ TEST(SimpleFOHooks, ColourProfilesRegisterUnderTheirKeyOnce)
         loaded.tree->setDocumentUri(u"file:///tmp/d/a.fo");
         loaded.formatter->startFormatting();
         FContext* ctx = loaded.formatter->getFContext();
-        std::vector<FObject*> done;
-        for (FObject* visited = ctx->formatNext(nullptr); visited; visited = ctx->formatNext(nullptr)) {
-            if (visited->getFOName() != KvName(KN_color_profile) || ctx->isLeaving())
-                continue;
-            const Profile& p = c.profiles[done.size()];
-            done.push_back(visited);
-            const KvError error = loaded.formatter->hasError() ? loaded.formatter->popError() : KvError();
-            EXPECT_EQ(p.message ? p.message : "", utf8(error.getMessage())) << p.attributes;
+        while (ctx->formatNext(nullptr)) {
         }
-        ASSERT_EQ(done.size(), c.profiles.size());
+        std::vector<std::string> messages;
+        while (loaded.formatter->hasError())
+            messages.push_back(utf8(loaded.formatter->popError().getMessage()));
+        std::vector<std::string> expected;
+        for (const Profile& p : c.profiles)
+            if (p.message)
+                expected.push_back(p.message);
+        EXPECT_EQ(messages, expected) << c.profiles[0].attributes;
         const AreaRoot* root = kvCast<AreaRoot>(loaded.formatter->getAreaTree()->getAreaRoot());
+        EXPECT_EQ(root->getColorProfileNames(nullptr), 1);
         for (const Profile& p : c.profiles) {
             if (!p.uri)
                 continue;
             const KvValue profile = root->getColorProfile(KvName(p.key));
             EXPECT_EQ(profile.getNamedItem(KvName()).getStringValue(), UnicodeString(p.uri)) << p.attributes;
+            if (*p.uri == 0) {
+                EXPECT_TRUE(profile.getNamedItem(KvName("x")).isTrue());
+            }
         }
     }
 }
