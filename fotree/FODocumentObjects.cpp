@@ -16,11 +16,15 @@ namespace DroEngine {
 
 namespace {
 
-// The change-bar class of a change-bar FO; null for none (missing, empty or none).
-KvName changeBarClass(FObject* fo)
+// The context a change-bar FO changes and its class; null when it changes nothing: while
+// re-formatting, or for no class (missing, empty or none).
+FContext* changeBarContext(FObject* fo, KvName& cls)
 {
-    const KvName name = fo->getRequiredValue(FPName(KN_change_bar_class)).getNameValue();
-    return name == KvName(KN_none) ? KvName() : name;
+    FContext* ctx = fo->getFContext();
+    if (!ctx || ctx->isReformatting())
+        return nullptr;
+    cls = fo->getRequiredValue(FPName(KN_change_bar_class)).getNameValue();
+    return cls.isNull() || cls == KvName(KN_none) ? nullptr : ctx;
 }
 
 // font-weight as a number: the keywords normal and bold as 400 and 700.
@@ -209,11 +213,9 @@ void FOBookmarkTitle::startFormatting()
 
 void FOChangeBarBegin::startFormatting()
 {
-    FContext* ctx = getFContext();
-    if (!ctx || ctx->isReformatting())
-        return;
-    const KvName cls = changeBarClass(this);
-    if (cls.isNull())
+    KvName cls;
+    FContext* ctx = changeBarContext(this, cls);
+    if (!ctx)
         return;
     KvValue record = KvValue::makeCompound();
     record.setNamedItem(KvName(KN_change_bar_class), KvValue(cls));
@@ -227,11 +229,9 @@ void FOChangeBarBegin::startFormatting()
 
 void FOChangeBarEnd::startFormatting()
 {
-    FContext* ctx = getFContext();
-    if (!ctx || ctx->isReformatting())
-        return;
-    const KvName cls = changeBarClass(this);
-    if (cls.isNull())
+    KvName cls;
+    FContext* ctx = changeBarContext(this, cls);
+    if (!ctx)
         return;
     const KvName classItem(KN_change_bar_class);
     const KvName nextItem(KN_next);
