@@ -4,6 +4,7 @@
 #include "AreaRoot.h"
 #include "AreaTree.h"
 #include "common/KvChar.h"
+#include "common/KvLimits.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
 #include "common/KvAssert.h"
@@ -51,11 +52,12 @@ UnicodeString textOf(FObject* fo, KvNameEnum name)
 int32_t FContext::initialPageNumber(const KvValue& initial, int32_t lastPageNumber)
 {
     if (initial.isPlainNumber())
-        return initial.getIntegerValue();
-    int32_t n = lastPageNumber + 1;
+        return std::clamp(initial.getIntegerValue(), -kMaxPageNumber, kMaxPageNumber);
+    // Room for the two steps below at the top of the range.
+    int32_t n = std::min(lastPageNumber, INT32_MAX - 2) + 1;
     const KvName mode = initial.getNameValue();
     if (mode == KN_auto_even && (n & 1) != 0)
-        n = lastPageNumber + 2;
+        n += 1;
     else if (mode == KN_auto_odd && (n & 1) == 0)
         n += 1;
     return n;

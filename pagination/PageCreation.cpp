@@ -1,6 +1,9 @@
 // Page creation: every page of a document is made here. One call closes the page being
 // filled, advances the page counters, chooses the master, builds the page with its regions
 // and leaves the walk's current area in the new page's flow area.
+#include <algorithm>
+#include <cstdint>
+
 #include "AreaRoot.h"
 #include "AreaTree.h"
 #include "areatree/ReferenceAreas.h"
@@ -122,7 +125,8 @@ FOPageSequence::PageOutcome FOPageSequence::makePage(Area* breakArea, bool isBla
         finishPages();
     }
 
-    const int32_t newNumber = ctx->pages.firstPageNumber + ctx->pages.pagesInSequence;
+    const int32_t newNumber = static_cast<int32_t>(
+        std::min<int64_t>(int64_t(ctx->pages.firstPageNumber) + ctx->pages.pagesInSequence, INT32_MAX));
     ctx->pages.currentPageNumber = newNumber;
     ++ctx->pages.repeatCount;
     ++ctx->pages.pagesInSequence;

@@ -85,3 +85,6 @@ inline constexpr int32_t kMaxTableRowsSpanned = 1024;
 // Pages made one after the other without any of them taking the flow (masters whose bodies
 // never match it): past this the document cannot place its flow, and page making stops.
 inline constexpr int32_t kMaxPagesWithoutFlow = 1000;
+// Page numbers a document may ask for (initial-page-number), either sign: pages counted on
+// from it stay far inside 32 bits.
+inline constexpr int32_t kMaxPageNumber = 1 << 30;

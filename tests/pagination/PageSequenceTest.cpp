@@ -177,6 +177,14 @@ TEST(PageSequence, PageNumbers)
         numbers.emplace_back(page->getPageNumber(), page->getAbsPageNumber());
     EXPECT_EQ(numbers, (std::vector<std::pair<int32_t, int32_t>>{{7, 1}, {9, 2}, {10, 3}, {11, 4}}));
     EXPECT_EQ(job.sequence(1)->getFirstPageIndex(), 2);
+
+    // A number at the top of the range is held where counting on from it stays exact.
+    Job extreme = startJob(document(simpleMaster("A"), sequenceOf("A", "initial-page-number='2147483647'") +
+                                                           sequenceOf("A")));
+    numbers.clear();
+    for (Area* page : extreme.pages())
+        numbers.emplace_back(page->getPageNumber(), page->getAbsPageNumber());
+    EXPECT_EQ(numbers, (std::vector<std::pair<int32_t, int32_t>>{{1 << 30, 1}, {(1 << 30) + 1, 2}}));
 }
 
 TEST(PageSequence, FolioPrefixAndNextSequence)
