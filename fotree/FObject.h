@@ -267,6 +267,8 @@ public:
     // A property that must be given; a missing one is reported once per FO and property.
     KvValue getRequiredValue(FPName name);
     UnicodeString getSourceText() const;
+    // The trait under which a text's unprocessed form is kept among its specified values.
+    static FPName sourceTextName();
     KvNameEnum getOverflow(bool unused = false);
 
     // ---- XSL property-value functions ---------------------------------------------------

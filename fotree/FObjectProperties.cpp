@@ -665,9 +665,16 @@ KvValue FObject::getRequiredValue(FPName name)
     return v;
 }
 
+FPName FObject::sourceTextName()
+{
+    // Made once: a namespace name is looked up by its text.
+    static const FPName name{KvName(kTraitNamespaceUri), KvName(KN_text)};
+    return name;
+}
+
 UnicodeString FObject::getSourceText() const
 {
-    const FPName text{KvName(kTraitNamespaceUri), KvName(KN_text)};
+    const FPName text = sourceTextName();
     if (hasPropertyValue(text)) {
         KvMutex hold(m_specifiedLock);
         return m_specifiedValues->getNamedItemFast(text.getName()).getStringValue();

@@ -16,12 +16,6 @@ namespace DroEngine {
 
 namespace {
 
-// The unprocessed text of a node, kept among its specified values once processing changed it.
-FPName sourceTextName()
-{
-    return FPName(KvName(kTraitNamespaceUri), KvName(KN_text));
-}
-
 // The FO whose start follows the text: the next sibling FO, else the parent.
 FObject* followingFO(const FObject* fo)
 {
