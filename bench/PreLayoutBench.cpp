@@ -6,7 +6,8 @@
 // the ratio of the two median times. The whole job (pages included) is a second row of the
 // plain paragraphs. Rows are named after the cases:
 //   (a) plain paragraphs, (b) paragraphs with 20 properties, (c) one long text node,
-//   (d) deep nesting, (e) Japanese and Arabic paragraphs;
+//   (d) deep nesting (500 and 50 deep: the parser refuses more than 512 levels),
+//   (e) Japanese and Arabic paragraphs;
 // then the start-up time of droformat --version and of the bundled example.
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,7 @@
 #include "Bidi.h"
 #include "Formatter.h"
 #include "PreLayoutDocuments.h"
+#include "common/KvError.h"
 #include "common/KvTreeIterator.h"
 #include "common/KvXmlParser.h"
 #include "fotree/FOTree.h"
@@ -154,8 +156,9 @@ const std::filesystem::path& document(const std::string& name)
         {"b_properties_100k", [] { return prelayout::propertyParagraphs(100000); }},
         {"c_long_text_1M_words", [] { return prelayout::longText(1000000); }},
         {"c_long_text_3M_words", [] { return prelayout::longText(3000000); }},
-        {"d_nested_100_deep", [] { return prelayout::nestedBlocks(100, 10); }},
-        {"d_nested_1000_deep", [] { return prelayout::nestedBlocks(1000, 10); }},
+        // Ten times the depth, below the parser's nesting limit.
+        {"d_nested_50_deep", [] { return prelayout::nestedBlocks(50, 10); }},
+        {"d_nested_500_deep", [] { return prelayout::nestedBlocks(500, 10); }},
         {"e_japanese_50k", [] { return prelayout::scriptParagraphs(50000, false); }},
         {"e_arabic_50k", [] { return prelayout::scriptParagraphs(50000, true); }},
     };
@@ -181,7 +184,12 @@ void BM_PreLayout(benchmark::State& state, const std::string& name, bool wholeJo
         }
         expat.push_back(secondsSince(start));
         start = Clock::now();
-        job = wholeJob ? runJob(path) : prepareTree(path);
+        try {
+            job = wholeJob ? runJob(path) : prepareTree(path);
+        } catch (const KvError&) {
+            state.SkipWithError("the document was refused");
+            return;
+        }
         const double seconds = secondsSince(start);
         engine.push_back(seconds);
         state.SetIterationTime(seconds);
@@ -211,8 +219,8 @@ PRELAYOUT_CASE(a_plain_100k, 5);
 PRELAYOUT_CASE(b_properties_100k, 5);
 PRELAYOUT_CASE(c_long_text_1M_words, 3);
 PRELAYOUT_CASE(c_long_text_3M_words, 3);
-PRELAYOUT_CASE(d_nested_100_deep, 21);
-PRELAYOUT_CASE(d_nested_1000_deep, 5);
+PRELAYOUT_CASE(d_nested_50_deep, 41);
+PRELAYOUT_CASE(d_nested_500_deep, 11);
 PRELAYOUT_CASE(e_japanese_50k, 5);
 PRELAYOUT_CASE(e_arabic_50k, 5);
 BENCHMARK_CAPTURE(BM_PreLayout, a_plain_100k_whole_job, std::string("a_plain_100k"), true)
