@@ -147,6 +147,12 @@ TEST(Droformat, AnOutputNamingTheInputIsRefusedAndTheInputKept)
             EXPECT_EQ(readFile(in), text) << flag << " " << out;
         }
     }
+    const std::string settings = "<option-settings><formatter-settings pxpi=\"72\"/></option-settings>\n";
+    const fs::path kept = writeTemp("kept-settings.xml", settings);
+    RunResult r = runDroformat("'" + in.string() + "' -s '" + kept.string() + "' -o '" + kept.string() + "'");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("is the settings file"), std::string::npos) << r.output;
+    EXPECT_EQ(readFile(kept), settings);
 }
 
 } // namespace

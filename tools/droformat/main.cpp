@@ -148,8 +148,8 @@ void printWriteFailure(const char* what, const std::string& path, const KvXmlSer
                  reason.empty() ? "" : ": ", reason.c_str());
 }
 
-// True when the output names the input file itself (through any path or link): writing would
-// truncate the document while it is still being read.
+// True when the output names an input file itself (through any path or link): writing would
+// truncate the document while it is still being read, or the settings the user keeps.
 bool isInputFile(const std::string& input, const std::string& output)
 {
     struct stat in {};
@@ -315,8 +315,13 @@ int main(int argc, char** argv)
     if (rc != kExitClean || stop)
         return rc;
     for (const std::string* out : {&opts.output, &opts.foTree}) {
-        if (isInputFile(opts.input, *out)) {
-            std::fprintf(stderr, "droformat: %s is the input document; it is not overwritten\n", out->c_str());
+        const char* overwritten = nullptr;
+        if (isInputFile(opts.input, *out))
+            overwritten = "the input document";
+        else if (!opts.settings.empty() && isInputFile(opts.settings, *out))
+            overwritten = "the settings file";
+        if (overwritten) {
+            std::fprintf(stderr, "droformat: %s is %s; it is not overwritten\n", out->c_str(), overwritten);
             return kExitCannotRun;
         }
     }
