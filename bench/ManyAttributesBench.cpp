@@ -1,6 +1,6 @@
 // Loading one element with 100,000 attributes, with and without a namespace declaration for
 // each, beside expat alone on the same text: the load must stay linear in the attribute count
-// (well under a second here, and a small multiple of expat's own time).
+// (well under a second here, and a small multiple of expat's own time); so must writing it.
 #include <benchmark/benchmark.h>
 
 #include <expat.h>
@@ -51,6 +51,22 @@ void BM_LoadManyAttributes(benchmark::State& state)
     state.counters["attributes"] = kAttributes;
 }
 BENCHMARK(BM_LoadManyAttributes)->ArgName("namespaced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Writing the loaded element back out.
+void BM_SaveManyAttributes(benchmark::State& state)
+{
+    std::istringstream in(manyAttributes(state.range(0) != 0));
+    KvPtr<KvDocument> doc(new KvDocument);
+    doc->load(in);
+    doc->loadAll();
+    for (auto _ : state) {
+        std::ostringstream out;
+        if (!doc->save(out))
+            state.SkipWithError("not saved");
+        benchmark::DoNotOptimize(out.str().size());
+    }
+}
+BENCHMARK(BM_SaveManyAttributes)->ArgName("namespaced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The reference: expat with namespaces on the same text, no document built.
 void BM_ExpatManyAttributes(benchmark::State& state)

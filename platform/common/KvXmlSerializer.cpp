@@ -102,6 +102,8 @@ void KvXmlSerializer::startDocument()
     m_documentStarted = true;
     m_doctypeWritten = false;
     m_bindings.clear();
+    m_latestOfPrefix.clear();
+    m_latestOfUri.clear();
     m_elements.clear();
     m_generatedPrefixes = 0;
     m_buffer += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -147,6 +149,7 @@ void KvXmlSerializer::startElement(KvName prefix, KvName namespaceUri, KvName lo
     m_pendingNamespace = namespaceUri;
     m_pendingLocal = localName;
     m_pendingAttributes.clear();
+    m_pendingIndex.clear();
 }
 
 void KvXmlSerializer::attribute(KvName namespaceUri, KvName localName, const UnicodeString& value)
@@ -158,6 +161,25 @@ void KvXmlSerializer::attribute(KvName prefix, KvName namespaceUri, KvName local
 {
     if (!m_startTagOpen)
         return;
+    // A second value for the same name replaces the first: looked up by scanning while the tag
+    // is short, through an index once it has many attributes.
+    constexpr size_t kIndexedAttributes = 16;
+    const uint64_t key = (uint64_t(uint32_t(namespaceUri.getCode())) << 32) | uint32_t(localName.getCode());
+    if (m_pendingAttributes.size() >= kIndexedAttributes) {
+        if (m_pendingIndex.empty()) {
+            for (size_t i = 0; i < m_pendingAttributes.size(); ++i) {
+                const PendingAttribute& a = m_pendingAttributes[i];
+                m_pendingIndex.emplace((uint64_t(uint32_t(a.namespaceUri.getCode())) << 32) | uint32_t(a.localName.getCode()), i);
+            }
+        }
+        const auto [it, added] = m_pendingIndex.emplace(key, m_pendingAttributes.size());
+        if (!added) {
+            m_pendingAttributes[it->second].value = value;
+            return;
+        }
+        m_pendingAttributes.push_back({prefix, namespaceUri, localName, value});
+        return;
+    }
     for (PendingAttribute& a : m_pendingAttributes) {
         if (a.localName == localName && a.namespaceUri == namespaceUri) {
             a.value = value;
@@ -174,14 +196,9 @@ void KvXmlSerializer::attribute(KvName namespaceUri, KvName localName, const KvV
 
 KvName KvXmlSerializer::boundUri(KvName prefix, bool& found) const
 {
-    for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it) {
-        if (it->prefix == prefix) {
-            found = true;
-            return it->uri;
-        }
-    }
-    found = false;
-    return KvName();
+    const auto it = m_latestOfPrefix.find(prefix.getCode());
+    found = it != m_latestOfPrefix.end();
+    return found ? m_bindings[static_cast<size_t>(it->second)].uri : KvName();
 }
 
 bool KvXmlSerializer::isBound(KvName prefix, KvName uri) const
@@ -197,15 +214,59 @@ bool KvXmlSerializer::isBound(KvName prefix, KvName uri) const
 
 KvName KvXmlSerializer::findPrefix(KvName uri) const
 {
-    for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
-        if (it->uri == uri && !it->prefix.isNull() && isBound(it->prefix, uri))
-            return it->prefix;
+    const auto it = m_latestOfUri.find(uri.getCode());
+    for (int32_t i = it == m_latestOfUri.end() ? -1 : it->second; i >= 0;
+         i = m_bindings[static_cast<size_t>(i)].previousOfUri) {
+        const Binding& b = m_bindings[static_cast<size_t>(i)];
+        if (!b.prefix.isNull() && isBound(b.prefix, uri))
+            return b.prefix;
+    }
     return KvName();
 }
 
 void KvXmlSerializer::declare(KvName prefix, KvName uri)
 {
-    m_bindings.push_back({prefix, uri});
+    const int32_t index = static_cast<int32_t>(m_bindings.size());
+    Binding b{prefix, uri};
+    auto [p, newPrefix] = m_latestOfPrefix.emplace(prefix.getCode(), index);
+    if (!newPrefix) {
+        b.previousOfPrefix = p->second;
+        p->second = index;
+    }
+    auto [u, newUri] = m_latestOfUri.emplace(uri.getCode(), index);
+    if (!newUri) {
+        b.previousOfUri = u->second;
+        u->second = index;
+    }
+    m_bindings.push_back(b);
+}
+
+// Leaves the bindings made before mark in scope.
+void KvXmlSerializer::truncateBindings(size_t mark)
+{
+    while (m_bindings.size() > mark) {
+        const Binding& b = m_bindings.back();
+        if (b.previousOfPrefix < 0)
+            m_latestOfPrefix.erase(b.prefix.getCode());
+        else
+            m_latestOfPrefix[b.prefix.getCode()] = b.previousOfPrefix;
+        if (b.previousOfUri < 0)
+            m_latestOfUri.erase(b.uri.getCode());
+        else
+            m_latestOfUri[b.uri.getCode()] = b.previousOfUri;
+        m_bindings.pop_back();
+    }
+}
+
+// After bindings were changed in place.
+void KvXmlSerializer::reindexBindings()
+{
+    std::vector<Binding> all;
+    all.swap(m_bindings);
+    m_latestOfPrefix.clear();
+    m_latestOfUri.clear();
+    for (const Binding& b : all)
+        declare(b.prefix, b.uri);
 }
 
 void KvXmlSerializer::writeName(std::string& out, KvName prefix, KvName localName)
@@ -246,9 +307,15 @@ void KvXmlSerializer::closeStartTag(bool empty)
                 replaced = true;
             }
         }
-        for (size_t i = mark; i < m_bindings.size(); ++i)
-            if (m_bindings[i].prefix == elementPrefix)
+        bool rebound = false;
+        for (size_t i = mark; i < m_bindings.size(); ++i) {
+            if (m_bindings[i].prefix == elementPrefix) {
                 m_bindings[i].uri = m_pendingNamespace;
+                rebound = true;
+            }
+        }
+        if (rebound)
+            reindexBindings();
         if (!replaced) {
             declare(elementPrefix, m_pendingNamespace);
             declared.push_back({elementPrefix, m_pendingNamespace});
@@ -311,9 +378,10 @@ void KvXmlSerializer::closeStartTag(bool empty)
         m_buffer += '"';
     }
     m_pendingAttributes.clear();
+    m_pendingIndex.clear();
     if (empty) {
         m_buffer += "/>";
-        m_bindings.resize(mark);
+        truncateBindings(mark);
     } else {
         m_buffer += '>';
         m_elements.push_back({qname, mark});
@@ -333,7 +401,7 @@ void KvXmlSerializer::endElement()
     m_buffer += "</";
     m_buffer += e.qname;
     m_buffer += '>';
-    m_bindings.resize(e.bindingMark);
+    truncateBindings(e.bindingMark);
     m_elements.pop_back();
     maybeFlush();
 }

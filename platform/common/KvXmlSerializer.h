@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/KvName.h"
@@ -58,9 +59,14 @@ public:
     int32_t getDepth() const noexcept { return static_cast<int32_t>(m_elements.size()); }
 
 private:
+    // A namespace binding in scope, linked to the binding it shadows of the same prefix and to
+    // the one before it of the same URI, so that lookups stay constant-time however many
+    // declarations an element makes.
     struct Binding {
         KvName prefix;
         KvName uri;
+        int32_t previousOfPrefix = -1;
+        int32_t previousOfUri = -1;
     };
     struct PendingAttribute {
         KvName prefix;
@@ -78,6 +84,8 @@ private:
     KvName boundUri(KvName prefix, bool& found) const;
     KvName findPrefix(KvName uri) const;
     void declare(KvName prefix, KvName uri);
+    void truncateBindings(size_t mark);
+    void reindexBindings();
     void writeName(std::string& out, KvName prefix, KvName localName);
     void writeEscaped(const UnicodeString& text, bool inAttribute);
     void put(const std::string& s) { m_buffer += s; maybeFlush(); }
@@ -106,5 +114,9 @@ private:
     KvName m_pendingLocal;
     std::vector<PendingAttribute> m_pendingAttributes;
     std::vector<Binding> m_bindings;
+    std::unordered_map<int32_t, int32_t> m_latestOfPrefix; // name code -> binding
+    std::unordered_map<int32_t, int32_t> m_latestOfUri;
+    // Positions of the pending attributes by name, once a start tag has many.
+    std::unordered_map<uint64_t, size_t> m_pendingIndex;
     std::vector<OpenElement> m_elements;
 };

@@ -135,6 +135,46 @@ TEST(XmlSerializerTest, WritesCallsInOrderWithEscapesAndDeclarations)
               "<p:child xmlns:p=\"urn:b\" p:y=\"2\"/><none xmlns=\"\"/><!--a- -b- --><?pi x? >y?></root>");
 }
 
+// A start tag with many attributes and declarations: a repeated name still replaces its
+// value, prefixes resolve to the nearest declaration and fall back out of scope at the end.
+TEST(XmlSerializerTest, ManyAttributesAndDeclarationsKeepTheirScope)
+{
+    std::ostringstream out;
+    KvPtr<KvXmlSerializer> s = KvXmlUtil::createXmlSerializer();
+    s->setOutput(&out);
+    const KvName xmlns = KvXmlUtil::getXmlnsNamespace();
+    s->startElement(KvName(), KvName(), N("r"));
+    s->attribute(xmlns, N("q"), UNICODE_STRING_SIMPLE("urn:outer"));
+    s->startElement(KvName(), KvName(), N("e"));
+    std::string expected = "<r xmlns:q=\"urn:outer\"><e";
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        s->attribute(xmlns, N(("p" + n).c_str()), UnicodeString::fromUTF8("urn:n" + n));
+        expected += " xmlns:p" + n + "=\"urn:n" + n + "\"";
+    }
+    s->attribute(xmlns, N("q"), UNICODE_STRING_SIMPLE("urn:inner"));
+    expected += " xmlns:q=\"urn:inner\"";
+    for (int i = 0; i < 40; ++i)
+        s->attribute(KvName(), N(("a" + std::to_string(i)).c_str()), UNICODE_STRING_SIMPLE("old"));
+    s->attribute(KvName(), N("a7"), UNICODE_STRING_SIMPLE("new"));
+    s->attribute(N("urn:n33"), N("x"), UNICODE_STRING_SIMPLE("1"));
+    s->attribute(N("urn:inner"), N("y"), UNICODE_STRING_SIMPLE("2"));
+    for (int i = 0; i < 40; ++i)
+        expected += " a" + std::to_string(i) + "=\"" + (i == 7 ? "new" : "old") + "\"";
+    expected += " p33:x=\"1\" q:y=\"2\"/>";
+    s->endElement();
+    // Out of the element's scope: q is the outer binding again, p33 is gone.
+    s->startElement(KvName(), KvName(), N("f"));
+    s->attribute(N("urn:outer"), N("z"), UNICODE_STRING_SIMPLE("3"));
+    s->attribute(N("urn:n33"), N("w"), UNICODE_STRING_SIMPLE("4"));
+    expected += "<f xmlns:ns1=\"urn:n33\" q:z=\"3\" ns1:w=\"4\"/></r>";
+    s->endElement();
+    s->endElement();
+    EXPECT_TRUE(s->endDocument());
+    const std::string text = out.str();
+    EXPECT_EQ(text.substr(text.find("<r")), expected);
+}
+
 TEST(XmlSerializerTest, OutputStaysWellFormedForInconsistentTrees)
 {
     // Declarations that contradict the element's namespace, an xmlns:xml and an undeclaring
