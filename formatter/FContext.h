@@ -124,6 +124,13 @@ public:
     bool splitPageIfOverflow(bool force, FObject* fo);
     // A change of column span at a block.
     void checkSpanChange(FObject* blockFO);
+    // Lays the content of a flow reference area that moved or changed size out again: from the
+    // first area on it that starts content (not continuing content from before), everything
+    // is removed, the path down to it is begun again and the walk is set to enter its FO
+    // (a text node split at the continued text), which is thrown for the running walk step
+    // unless a page sequence walks another flow. Nothing inside markers, folio prefixes and
+    // suffixes or index citation lists.
+    void openContinuedAreas(Area* flowArea);
     // Turns text into text areas at the current position (fo null: the walk's FO): one area
     // per run of script, language and font, linked as one continued chain; a citation's
     // placeholder gives one area. Text outside any flow reference area makes nothing. The
@@ -311,6 +318,8 @@ private:
     friend class FContextSaver;
 
     void registerAreaId(KvName id, Area* area, bool ancestor, bool secondPass, const Area* areaRoot);
+    // The FO the walk resumes at for the area.
+    FObject* resumeFOOf(Area* resume);
     // The innermost inline area of the last line whose FO holds the walk's FO: the open
     // inlines a new line of block continues.
     Area* findOpenInline(FObject* block, FObject* current) const;

@@ -2,6 +2,8 @@
 // continue open inlines, the first-line mark of blocks, lines closed innermost first.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "AreaTree.h"
 #include "areatree/NormalAreas.h"
 #include "common/KvNameEnum.h"
@@ -98,6 +100,57 @@ TEST(AreasOpenedClosed, EndingALineClosesItsInlinesInnermostFirst)
     EXPECT_TRUE(inlineArea->isFinished());
     EXPECT_TRUE(line->isFinished());
     EXPECT_EQ(f.ctx()->getCurrentArea(), blockArea);
+}
+
+TEST(AreasOpenedClosed, AMovedFlowAreaIsLaidOutAgainFromTheContinuedText)
+{
+    test::LayoutFixture f("<fo:block>hello world</fo:block><fo:block>after</fo:block>");
+    FObject* block = f.flowChild(0);
+    auto* text = kvCast<FObject>(block->getFirstChild());
+    FObject* after = f.flowChild(1);
+    // Page 1 ends after "hello "; page 2 holds the continuation of the block and the next one.
+    f.openPage(1);
+    Area* first = f.open(block, KN_BlockArea);
+    f.ctx()->makeLineArea(block);
+    f.ctx()->makeTextAreas(UnicodeString(u"hello "), text);
+    auto* head = kvCast<TextArea>(f.ctx()->getCurrentLineArea()->getLastChildArea());
+    f.closePage();
+    Area* flowArea = f.openPage(2)->getFirstChildArea();
+    Area* continued = f.open(block, KN_BlockArea);
+    first->setNextContinued(continued);
+    continued->setPreviousContinued(first);
+    Area* line = f.ctx()->makeLineArea(block);
+    f.ctx()->makeTextAreas(UnicodeString(u"world"), text);
+    auto* tail = kvCast<TextArea>(line->getLastChildArea());
+    ASSERT_TRUE(head && tail);
+    head->setNextContinued(tail);
+    tail->setPreviousContinued(head);
+    tail->setStartPosition(6);
+    f.ctx()->endLine(/*force=*/true);
+    f.ctx()->endArea();
+    f.open(after, KN_BlockArea);
+    f.ctx()->endArea();
+
+    FObject* resumed = nullptr;
+    try {
+        f.ctx()->openContinuedAreas(flowArea);
+    } catch (FObject* thrown) {
+        resumed = thrown;
+    }
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(utf8(resumed->getText()), "world");
+    EXPECT_EQ(utf8(text->getText()), "hello ");
+    EXPECT_EQ(text->getNextSibling(), resumed);
+    // The continued block stays, open again and empty; the block after it is gone.
+    EXPECT_EQ(flowArea->getFirstChildArea(), continued);
+    EXPECT_EQ(continued->getNextSiblingArea(), nullptr);
+    EXPECT_EQ(continued->getFirstChildArea(), nullptr);
+    EXPECT_FALSE(continued->isFinished());
+    EXPECT_TRUE(std::isnan(float(flowArea->getBPDimRange().getOptimum())));
+    EXPECT_EQ(head->getNextContinued(), nullptr);
+    EXPECT_EQ(f.ctx()->getCurrentArea(), continued);
+    EXPECT_EQ(f.ctx()->getCurrentLineArea(), nullptr);
+    EXPECT_EQ(f.ctx()->nextFO(), resumed);
 }
 
 TEST(AreasOpenedClosedDeathTest, EndingWithNothingOpenStopsWithTheAssertionsMessage)

@@ -1,0 +1,198 @@
+// Content of a flow reference area laid out again after the area moved to another page or
+// column or changed its width: everything from the first area that continues content from
+// before is removed, and the walk resumes at the FO that made it.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Bidi.h"
+#include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "common/KvAssert.h"
+#include "common/KvNameEnum.h"
+#include "formatter/FContext.h"
+#include "fotree/FOTree.h"
+#include "fotree/FObject.h"
+#include "fotree/TextFO.h"
+#include "text/DRBidiManager.h"
+#include "text/DRTextSplitter.h"
+
+namespace DroEngine {
+
+namespace {
+
+bool insideUnflowedContent(FObject* fo)
+{
+    for (; fo; fo = fo->getParentFO())
+        if (fo->isMarker() || fo->isFolioPrefixOrSuffix() || fo->getFOName() == KN_index_page_citation_list)
+            return true;
+    return false;
+}
+
+Area* firstReferenceChild(const Area* viewport)
+{
+    for (Area* c = viewport->getFirstChildArea(); c; c = c->getNextSiblingArea())
+        if (c->isFlowReferenceArea() || c->isReferenceArea())
+            return c;
+    return nullptr;
+}
+
+// The first area that starts content on the moved area (the first of its chain), or null
+// when none can be found; path receives the areas passed on the way down.
+Area* findResumeArea(Area* flowArea, std::vector<Area*>& path)
+{
+    for (Area* a = flowArea->getFirstChildNormalArea(); a;) {
+        if (a->isLineArea() || a->isFirst())
+            return a;
+        if (a->isSpecialNormalArea()) {
+            const KvName kind = a->getAreaName();
+            if (kind == KN_BlockViewportArea) {
+                Area* reference = firstReferenceChild(a);
+                if (!reference)
+                    return nullptr;
+                path.push_back(a);
+                path.push_back(reference);
+                a = reference->getFirstChildNormalArea();
+                continue;
+            }
+            if (kind == KN_ListItemArea) {
+                path.push_back(a);
+                Area* first = a->getFirstChildArea();
+                if (first && first->getAreaName() == KN_ListItemLabelArea)
+                    return first;
+                a = first;
+                continue;
+            }
+            // Tables and other containers are not re-opened yet.
+            return nullptr;
+        }
+        path.push_back(a);
+        a = a->getFirstChildArea();
+    }
+    return nullptr;
+}
+
+// The first text area of a line, through its inline areas.
+TextArea* firstTextOfLine(const Area* line)
+{
+    for (Area* a = line->getFirstChildArea(); a;) {
+        if (TextArea* text = kvCast<TextArea>(a))
+            return text;
+        if (!a->isInline() || a->isReferenceArea())
+            return nullptr;
+        a = a->getFirstChildArea();
+    }
+    return nullptr;
+}
+
+// A removed area's predecessor in its chain ends there.
+void cutFromPrevious(Area* area)
+{
+    if (Area* previous = area->getPreviousContinued())
+        previous->setNextContinued(nullptr);
+    area->setPreviousContinued(nullptr);
+}
+
+} // namespace
+
+FObject* FContext::resumeFOOf(Area* resume)
+{
+    TextArea* text = resume->isLineArea() ? firstTextOfLine(resume) : nullptr;
+    FObject* fo = text ? text->getGeneratedBy() : resume->getGeneratedBy();
+    auto* textFO = kvCast<TextFO>(fo);
+    if (!text || text->isFirst() || !textFO)
+        return fo;
+    // The text before the continuation stays with the FO; the rest becomes a new text node
+    // that the walk enters next.
+    const UnicodeString whole = textFO->getText();
+    const int32_t at = text->getStartPosition();
+    if (at <= 0 || at >= whole.length())
+        return fo;
+    auto* tree = kvCast<FOTree>(textFO->getOwnerDocument());
+    KvNode* parent = textFO->getParentNode();
+    if (!tree || !parent)
+        return fo;
+    KvPtr<KvNode> rest = tree->createTextNodeElement(UnicodeString(whole, at), parent);
+    auto* restFO = kvCast<FObject>(rest.get());
+    if (!restFO)
+        return fo;
+    textFO->setText(UnicodeString(whole, 0, at));
+    parent->insertBefore(rest.get(), textFO->getNextSibling());
+    return restFO;
+}
+
+void FContext::openContinuedAreas(Area* flowArea)
+{
+    DR_ASSERT(flowArea, "openContinuedAreas needs the flow reference area");
+    if (!flowArea || insideUnflowedContent(getCurrentFO()))
+        return;
+    std::vector<Area*> path;
+    Area* resume = findResumeArea(flowArea, path);
+    FObject* restart = resume ? resumeFOOf(resume) : nullptr;
+    if (!restart)
+        return;
+    KvPtr<FObject> holdRestart(restart);
+    KvPtr<Area> holdResume(resume);
+
+    // What the resume FO and the FOs after it made goes.
+    for (Area* a = resume; a && a != flowArea; a = a->getParentArea()) {
+        while (Area* next = a->getNextSiblingArea()) {
+            cutFromPrevious(next);
+            removeAreaTree(next);
+        }
+    }
+    while (Area* next = flowArea->getNextContinued()) {
+        cutFromPrevious(next);
+        removeAreaTree(next);
+    }
+
+    // The path down to the resume area is open again.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    flowArea->setBPDimRange(DRLengthRange(KvLength(nan)));
+    if (auto* flow = kvCast<FlowReferenceArea>(flowArea))
+        flow->setRunningContentAmount(DRLengthRange(KvLength(0.0f)));
+    if (Area* parent = flowArea->getParentArea(); parent && parent->isFinished())
+        parent->begin();
+    if (flowArea->isFinished())
+        flowArea->begin();
+    for (Area* a : path) {
+        FObject* fo = a->getGeneratedBy();
+        if (a->isFinished() && fo && fo->getFOName() == KN_block) {
+            if (bidi.textSplitter)
+                bidi.textSplitter->resetSplitter();
+            if (fo->hasNodeFlag(FOFlag::bidiResetPushed))
+                Bidi::popResetEmbedLevel(fo, bidi.manager.get());
+            Bidi::pushResetEmbedLevel(fo, bidi.manager.get());
+        }
+        if (auto* block = kvCast<BlockArea>(a)) {
+            block->setIntrusionAdjustments(nan, nan);
+            a->setNodeFlag(Area::kIntrusionFixed, false);
+        }
+        if (a->isFinished())
+            a->begin();
+    }
+
+    Area* parent = resume->getParentArea();
+    cutFromPrevious(resume);
+    for (Area* a = parent; a; a = a->getParentArea()) {
+        a->setNextContinued(nullptr);
+        if (a == flowArea)
+            break;
+    }
+    removeAreaTree(resume);
+    m_currentArea = parent;
+    if (parent && parent->isLineArea())
+        m_currentLineArea = parent;
+    else if (parent && parent->isInline())
+        m_currentLineArea = parent->getContainingLineArea();
+    else
+        m_currentLineArea = nullptr;
+
+    setNextFO(restart, FOVisit::kEntering);
+    // The running walk step returns the FO; a page sequence laying out another flow picks it
+    // up with its own walk.
+    if (!pages.pageSequence || !pages.currentFlow || pages.currentFlow == flowArea->getGeneratedBy())
+        throw restart;
+}
+
+} // namespace DroEngine
