@@ -8,6 +8,7 @@
 #include "areatree/ReferenceAreas.h"
 #include "common/KvAssert.h"
 #include "common/KvNameEnum.h"
+#include "fotree/FOPageMasters.h"
 #include "fotree/FObject.h"
 #include "settings/DRSettings.h"
 #include "text/DRBidiManager.h"
@@ -530,8 +531,10 @@ bool FContext::trySplitOverflow(bool force, FObject* fo)
             return false;
     if (!force && !fo && m_currentArea && m_currentArea->getAreaName() == KN_TableArea)
         return false;
-    // Moving the overflow itself belongs to the page sequence, which comes with pagination.
-    return false;
+    auto* sequence = kvCast<FOPageSequence>(pages.pageSequence);
+    if (!sequence || sequence->isBlankSelected())
+        return false;
+    return sequence->splitOverflow(/*final=*/force, /*first=*/false);
 }
 
 

@@ -2,8 +2,6 @@
 // continue open inlines, the first-line mark of blocks, lines closed innermost first.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "AreaTree.h"
 #include "areatree/NormalAreas.h"
 #include "common/KvNameEnum.h"
@@ -146,7 +144,6 @@ TEST(AreasOpenedClosed, AMovedFlowAreaIsLaidOutAgainFromTheContinuedText)
     EXPECT_EQ(continued->getNextSiblingArea(), nullptr);
     EXPECT_EQ(continued->getFirstChildArea(), nullptr);
     EXPECT_FALSE(continued->isFinished());
-    EXPECT_TRUE(std::isnan(float(flowArea->getBPDimRange().getOptimum())));
     EXPECT_EQ(head->getNextContinued(), nullptr);
     EXPECT_EQ(f.ctx()->getCurrentArea(), continued);
     EXPECT_EQ(f.ctx()->getCurrentLineArea(), nullptr);
