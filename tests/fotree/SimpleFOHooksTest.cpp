@@ -285,6 +285,68 @@ TEST(SimpleFOHooks, ARootWithoutLayoutMastersIsReportedAtItsEnd)
     EXPECT_EQ(run.messages(), std::vector<std::string>{"fo:layout-master-set is not given."});
 }
 
+TEST(SimpleFOHooks, AnInitialPropertySetAfterLineContentIsReportedAndNotFormatted)
+{
+    for (const bool lineOpen : {false, true}) {
+        Walk run(inFlow("<fo:block><fo:initial-property-set color='red'/>a</fo:block>"));
+        FObject* block = run.nth(KN_block);
+        FObject* ips = run.nth(KN_initial_property_set);
+        run.ctx->setCurrentArea(run.root());
+        KvPtr<Area> area = block->createArea(KvName(KN_BlockArea), run.root());
+        run.ctx->beginArea(area.get());
+        if (lineOpen)
+            run.ctx->makeLineArea(block);
+        bool thrown = false;
+        try {
+            ips->beforeFormatting();
+        } catch (FObject* fo) {
+            thrown = fo == ips;
+        }
+        EXPECT_EQ(thrown, lineOpen);
+        run.walkToEnd();
+        const std::vector<std::string> expected =
+            lineOpen ? std::vector<std::string>{"Unexpected FO element: 'fo:initial-property-set' as first child of "
+                                                "'fo:block'."}
+                     : std::vector<std::string>{};
+        EXPECT_EQ(run.messages(), expected);
+        if (!lineOpen)
+            ips->afterFormatting();
+    }
+}
+
+TEST(SimpleFOHooks, ListFOsOpenTheirAreasInsideEachOther)
+{
+    Walk run(inFlow("<fo:block>x</fo:block><fo:list-block><fo:list-item><fo:list-item-label><fo:block>1</fo:block>"
+                    "</fo:list-item-label><fo:list-item-body><fo:block>b</fo:block></fo:list-item-body></fo:list-item>"
+                    "</fo:list-block>"));
+    run.walkInFlowArea();
+    EXPECT_TRUE(run.errors.empty()) << run.messages().front();
+    const Area* parent = nullptr;
+    for (const auto& [name, kind] : {std::pair{KN_list_block, KN_ListBlockArea}, std::pair{KN_list_item, KN_ListItemArea},
+                                     std::pair{KN_list_item_label, KN_ListItemLabelArea}}) {
+        const std::vector<Area*> areas = areasOf(run, run.nth(name));
+        ASSERT_EQ(areas.size(), 1u) << utf8(KvName(kind).toString());
+        EXPECT_EQ(areas[0]->getAreaName(), KvName(kind));
+        EXPECT_TRUE(areas[0]->isFinished());
+        if (parent) {
+            EXPECT_EQ(areas[0]->getParentArea(), parent);
+        }
+        parent = areas[0];
+    }
+    const std::vector<Area*> body = areasOf(run, run.nth(KN_list_item_body));
+    ASSERT_EQ(body.size(), 1u);
+    EXPECT_EQ(body[0]->getAreaName(), KvName(KN_ListItemBodyArea));
+    EXPECT_EQ(body[0]->getParentArea(), parent->getParentArea());
+}
+
+TEST(SimpleFOHooks, ATitleNamesItsPageSequence)
+{
+    Walk run(kRoot + kMasters + "<fo:page-sequence master-reference='m'><fo:title>  Two  words \n</fo:title>"
+             "<fo:flow flow-name='xsl-region-body'><fo:block>a</fo:block></fo:flow></fo:page-sequence></fo:root>");
+    run.walkToEnd();
+    EXPECT_EQ(run.ctx->pages.pageTitle, UnicodeString(u"Two  words"));
+}
+
 TEST(SimpleFOHooks, ABookmarkTreeIsBuiltOutsideTheFirstOfTwoPasses)
 {
     const std::string xml = kRoot + kMasters +
