@@ -242,7 +242,11 @@ UChar mapCharForLineBreak(UChar c)
     return KvChar::getLineBreak(c) == U_LB_AMBIGUOUS ? UChar(0x3042) : c;
 }
 
-UnicodeString prepareJapaneseBreakText(const UnicodeString& text, bool replaceNonStarters)
+namespace {
+
+// A copy of the text changed in place on its buffer, unit for unit.
+template <class Map>
+UnicodeString mappedCopy(const UnicodeString& text, Map map)
 {
     UnicodeString copy(text);
     const int32_t n = copy.length();
@@ -251,25 +255,26 @@ UnicodeString prepareJapaneseBreakText(const UnicodeString& text, bool replaceNo
     UChar* s = copy.getBuffer(n);
     if (!s)
         return UnicodeString(text);
-    mapMarksInPlace(s, n, Convention::Japanese);
-    for (int32_t i = 0; i < n; ++i)
-        s[i] = (replaceNonStarters && KvChar::isNonStarterJIS(s[i])) ? UChar(0x3042) : mapCharForLineBreak(s[i]);
+    map(s, n);
     copy.releaseBuffer(n);
     return copy;
 }
 
+} // namespace
+
+UnicodeString prepareJapaneseBreakText(const UnicodeString& text, bool replaceNonStarters)
+{
+    return mappedCopy(text, [replaceNonStarters](UChar* s, int32_t n) {
+        mapMarksInPlace(s, n, Convention::Japanese);
+        for (int32_t i = 0; i < n; ++i)
+            s[i] = (replaceNonStarters && KvChar::isNonStarterJIS(s[i])) ? UChar(0x3042) : mapCharForLineBreak(s[i]);
+    });
+}
+
 UnicodeString mapQuotationMarks(const UnicodeString& text, const DroCommon::DRLang& language)
 {
-    UnicodeString copy(text);
-    const int32_t n = copy.length();
-    if (n == 0)
-        return copy;
-    UChar* s = copy.getBuffer(n);
-    if (!s)
-        return UnicodeString(text);
-    mapMarksInPlace(s, n, conventionOf(language));
-    copy.releaseBuffer(n);
-    return copy;
+    const Convention convention = conventionOf(language);
+    return mappedCopy(text, [convention](UChar* s, int32_t n) { mapMarksInPlace(s, n, convention); });
 }
 
 } // namespace DroEngine
