@@ -104,6 +104,7 @@ KvPtr<Area> BlockArea::clone(bool deep) const
         block->m_extraBeforeOffset = m_extraBeforeOffset;
         block->m_blockValue = m_blockValue;
         block->m_blockFlag = m_blockFlag;
+        block->m_edgesSuppressed = m_edgesSuppressed;
     }
     return copy;
 }

@@ -33,6 +33,8 @@ class NormalArea : public Area {
     // areas share their ancestors' coordinate.
     const DRLengthRange& getOffset() const noexcept { return m_offset; }
     void setOffset(const DRLengthRange& offset) noexcept { m_offset = offset; }
+    // The space stored at the area's before (start) or after (end) edge, for space resolution.
+    DRSpace& edgeSpace(bool after) noexcept { return after ? m_spaceAfter : m_spaceBefore; }
 
 protected:
     DRLengthRange m_offset;
@@ -51,27 +53,28 @@ class BlockArea : public NormalArea {
     }
 
     bool isBlock() const override { return true; }
-    DRSpace getSpace(DRSide side) const override
-    {
-        if (side == DRSide::BEFORE)
-            return m_spaceBefore;
-        if (side == DRSide::AFTER)
-            return m_spaceAfter;
-        return DRSpace();
-    }
-    KvLength getIndent(DRSide side) const override
-    {
-        if (side == DRSide::START)
-            return m_startIndent;
-        if (side == DRSide::END)
-            return m_endIndent;
-        return KvLength(0.0f);
-    }
+    // Block layout (block/BlockArea.cpp): placing in the flow when opened, stacking when
+    // finished, and the geometry queries by side (absolute sides mapped first).
+    void begin() override;
+    void finish() override;
+    DRSpace getSpace(DRSide side) const override;
+    void setBlockSpace(DRSide side, const DRSpace& space) override;
+    KvLength getIndent(DRSide side) const override;
+    KvLength getAllocContentOffset(DRSide side) const override;
+    KvLength getPosition(DRSide side) const override;
+    void setPosition(DRSide side, KvLength value) override;
+    KvLength getAmountLimit(Area* arg) const override;
+    // Collapses the block at the top of a region: hidden, unbreakable, 0 high, without
+    // before and after edges.
+    void suppressBlockEdges();
+    bool hasSuppressedEdges() const noexcept { return m_edgesSuppressed; }
     KvLength getIntrusionAdjustment(DRSide side) const override
     {
         float v = m_intrusionAdjustment[side == DRSide::START ? 0 : 1];
         return KvLength(std::isnan(v) ? 0.0f : v);
     }
+    // NaN while unset.
+    float getStoredIntrusionAdjustment(DRSide side) const noexcept { return m_intrusionAdjustment[side == DRSide::START ? 0 : 1]; }
     // The distance clear adds before the block; it counts only while the area carries
     // kSideFloatCleared.
     float getExtraBeforeOffset() const noexcept { return m_extraBeforeOffset; }
@@ -83,7 +86,8 @@ protected:
     float m_intrusionAdjustment[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
     float m_extraBeforeOffset = 0.0f;
     int32_t m_blockValue = 0;
-    bool m_blockFlag = true;
+    bool m_blockFlag = true; // natural width
+    bool m_edgesSuppressed = false;
 };
 
 class BeforeFloatArea : public BlockArea {

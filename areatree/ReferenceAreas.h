@@ -206,6 +206,11 @@ class FlowReferenceArea : public AbsoluteReferenceArea {
     void alignContent();
     void shrinkToContentWidth(KvLength width);
     void adjustSideFloatIntrusion();
+    // Sets a child's block offset from the running amount when it begins, after resolving the
+    // spaces before it (block/PlaceChild.cpp).
+    void placeChild(Area* child);
+    // Refinishes the area and every area below it, parents first.
+    static void refinishSubtree(Area* area);
     // The lowest side-float bottom, over the floats anchored before stop (all without stop);
     // 0 when no float counts.
     KvLength getSideFloatOverhang(const Area* stop, bool clamp) const;

@@ -252,6 +252,7 @@ public:
     virtual KvLength getBaselineOffset() const { return KvLength(0.0f); }
     virtual KvLength getBaselineOffsetTotal() const { return KvLength(0.0f); }
     virtual DRSpace getSpace(DRSide) const { return DRSpace(); }
+    virtual void setBlockSpace(DRSide, const DRSpace&) {}
     virtual KvLength getIndent(DRSide) const { return KvLength(0.0f); }
     // The start (side start) or end (any other side) adjustment side floats impose; 0 unset.
     virtual KvLength getIntrusionAdjustment(DRSide) const { return KvLength(0.0f); }
@@ -320,6 +321,11 @@ public:
     bool isBpIpSwapped() const;
     // inside and outside by the parity of the page number; other names unchanged.
     KvName whichSide(KvName side) const;
+    // Side-float intrusion (areatree/SideFloatIntrusion.cpp): moves a block below the floats it
+    // must clear and stores the start and end adjustments that narrow it.
+    void setIntrusionAdjustment(bool ignoreClear);
+    void setSideFloatClearedFlag(bool on) noexcept { setNodeFlag(kSideFloatCleared, on); }
+    void setSideFloatIntrusionFlag(bool on) noexcept { setNodeFlag(kIntrusionFixed, on); }
     KvLength getReferenceBPDim(bool perpendicular, bool includeInline) const;
     KvLength getReferenceIPDim(bool perpendicular, bool includeInline) const;
     KvLength getReferenceWidth(bool perpendicular, bool stored) const;

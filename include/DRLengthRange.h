@@ -114,6 +114,15 @@ public:
     bool isSuppressed() const noexcept { return m_suppressed; }
     bool isMaximumDefaulted() const noexcept { return m_maximumDefaulted; }
     void setSuppressed() noexcept { m_suppressed = true; }
+    // Space resolution: the specified range whatever the suppression, the flag itself, and
+    // the merged minimum and maximum of a run's winner.
+    const DRLengthRange& getSpecifiedRange() const noexcept { return m_range; }
+    void setSuppressedFlag(bool suppressed) noexcept { m_suppressed = suppressed; }
+    void setMinMax(KvLength minimum, KvLength maximum) noexcept
+    {
+        m_range.setMinimum(minimum);
+        m_range.setMaximum(maximum);
+    }
     // At a break (true) a discardable space is suppressed; otherwise suppression is cleared.
     void resolveConditionality(bool atBreak) noexcept { m_suppressed = m_conditional && atBreak; }
     bool isForcing() const noexcept { return m_precedence == kForce; }

@@ -38,7 +38,8 @@ TEST_F(FlowReferenceAreaTest, StackingMovesTheAmountPastEachChild)
     kvCast<NormalArea>(block)->setSpaces(DRSpace(), space(6));
     flow->stackFinishedChild(block);
     expectRange(block->storedBPDimRange(), 14, 14, 14, 14);
-    expectRange(flow->getRunningContentAmount(), 20, 20, 20, 20);
+    // Both conditional spaces end the flow: suppressed while nothing follows them.
+    expectRange(flow->getRunningContentAmount(), 12, 12, 12, 12);
 
     // A viewport without a height counts as zero; a suppressed space after adds nothing.
     Area* viewport = BlockAreas::place(areas.add(flow, KN_BlockViewportArea), 20, 0);
