@@ -60,19 +60,18 @@ bool isUselessLine(const Area* line)
     return true;
 }
 
-// The ids of the areas of a line that is removed stay with the block after it.
+// The ids of the areas of a line that is removed stay with the block after it: an entry that
+// names one of them (under its own FO's id or an enclosing inline's) names the block.
 void moveLineIds(FContext* context, Area* line, Area* to)
 {
-    for (KvNode* n = line; n; n = n->getFirstChild()) {
-        if (!n->isArea())
-            break;
+    const Area* block = line->getParentArea();
+    const FObject* stop = block ? block->getGeneratedBy() : nullptr;
+    const FPName idProperty(KN_id);
+    for (KvNode* n = line; n && n->isArea(); n = n->getFirstChild()) {
         Area* a = static_cast<Area*>(static_cast<KvElement*>(n));
-        const KvValue id = a->getTrait(FPName(KN_id));
-        if (!id.isNull() && a->hasNodeFlag(Area::kIdRegistered)) {
-            moveIdMapEntry(context, id.getNameValue(), a, to);
-            to->setNodeFlag(Area::kIdRegistered, true);
-            if (to->getTrait(FPName(KN_id)).isNull())
-                to->setTrait(FPName(KN_id), id);
+        for (FObject* f = a->getGeneratedBy(); f && f != stop; f = f->getParentFO()) {
+            if (f->hasPropertyAttribute(idProperty))
+                moveIdMapEntry(context, f->getPropertyValue(idProperty).getNameValue(), a, to);
         }
     }
 }
