@@ -12,6 +12,8 @@
 
 namespace DroEngine {
 
+class AreaCursor;
+
 class AbsoluteReferenceArea : public Area {
     DR_DECLARE_ABSTRACT_AREA(AbsoluteReferenceArea, Area, 0xf412b78cu)
 
@@ -42,6 +44,9 @@ class AbsoluteReferenceArea : public Area {
     KvPtr<Area> clone(bool deep) const override;
     // Degrees, already normalised to 0, 90, 180 or 270.
     void setReferenceOrientation(int32_t degrees) noexcept { m_referenceOrientation = degrees; }
+    // The position as stored on a relative side (0 before, 1 after, 2 start, 3 end): NaN while
+    // unset, without the answer getPosition derives from the opposite side.
+    KvLength getStoredPosition(int32_t index) const noexcept { return index >= 0 && index < 4 ? m_positions[index] : KvLength(0.0f); }
 
 protected:
     void setAllPositions(KvLength value) noexcept
@@ -214,6 +219,8 @@ class FlowReferenceArea : public AbsoluteReferenceArea {
     // The lowest side-float bottom, over the floats anchored before stop (all without stop);
     // 0 when no float counts.
     KvLength getSideFloatOverhang(const Area* stop, bool clamp) const;
+    // The lowest bottom of the side floats that matter at the cursor's boundary.
+    KvLength getSideFloatBottomAt(const AreaCursor& cursor) const;
     void remakeLineNumberAreas();
 
 private:
@@ -265,6 +272,12 @@ class SideFloatArea : public FlowReferenceArea {
     Area* getAnchor() const noexcept { return m_anchor.get(); }
     void setAnchor(Area* anchor) { m_anchor = anchor; }
     KvPtr<Area> clone(bool deep) const override;
+    float getStoredIntrusionAdjustment(DRSide side) const noexcept { return m_intrusionAdjustment[side == DRSide::START ? 0 : 1]; }
+    void setIntrusionAdjustments(float start, float end) noexcept
+    {
+        m_intrusionAdjustment[0] = start;
+        m_intrusionAdjustment[1] = end;
+    }
 
 private:
     float m_intrusionAdjustment[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};

@@ -324,6 +324,13 @@ public:
     // Side-float intrusion (areatree/SideFloatIntrusion.cpp): moves a block below the floats it
     // must clear and stores the start and end adjustments that narrow it.
     void setIntrusionAdjustment(bool ignoreClear);
+    // The side a float value stands for on the area's page: inside and outside by parity.
+    KvName getResolvedFloatPosition(KvName floatValue) const { return whichSide(floatValue); }
+    // The next block position below pos at which the side floats before the area change (0
+    // when none); whether a band of the area's height at pos is free of floats on the clear
+    // side, with the start and end intrusion of the floats beside it (NaN when none).
+    KvLength getNextSideFloatSpacePos(KvLength pos, KvName side) const;
+    bool getSideFloatSpaceStartEndPos(KvLength pos, KvName clear, KvLength& startIntrusion, KvLength& endIntrusion) const;
     void setSideFloatClearedFlag(bool on) noexcept { setNodeFlag(kSideFloatCleared, on); }
     void setSideFloatIntrusionFlag(bool on) noexcept { setNodeFlag(kIntrusionFixed, on); }
     KvLength getReferenceBPDim(bool perpendicular, bool includeInline) const;
