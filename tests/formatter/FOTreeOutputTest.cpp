@@ -33,7 +33,7 @@ const char* const kDocuments[] = {
     "wrapper_text-transform_2", "block_bidi_jira2258", "block_bidi_jira2303", "page-number_bidi_jira2410",
     "basic-link_height_writing-mode_rl", "marker_white-space-collapse", "marker_font-size",
     "character_border_padding", "block_font-size_relative", "block_hyphenation_kerning_non_bmp",
-    "block_bug39414", "simple-line-breaking",
+    "block_white-space_1", "simple-line-breaking",
 };
 
 std::string formattedFOTree(const std::filesystem::path& file)
