@@ -153,11 +153,13 @@ KvName Area::getUnicodeBidi() const
     return KvName(KN_normal);
 }
 
-// Hyphenation and soft hyphens. Text areas keep their hyphenated and suppressed flags once
-// inline layout sets them; until then they answer false.
+// Hyphenation and soft hyphens. Text areas keep their hyphenated and suppressed flags in
+// their text flags.
 
 bool Area::isHyphenated() const
 {
+    if (const TextArea* text = kvCast<TextArea>(this))
+        return text->hasTextFlag(TextArea::kTextHyphenated);
     if (getAreaName() == KN_TextArea)
         return false;
     const Area* last = getLastChildNormalArea();
@@ -166,6 +168,8 @@ bool Area::isHyphenated() const
 
 bool Area::isSuppressedAtLineBreak() const
 {
+    if (const TextArea* text = kvCast<TextArea>(this))
+        return text->hasTextFlag(TextArea::kTextSuppressedAtLineBreak);
     if (getAreaName() == KN_TextArea)
         return false;
     const Area* last = getLastChildNormalArea();

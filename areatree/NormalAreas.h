@@ -327,7 +327,12 @@ class TextArea : public InlineArea, public DRTextDecoration {
     static constexpr uint32_t kTextJoinerAfter = 1u << 4;
     static constexpr uint32_t kTextNonJoinerBefore = 1u << 5;
     static constexpr uint32_t kTextNonJoinerAfter = 1u << 6;
+    static constexpr uint32_t kTextRightToLeft = 1u << 2;
+    static constexpr uint32_t kTextGlyphOrientation = 1u << 7;
+    static constexpr uint32_t kTextFixedWidthSpace = 1u << 8;
     static constexpr uint32_t kTextFallbackAllowed = 1u << 10;
+    static constexpr uint32_t kTextSuppressedAtLineBreak = 1u << 12;
+    static constexpr uint32_t kTextHyphenated = 1u << 13;
     // The object replacement character standing for an inline viewport in text spacing.
     static constexpr uint32_t kTextAnchor = 1u << 15;
 
@@ -358,9 +363,24 @@ class TextArea : public InlineArea, public DRTextDecoration {
     int32_t getStartPosition() const noexcept { return m_startPosition; }
     void setStartPosition(int32_t position) noexcept { m_startPosition = position; }
 
-    // Measures the text in its font: the inline-progression dimension becomes its width.
-    // Returns the index of the first character without a glyph, -1 when all have one.
+    // Measures the text in its font: the inline-progression dimension becomes its width
+    // range, with the stretch and shrink justification may use. Returns the index the font
+    // reports for a character without a glyph, -1 when all have one.
     int32_t setTextWidthRange();
+    // The width range of length characters of the text from start (to the end when length
+    // is negative or runs past it).
+    DRLengthRange calcTextWidthRange(int32_t start, int32_t length, int32_t* missing);
+    // The width range of any string as this area would set it.
+    DRLengthRange getStringWidth(const UnicodeString& string) const;
+    // Every character counts one em: glyphs turned by glyph-orientation.
+    bool usesEmBoxWidth() const;
+    // c = 0xFFFF stands for the first character of the text.
+    bool hasVerticalForm(UChar32 c) const;
+    // The stretch and shrink of the space on one side (START or END) for CJK justification.
+    void setJustifySpace(DRSide side);
+    // One character exactly one em wide.
+    bool isSingleEmWideChar() const;
+    KvLength getFontSize() const override;
     // Widens the area by the letter and word spacing of its FO.
     void applyLetterAndWordSpacing(const TextSpacing& spacing);
     // The text of a page-number or footnote-number citation again: -1 while its target is
@@ -375,6 +395,15 @@ private:
     uint32_t m_textFlags = 0;
     int32_t m_startPosition = 0;
 };
+
+// The width range of length characters (UTF-16 units) of string from start in font at
+// size and script, with the kerning, ligatures and justification of area. Substitutes the
+// string's glyphs once; later calls only measure.
+DRLengthRange measureTextWithGlyphSubstitution(DroFont::DRFont* font, float size, KvScript script,
+                                               const Area* area, DroFont::DRStringWithGlyphInfo& string,
+                                               int32_t start, int32_t length, bool emBoxes, int32_t* missing);
+// An angle rounded to the nearest multiple of 90 in [0, 270].
+int32_t roundGlyphOrientation(int32_t angle) noexcept;
 
 // The spaces between two neighbouring text areas (either may be null).
 void computeTextAreaSpacing(TextArea* next, TextArea* previous, int32_t mode);

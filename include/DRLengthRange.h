@@ -131,6 +131,9 @@ public:
     bool isZero() const noexcept { return m_suppressed || float(m_range.getLength()) == 0.0f; }
 
     void init(SSType t) noexcept;
+    void setPrecedence(int32_t precedence) noexcept { m_precedence = precedence; }
+    void setRangeMinimum(KvLength l) noexcept { m_range.setMinimum(l); }
+    void setRangeMaximum(KvLength l) noexcept { m_range.setMaximum(l); }
     void addTextSpace(const KvValue& v, SSType t);
     void setTrimmingSpace(KvLength amount, SSType t) noexcept;
     KvValue toDRValue() const;

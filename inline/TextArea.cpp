@@ -68,18 +68,6 @@ DroFont::DRFont* TextArea::getFont(bool fromTraits) const
     return (m_font && !fromTraits) ? m_font : InlineArea::getFont(fromTraits);
 }
 
-int32_t TextArea::setTextWidthRange()
-{
-    int32_t missing = -1;
-    if (!m_font) {
-        setIPDimRange(DRLengthRange(KvLength(0.0f)));
-        return missing;
-    }
-    const float width = m_font->getTextWidth2(m_fontSize, m_text, 0, -1, &missing, 0);
-    setIPDimRange(DRLengthRange(KvLength(width)));
-    return missing;
-}
-
 void TextArea::applyLetterAndWordSpacing(const TextSpacing& spacing)
 {
     // Letter spacing adds its optimum between every two characters, word spacing at every

@@ -1,0 +1,343 @@
+// Text measurement: the width range of a text after glyph substitution and pair kerning,
+// with the stretch and shrink justification may give it, and the fixed-width spaces.
+#include "areatree/NormalAreas.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Formatter.h"
+#include "common/KvChar.h"
+#include "common/KvNameEnum.h"
+#include "font/DRFont.h"
+#include "fotree/FObject.h"
+#include "settings/DRSettings.h"
+#include "text/DRText.h"
+
+namespace DroEngine {
+
+namespace {
+
+// Inter-word spaces and ideographs may shrink: the mask of a text without FO.
+constexpr uint16_t kDefaultJustifyTrim = 128 + 64;
+constexpr uint16_t kTrimPunctuation = 4;
+constexpr uint16_t kTrimPunctuationButStops = 8;
+constexpr uint16_t kTrimKana = 32;
+constexpr uint16_t kTrimIdeographs = 64;
+constexpr uint16_t kTrimSpaces = 128;
+
+uint16_t justifyTrim(const Area* area)
+{
+    FObject* fo = area ? area->getGeneratedBy() : nullptr;
+    return fo ? fo->getJustifyTrim() : kDefaultJustifyTrim;
+}
+
+uint32_t substitutionOptions(const Area* area)
+{
+    if (!area)
+        return 0;
+    uint32_t options = 0;
+    if (area->getFlag2(Area::kFlag2KerningMark))
+        options |= DroFont::kShapeKerning;
+    return options;
+}
+
+void addToMaximum(DRLengthRange& range, float amount)
+{
+    const float max = range.getMaximum();
+    if (!std::isnan(max))
+        range.setMaximum(KvLength(max + amount));
+}
+
+void addToMinimum(DRLengthRange& range, float amount)
+{
+    const float min = range.getMinimum();
+    if (!std::isnan(min))
+        range.setMinimum(KvLength(min + amount));
+}
+
+// The justification units of a text: stretch, shrink and trim; all 0 unless CJK-justifying.
+float stretchUnit(KvScript script, float size) { return script.isCJKJustify() ? 0.1f * size : 0.0f; }
+float shrinkUnit(KvScript script, float size) { return script.isCJKJustify() ? -0.05f * size : 0.0f; }
+float trimUnit(KvScript script, float size) { return script.isCJKJustify() ? -0.5f * size : 0.0f; }
+
+} // namespace
+
+int32_t roundGlyphOrientation(int32_t angle) noexcept
+{
+    const int64_t a = angle;
+    const int64_t quotient = (a >= 0 ? a + 45 : a - 45) / 90;
+    return static_cast<int32_t>(quotient & 3) * 90;
+}
+
+DRLengthRange measureTextWithGlyphSubstitution(DroFont::DRFont* font, float size, KvScript script,
+                                               const Area* area, DroFont::DRStringWithGlyphInfo& string,
+                                               int32_t start, int32_t length, bool emBoxes, int32_t* missing)
+{
+    if (missing)
+        *missing = -1;
+    const UnicodeString& text = string.getText();
+    const int32_t total = text.length();
+    if (start < 0)
+        start = 0;
+    if (start >= total)
+        return DRLengthRange(KvLength(0.0f));
+    if (length < 0 || length > total - start)
+        length = total - start;
+    if (length <= 0)
+        return DRLengthRange(KvLength(0.0f));
+    if (total == 1 && text[0] == u'\n') {
+        string.setTreatedGlyphIDInfo();
+        return DRLengthRange(KvLength(0.0f));
+    }
+    if (!font)
+        return DRLengthRange(KvLength(0.0f));
+
+    const uint32_t options = substitutionOptions(area);
+    if (!string.isTreatedGlyphIDInfo()) {
+        DRSettings* settings = area ? area->getSettings() : nullptr;
+        if (settings && settings->isWindowsFontAPI(KvScript::getScriptFromText(text, false))) {
+            string.setTreatedGlyphIDInfo();
+        } else {
+            DroText::DRText shaper;
+            shaper.setFont(font);
+            shaper.setFontSize(size);
+            shaper.setScript(script);
+            DroText::DRGlyphSubstitutionRecord record;
+            if (FObject* fo = area ? area->getGeneratedBy() : nullptr) {
+                record.eastAsianVariant = fo->getEastAsianVariant();
+                const FontFeature feature = fo->getFontFeature();
+                record.featureTag = feature.tag;
+                record.featureValue = static_cast<uint32_t>(feature.value);
+            }
+            KvError error;
+            shaper.glyphSubstitution(string, error, options, record);
+            if (error.isError()) {
+                // Measuring goes on with what was substituted.
+                if (Formatter* formatter = area ? area->getFormatter() : nullptr)
+                    formatter->issueError(error, false);
+            }
+            string.setTreatedGlyphIDInfo();
+            if (string.getSubstitutionCount() == 0)
+                string.clearGlyphIDInfo();
+            else if (string.hasGlyphIDInfo() && (options & DroFont::kShapeKerning) &&
+                     !font->getFontName().startsWith(UnicodeString(u'@')))
+                string.setPairKerningIntoGlyphInfo(font, false);
+        }
+    }
+
+    const int32_t characters = string.countChar32(start, length);
+    float width = 0.0f;
+    if (emBoxes) {
+        width = static_cast<float>(characters) * size * font->getEmWidthFactor();
+    } else {
+        int32_t reported = -1;
+        width = font->getTextWidth2(size, string, start, length, missing ? &reported : nullptr, options);
+        if (missing) {
+            *missing = reported;
+            if (reported >= 0)
+                return DRLengthRange(KvLength(0.0f));
+        }
+    }
+    DRLengthRange range{KvLength(width)};
+
+    const uint16_t mask = justifyTrim(area);
+    if (script.isCJKJustify()) {
+        if (characters > 1) {
+            const UChar32 first = text.char32At(0);
+            const UChar32 second = text.char32At(text.moveIndex32(0, 1));
+            if (!KvChar::isInseparableChar(first, second)) {
+                const float gaps = static_cast<float>(characters - 1);
+                addToMaximum(range, gaps * stretchUnit(script, size));
+                if ((mask & kTrimIdeographs) || ((mask & kTrimKana) && KvScript::getScript(first).isKanaScript()))
+                    addToMinimum(range, gaps * shrinkUnit(script, size));
+            }
+        }
+    } else {
+        int32_t spaces = 0;
+        int32_t zeroWidth = 0;
+        const bool nbspIsSpace = string.isNoBreakSpaceAsSpace();
+        for (int32_t i = start; i < start + length; ++i) {
+            const UChar c = text[i];
+            if (c == u' ' || (nbspIsSpace && c == 0x00A0))
+                ++spaces;
+            else if (c == 0x200B)
+                ++zeroWidth;
+        }
+        addToMaximum(range, static_cast<float>(spaces + zeroWidth) * size * 0.25f);
+        if (mask & kTrimSpaces)
+            addToMinimum(range, -static_cast<float>(spaces) * size * 0.1f);
+    }
+    return range;
+}
+
+DRLengthRange TextArea::calcTextWidthRange(int32_t start, int32_t length, int32_t* missing)
+{
+    return measureTextWithGlyphSubstitution(m_font, m_fontSize, m_script, this, m_text, start, length,
+                                            usesEmBoxWidth(), missing);
+}
+
+DRLengthRange TextArea::getStringWidth(const UnicodeString& string) const
+{
+    DroFont::DRStringWithGlyphInfo measured;
+    measured.copyOptionsFrom(m_text);
+    measured.setText(string, m_text.getFlags());
+    return measureTextWithGlyphSubstitution(getFont(false), m_fontSize, m_script, this, measured, 0, -1,
+                                            usesEmBoxWidth(), nullptr);
+}
+
+bool TextArea::hasVerticalForm(UChar32 c) const
+{
+    if (c == 0xFFFF) {
+        const UnicodeString& text = m_text.getText();
+        if (text.isEmpty())
+            return true;
+        c = text.char32At(0);
+    }
+    return !KvChar::isNoVerticalChar(c);
+}
+
+bool TextArea::usesEmBoxWidth() const
+{
+    if (!hasTextFlag(kTextGlyphOrientation) || !DroText::DRText::isGlyphOrientationPossible(m_script))
+        return false;
+    FObject* fo = getGeneratedBy();
+    if (!fo)
+        return false;
+    auto angle = [fo](KvName name) {
+        const double degrees = fo->getPropertyValue(FPName(name)).getRealValue(KU_DEG);
+        return std::isnan(degrees) ? 0 : roundGlyphOrientation(static_cast<int32_t>(degrees));
+    };
+    if (!isVerticalText()) {
+        const int32_t a = angle(KvName(KN_glyph_orientation_horizontal));
+        return a == 90 || a == 270;
+    }
+    const int32_t a = angle(KvName(KN_glyph_orientation_vertical));
+    const bool vertical = hasVerticalForm(0xFFFF);
+    return ((a == 90 || a == 270) && vertical) || ((a == 0 || a == 180) && !vertical);
+}
+
+bool TextArea::isSingleEmWideChar() const
+{
+    if (m_text.getText().countChar32() != 1 || !m_font)
+        return false;
+    const float em = m_font->getEmWidthFactor() * m_fontSize;
+    return std::fabs(static_cast<float>(getIPDim()) - em) <= 0.001f;
+}
+
+// The width a fixed-width space gets from its font size.
+static float fixedSpaceWidth(const TextArea& area, UChar32 c, float em, float size, float factor)
+{
+    switch (c) {
+    case 0x2000:
+    case 0x2002:
+        return 0.5f * em;
+    case 0x2001:
+    case 0x2003:
+        return em;
+    case 0x2004:
+        return em / 3.0f;
+    case 0x2005:
+        return 0.25f * em;
+    case 0x2006:
+        return em / 6.0f;
+    case 0x2007:
+        return area.getStringWidth(UnicodeString(u'0')).getLength();
+    case 0x2008:
+        return area.getStringWidth(UnicodeString(u'.')).getLength();
+    case 0x2009:
+    case 0x200A: {
+        const DRSettings* settings = area.getSettings();
+        if (!settings)
+            return 0.0f;
+        return size * factor * (c == 0x2009 ? settings->getThinSpaceWidth() : settings->getHairSpaceWidth());
+    }
+    case 0x205F:
+        return em * 4.0f / 18.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+int32_t TextArea::setTextWidthRange()
+{
+    int32_t missing = -1;
+    if (hasTextFlag(kTextFixedWidthSpace))
+        return missing;
+    const UnicodeString& text = m_text.getText();
+    if (text.length() > 0 && text.countChar32() == 1 && KvChar::isFixedWidthSpaceChar(text.char32At(0))) {
+        const UChar32 c = text.char32At(0);
+        const DRSettings* settings = getSettings();
+        const int32_t treatment = settings ? settings->getFixedWidthSpaceTreatment() : FWST_FALSE;
+        const bool nominal = treatment == FWST_ALWAYS ||
+                             (treatment == FWST_TRUE && m_font && m_font->getGlyphIDCacheInfo(c) == DroFont::DRFont::kNoGlyph);
+        if (nominal) {
+            const float factor = m_font ? m_font->getEmWidthFactor() : 1.0f;
+            const float width = fixedSpaceWidth(*this, c, factor * m_fontSize, m_fontSize, factor);
+            setIPDimRange(DRLengthRange(KvLength(width)));
+            setText(UnicodeString(u' '));
+            setTextFlag(kTextFixedWidthSpace, true);
+            return missing;
+        }
+    }
+    setIPDimRange(calcTextWidthRange(0, -1, &missing));
+    setJustifySpace(DRSide::START);
+    setJustifySpace(DRSide::END);
+    return missing;
+}
+
+void TextArea::setJustifySpace(DRSide side)
+{
+    if (!m_font)
+        return;
+    const float k = m_font->getEmWidthFactor();
+    const float u = stretchUnit(m_script, m_fontSize);
+    if (k * u == 0.0f)
+        return;
+    const bool start = side == DRSide::START;
+    if (start && std::fabs(static_cast<float>(getTextWidth())) <= 0.001f)
+        return;
+    DRSpace& space = start ? m_spaceBefore : m_spaceAfter;
+    // Hanging punctuation keeps its own space.
+    if (space.getSpaceType() == 7)
+        return;
+    const UnicodeString& text = m_text.getText();
+    if (text.isEmpty())
+        return;
+    const uint16_t mask = justifyTrim(this);
+    const float opt = space.getOptimum();
+    space.setPrecedence(std::numeric_limits<int32_t>::max() - 1);
+    space.setRangeMaximum(KvLength(opt + k * u * 0.5f));
+    const UChar32 c = start ? text.char32At(0) : text.char32At(text.length() - 1);
+    const float shrink = opt + 0.5f * k * shrinkUnit(m_script, m_fontSize);
+    if (c == u' ' || (c == 0x00A0 && m_text.isNoBreakSpaceAsSpace())) {
+        if (mask & kTrimSpaces)
+            space.setRangeMinimum(KvLength(shrink));
+        return;
+    }
+    const bool trimmable = (mask & kTrimPunctuation) && KvChar::isHalfPunct(c) &&
+                           !((mask & kTrimPunctuationButStops) && (c == 0x3002 || c == 0xFF0E));
+    if (!trimmable) {
+        if (((mask & kTrimKana) && KvScript::getScript(c).isKanaScript()) || (mask & kTrimIdeographs))
+            space.setRangeMinimum(KvLength(shrink));
+        return;
+    }
+    if (!isSingleEmWideChar())
+        return;
+    const float f = k * trimUnit(m_script, m_fontSize);
+    if (KvChar::isCloseParenEtc(c)) {
+        if (!start)
+            space.setRangeMinimum(KvLength(opt + f));
+    } else if (KvChar::isOpenParenEtc(c)) {
+        if (start)
+            space.setRangeMinimum(KvLength(opt + f));
+    } else {
+        space.setRangeMinimum(KvLength(opt + f * 0.5f));
+    }
+}
+
+KvLength TextArea::getFontSize() const
+{
+    return m_font ? m_fontSize : InlineArea::getFontSize();
+}
+
+} // namespace DroEngine

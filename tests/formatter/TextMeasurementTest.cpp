@@ -1,0 +1,159 @@
+// Width ranges of text areas: natural width, stretch and shrink by the justification mask,
+// sub-ranges, the lone line feed, fixed-width spaces and the text-area flag queries. DejaVu
+// Sans Mono advances every ASCII glyph 1233/2048 em, 6.0205078pt at 10pt.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Formatter.h"
+#include "areatree/NormalAreas.h"
+#include "common/KvNameEnum.h"
+#include "formatter/FContext.h"
+#include "formatter/support/LayoutFixture.h"
+#include "fotree/FObject.h"
+#include "settings/DRSettings.h"
+
+using namespace DroEngine;
+
+namespace {
+
+constexpr float kAdvance = 10.0f * 1233.0f / 2048.0f;
+constexpr float kTolerance = 0.001f;
+
+// The first text area made for text in a 10pt DejaVu Sans Mono block.
+struct MonoText : test::LayoutFixture {
+    TextArea* area = nullptr;
+
+    explicit MonoText(const std::u16string& text, const std::string& blockAttributes = "")
+        : LayoutFixture("<fo:block font-family='DejaVu Sans Mono' font-size='10pt' " + blockAttributes +
+                        ">x</fo:block>")
+    {
+        FObject* block = flowChild(0);
+        openPage(1);
+        open(block, KN_BlockArea);
+        Area* line = ctx()->makeLineArea(block);
+        ctx()->makeTextAreas(UnicodeString(text.data(), static_cast<int32_t>(text.size())),
+                             kvCast<FObject>(block->getFirstChild()));
+        for (Area* a = line ? line->getFirstChildArea() : nullptr; a && !area; a = a->getNextSiblingArea())
+            area = kvCast<TextArea>(a);
+    }
+};
+
+void expectRange(const DRLengthRange& r, float length, float min, float opt, float max)
+{
+    EXPECT_NEAR(r.getLength(), length, kTolerance);
+    EXPECT_NEAR(r.getMinimum(), min, kTolerance);
+    EXPECT_NEAR(r.getOptimum(), opt, kTolerance);
+    EXPECT_NEAR(r.getMaximum(), max, kTolerance);
+}
+
+struct MaskCase {
+    const char* attributes;
+    float minimum;
+};
+
+class JustificationMask : public testing::TestWithParam<MaskCase> {};
+
+// Each space may stretch by a quarter of the font size, and shrink by a tenth while the
+// mask lets inter-word spaces shrink.
+TEST_P(JustificationMask, SpacesStretchAndShrinkByTheMask)
+{
+    MonoText f(u"a b", GetParam().attributes);
+    ASSERT_TRUE(f.area);
+    const float w = 3 * kAdvance;
+    expectRange(f.area->getIPDimRange(), w, GetParam().minimum, w, w + 2.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextMeasurement, JustificationMask,
+                         testing::Values(MaskCase{"", 3 * kAdvance - 1.0f},
+                                         MaskCase{"qvr:text-justify-trim='none'", 3 * kAdvance}));
+
+TEST(TextMeasurement, SubRangesByStartAndLength)
+{
+    MonoText f(u"abcd");
+    ASSERT_TRUE(f.area);
+    ASSERT_EQ(f.area->getText(), UnicodeString(u"abcd"));
+    int32_t missing = 7;
+    expectRange(f.area->calcTextWidthRange(1, 2, &missing), 2 * kAdvance, 2 * kAdvance, 2 * kAdvance, 2 * kAdvance);
+    EXPECT_EQ(missing, -1);
+    // A negative length, or one past the end, runs to the end; a start at the end is empty.
+    expectRange(f.area->calcTextWidthRange(1, -1, nullptr), 3 * kAdvance, 3 * kAdvance, 3 * kAdvance, 3 * kAdvance);
+    expectRange(f.area->calcTextWidthRange(2, 99, nullptr), 2 * kAdvance, 2 * kAdvance, 2 * kAdvance, 2 * kAdvance);
+    expectRange(f.area->calcTextWidthRange(4, 1, nullptr), 0, 0, 0, 0);
+    expectRange(f.area->calcTextWidthRange(0, 0, nullptr), 0, 0, 0, 0);
+    expectRange(f.area->getStringWidth(UnicodeString(u"0.")), 2 * kAdvance, 2 * kAdvance, 2 * kAdvance, 2 * kAdvance);
+}
+
+TEST(TextMeasurement, LoneLineFeedIsEmptyAndNeverSubstituted)
+{
+    MonoText f(u"a");
+    ASSERT_TRUE(f.area);
+    f.area->setText(UnicodeString(u'\n'));
+    ASSERT_FALSE(f.area->getTextWithGlyphInfo().isTreatedGlyphIDInfo());
+    f.area->setTextWidthRange();
+    expectRange(f.area->getIPDimRange(), 0, 0, 0, 0);
+    EXPECT_TRUE(f.area->getTextWithGlyphInfo().isTreatedGlyphIDInfo());
+    EXPECT_FALSE(f.area->getTextWithGlyphInfo().hasGlyphIDInfo());
+}
+
+struct FixedSpaceCase {
+    FIXEDWIDTHSPACETREATMENT treatment;
+    char16_t character;
+    float width;
+    bool replaced;   // the text became one U+0020
+};
+
+class FixedWidthSpaces : public testing::TestWithParam<FixedSpaceCase> {};
+
+TEST_P(FixedWidthSpaces, NominalWidthOnceAndForAll)
+{
+    const FixedSpaceCase& c = GetParam();
+    MonoText f(u"a");
+    ASSERT_TRUE(f.area);
+    f.formatter->getSettings()->setFixedWidthSpaceTreatment(c.treatment);
+    f.area->setText(UnicodeString(c.character));
+    f.area->setTextWidthRange();
+    expectRange(f.area->getIPDimRange(), c.width, c.width, c.width, c.width);
+    EXPECT_EQ(f.area->getText() == UnicodeString(u' '), c.replaced);
+    EXPECT_EQ(f.area->hasTextFlag(TextArea::kTextFixedWidthSpace), c.replaced);
+    // Measuring again changes nothing.
+    f.area->setTextWidthRange();
+    expectRange(f.area->getIPDimRange(), c.width, c.width, c.width, c.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextMeasurement, FixedWidthSpaces,
+                         testing::Values(FixedSpaceCase{FWST_ALWAYS, 0x2003, 10.0f, true},
+                                         FixedSpaceCase{FWST_ALWAYS, 0x2002, 5.0f, true},
+                                         FixedSpaceCase{FWST_ALWAYS, 0x2005, 2.5f, true},
+                                         FixedSpaceCase{FWST_ALWAYS, 0x2007, kAdvance, true},
+                                         FixedSpaceCase{FWST_ALWAYS, 0x205F, 10.0f * 4 / 18, true},
+                                         // The font has the glyph: measured like any text.
+                                         FixedSpaceCase{FWST_TRUE, 0x2003, kAdvance, false},
+                                         FixedSpaceCase{FWST_FALSE, 0x2003, kAdvance, false}));
+
+TEST(TextMeasurement, HyphenatedAndSuppressedFlagsAnswerTheQueries)
+{
+    MonoText f(u"ab");
+    ASSERT_TRUE(f.area);
+    EXPECT_FALSE(f.area->isHyphenated());
+    EXPECT_FALSE(f.area->isSuppressedAtLineBreak());
+    f.area->setTextFlag(TextArea::kTextHyphenated, true);
+    EXPECT_TRUE(f.area->isHyphenated());
+    EXPECT_FALSE(f.area->isSuppressedAtLineBreak());
+    f.area->setTextFlag(TextArea::kTextSuppressedAtLineBreak, true);
+    EXPECT_TRUE(f.area->isSuppressedAtLineBreak());
+    // The line answers for its last text area.
+    EXPECT_TRUE(f.area->getParentArea()->isHyphenated());
+    EXPECT_NEAR(f.area->getFontSize(), 10.0f, kTolerance);
+}
+
+TEST(TextMeasurement, GlyphOrientationRoundsToQuarterTurns)
+{
+    const std::vector<std::pair<int32_t, int32_t>> cases = {
+        {0, 0}, {44, 0}, {45, 90}, {90, 90}, {135, 180}, {-90, 270}, {-45, 270}, {-44, 0}, {360, 0}, {-270, 90}};
+    for (const auto& [angle, rounded] : cases)
+        EXPECT_EQ(roundGlyphOrientation(angle), rounded) << angle;
+}
+
+} // namespace
