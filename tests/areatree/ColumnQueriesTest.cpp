@@ -7,6 +7,8 @@
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
+#include "fotree/FOTables.h"
+#include "fotree/FOTree.h"
 
 namespace DroEngine {
 namespace {
@@ -101,6 +103,29 @@ TEST(AreaQueries, UnbreakableFlagOfAncestors)
     EXPECT_TRUE(child->isUnbreakable());
     EXPECT_FALSE(a.add(flow, KN_BlockArea)->isUnbreakable());
     EXPECT_TRUE(a.add(nullptr, KN_BlockArea)->isUnbreakable()) << "detached";
+}
+
+TEST(AreaQueries, CellSpanningRowsBreaksWithItsFirstRow)
+{
+    Areas a;
+    KvPtr<FOTree> foTree(new FOTree());
+    for (int32_t span : {1, 2}) {
+        KvPtr<FObject> rowFO = foTree->createFO(getFONamespaceUri(), KvName(KN_table_row));
+        KvPtr<FObject> cellFO = foTree->createFO(getFONamespaceUri(), KvName(KN_table_cell));
+        ASSERT_TRUE(kvCast<FOTableRow>(rowFO.get()));
+        kvCast<FOTableRow>(rowFO.get())->setTableRowNumber(1);
+        auto* cell = kvCast<FOTableCell>(cellFO.get());
+        ASSERT_TRUE(cell);
+        cell->setTableRowNumber(1);
+        cell->setNumberRowsSpanned(span);
+        KvPtr<Area> row = a.tree->createArea(KvName(KN_TableRowArea), rowFO.get());
+        KvPtr<Area> cellArea = a.tree->createArea(KvName(KN_TableCellArea), cellFO.get());
+        a.add(a.add(nullptr, KN_NormalFlowReferenceArea), KN_BlockArea)->appendChild(row.get());
+        row->appendChild(cellArea.get());
+        row->setNodeFlag(Area::kUnbreakable, true);
+        EXPECT_EQ(cellArea->isUnbreakable(), span == 1) << span;
+        EXPECT_EQ(a.add(cellArea.get(), KN_BlockArea)->isUnbreakable(), span == 1) << span;
+    }
 }
 
 TEST(AreaQueries, LastUnfinishedNormalArea)
