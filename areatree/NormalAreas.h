@@ -292,6 +292,9 @@ private:
 class GraphicViewportArea : public InlineViewportArea {
     DR_DECLARE_AREA_KIND(GraphicViewportArea, InlineViewportArea, 0x7bf6f58au)
 
+    // Takes its ranges from the FO's dimensions; the graphic inside fits itself to them.
+    void begin() override;
+    void finish() override;
     // 1.0 is 100 %.
     float getScalingX() const noexcept { return m_scalingX; }
     float getScalingY() const noexcept { return m_scalingY; }

@@ -340,6 +340,9 @@ public:
     KvName getAreaName() const override { return KvName(KN_GraphicArea); }
     bool isGraphic() const override { return true; }
     KvPtr<Area> clone(bool deep) const override;
+    // Loads and sizes the image, then places it in its viewport (which must have begun).
+    void begin() override;
+    void finish() override;
 
     // The image shown; null until one is loaded.
     DroGraphic::DRGraphicImage* getGraphicImage() const;

@@ -103,9 +103,12 @@ std::string KvDataUri::decode() const
                 out.push_back(static_cast<char>(hex(data[i + 1]) * 16 + hex(data[i + 2])));
                 i += 2;
             } else {
+                // Whole code points, so that a surrogate pair stays one character.
+                const UChar32 cp = data.char32At(i);
                 std::string utf8;
-                UnicodeString(c).toUTF8String(utf8);
+                UnicodeString(cp).toUTF8String(utf8);
                 out += utf8;
+                i += U16_LENGTH(cp) - 1;
             }
         }
         return out;
