@@ -1,6 +1,10 @@
 // The document-wide traits of the area root that renderers read at the end: the bookmark
 // tree and the document information.
 #include "Area.h"
+
+#include <utility>
+#include <vector>
+
 #include "DRLink.h"
 #include "common/KvNameEnum.h"
 #include "common/KvValue.h"
@@ -72,6 +76,59 @@ void Area::setBookmarkTree(int32_t level, const UnicodeString& title, const Unic
         parent.getNamedValueMap()->setNamedItem(KvName(KN_child), entry);
     } else {
         root->setTraitAttribute(trait, entry);
+    }
+}
+
+KvValue Area::getBookmarkNamedItem(const KvValue& entry, KvName item)
+{
+    const KvValue& value = entry.getNamedItem(item);
+    if (!value.isString() || item == KN_child || item == KN_next)
+        return value;
+    UnicodeString text = value.getStringValue();
+    text.findAndReplace(UnicodeString(u"\\;"), UnicodeString(u";"));
+    text.findAndReplace(UnicodeString(u"\\{"), UnicodeString(u"{"));
+    text.findAndReplace(UnicodeString(u"\\}"), UnicodeString(u"}"));
+    text.findAndReplace(UnicodeString(u"\\\\"), UnicodeString(u"\\"));
+    return KvValue(text);
+}
+
+namespace {
+
+// A nested entry of a loaded tree is its braced text.
+KvValue entryValue(const KvValue& value)
+{
+    return value.isString() ? Area::parseCompoundText(value.getStringValue()) : value;
+}
+
+KvName nameItem(const KvValue& entry, KvNameEnum item)
+{
+    const KvValue value = Area::getBookmarkNamedItem(entry, KvName(item));
+    return value.isNull() ? KvName() : KvName(value.getStringValue());
+}
+
+} // namespace
+
+// Entries in document order: an entry, its children one level down, then its next entries.
+// The stack keeps deep chains of a loaded tree off the call stack.
+void Area::setBookmarkTree(int32_t level, const KvValue& firstEntry)
+{
+    std::vector<std::pair<KvValue, int32_t>> pending{{entryValue(firstEntry), level}};
+    while (!pending.empty()) {
+        const auto [entry, entryLevel] = pending.back();
+        pending.pop_back();
+        if (!entry.isCompound())
+            continue;
+        const KvValue colorItem = getBookmarkNamedItem(entry, KvName(KN_color));
+        const KvValue color = colorItem.isString() ? parseColor(colorItem.getStringValue(), nullptr, false) : colorItem;
+        const int32_t weight = nameItem(entry, KN_font_weight) == KN_bold ? 600 : 0;
+        setBookmarkTree(entryLevel, getBookmarkNamedItem(entry, KvName(KN_title)).getStringValue(),
+                        getBookmarkNamedItem(entry, KvName(KN_internal_destination)).getStringValue(),
+                        getBookmarkNamedItem(entry, KvName(KN_external_destination)).getStringValue(),
+                        nameItem(entry, KN_action_type), nameItem(entry, KN_starting_state), nameItem(entry, KN_font_style),
+                        weight, color.isColor() ? color.getColorValue() : KvColor(),
+                        getBookmarkNamedItem(entry, KvName(KN_base_uri)).getStringValue());
+        pending.emplace_back(entryValue(entry.getNamedItem(KvName(KN_next))), entryLevel);
+        pending.emplace_back(entryValue(entry.getNamedItem(KvName(KN_child))), entryLevel + 1);
     }
 }
 

@@ -22,6 +22,12 @@ public:
     UnknownArea(KvDocument* owner, FObject* generatedBy, KvName name) : Area(owner, generatedBy), m_name(name) {}
     KvName getAreaName() const override { return m_name; }
     KvName getAreaClass() const override { return KvName(); }
+    // Written by something else: its attributes stay plain texts, written back as read.
+    void setAttributeEx(KvName namespaceUri, KvName prefix, KvName localName, const UnicodeString& text) override
+    {
+        KvElement::setAttributeEx(namespaceUri, prefix, localName, text);
+    }
+    void saveAttributes(KvXmlSerializer* serializer) override { KvElement::saveAttributes(serializer); }
 
 protected:
     ~UnknownArea() override = default;

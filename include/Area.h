@@ -281,6 +281,13 @@ public:
     KvNode* appendChildText(const UnicodeString&) override { return nullptr; }
     // Rebuilds the cached state of an area read from a file from its traits.
     virtual void finishTraitsOnLoad();
+    // Loading: one attribute of a saved tree becomes a trait (a compound's component, a
+    // colour, a text or an expression by what the property takes); what names no property
+    // stays a plain text attribute.
+    void setAttributeEx(KvName namespaceUri, KvName prefix, KvName localName, const UnicodeString& text) override;
+    // Saving: a compound trait is written as one attribute per item, "trait.item" (the plain
+    // item under the trait's own name).
+    void saveAttributes(KvXmlSerializer* serializer) override;
     // Some area waiting for later pages (a page-number citation) lies in this area.
     virtual bool hasPendingContent() const;
 
@@ -413,8 +420,13 @@ public:
     void setBookmarkTree(int32_t level, const UnicodeString& title, const UnicodeString& internalDestination,
                          const UnicodeString& externalDestination, KvName actionType, KvName startingState,
                          KvName fontStyle, int32_t fontWeight, KvColor color, const UnicodeString& baseUri);
+    // Copies a chain of entries (each with its next entries and, one level down, its
+    // children) into this document's tree, as a host carries bookmarks over from another tree.
+    void setBookmarkTree(int32_t level, const KvValue& firstEntry);
     // The first top-level entry; null when there are no bookmarks.
     KvValue getBookmarkTree() const;
+    // An item of an entry; a text item (not child or next) loses the escapes of a saved tree.
+    static KvValue getBookmarkNamedItem(const KvValue& entry, KvName item);
     // On this area's document-info trait: a value sets the entry, an empty one (null or an
     // empty text) removes it and keeps the others in their order.
     void setDocumentInfo(KvName entry, const KvValue& value);

@@ -39,6 +39,10 @@ public:
     // The null (bogus) string: the root has no prefix at all, not an empty one.
     UnicodeString getPageNumberPrefix() const override;
 
+    // Loading: "color-profile.NAME" (with '_' for '#') defines a profile from a braced list of
+    // entries or an expression; every other attribute as on any area.
+    void setAttributeEx(KvName namespaceUri, KvName prefix, KvName localName, const UnicodeString& text) override;
+
     // Colour profiles, kept under their declared names (with any '#'). A name already
     // present is refused (false) and nothing changes.
     bool addColorProfile(KvName name, const KvValue& profile);

@@ -44,6 +44,11 @@ public:
 
     static KvName getAreaNamespace();
 
+    // Reads a saved area-tree file, whole, through the loader's limits. Throws KvError when
+    // the input cannot be read or is not well-formed; the name is not used.
+    void load(std::istream& in, const UnicodeString& name = UnicodeString());
+    void load(const UnicodeString& path);
+
     // Writes the area-tree file: the generator comment, then the whole tree, or, with a node,
     // the area root with its attributes holding only that node's subtree. An empty path
     // writes nothing. False when nothing was written or writing failed.

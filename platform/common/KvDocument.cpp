@@ -167,11 +167,7 @@ namespace {
 void startElementWithAttributes(KvXmlSerializer* s, KvElement* e)
 {
     s->startElement(e->getPrefix(), e->getNamespaceUri(), e->getLocalName());
-    int32_t count = e->getAttributeCount();
-    for (int32_t i = 0; i < count; ++i) {
-        const KvAttribute& a = e->getAttributeAt(i);
-        s->attribute(a.prefix, a.namespaceUri, a.localName, a.value.getStringValue());
-    }
+    e->saveAttributes(s);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "common/KvDocument.h"
 #include "common/KvUri.h"
 #include "common/KvXmlParser.h"
+#include "common/KvXmlSerializer.h"
 #include "common/KvXmlUtil.h"
 
 namespace {
@@ -126,6 +127,15 @@ void KvElement::setAttributeEx(KvName namespaceUri, KvName prefix, KvName localN
         return;
     }
     setAttributeNS(namespaceUri, prefix, localName, KvValue(text));
+}
+
+void KvElement::saveAttributes(KvXmlSerializer* serializer)
+{
+    const int32_t count = getAttributeCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const KvAttribute& a = getAttributeAt(i);
+        serializer->attribute(a.prefix, a.namespaceUri, a.localName, a.value.getStringValue());
+    }
 }
 
 KvAttribute* KvElement::findAttribute(KvName namespaceUri, KvName localName) const noexcept

@@ -15,6 +15,8 @@ struct KvAttribute {
     KvValue value;
 };
 
+class KvXmlSerializer;
+
 class KvElement : public KvNode {
     KV_DECLARE_TYPE(KvElement, KvNode, 0x6b456c6du)
 
@@ -44,6 +46,9 @@ public:
     // The parser's attribute operation: one call per attribute of the start tag, with its
     // namespace, prefix and local name and its text. Stores the text as a string value.
     virtual void setAttributeEx(KvName namespaceUri, KvName prefix, KvName localName, const UnicodeString& text);
+    // Writes the attributes of the element's start tag (after finishAttributes), each value
+    // as its text; a class may write a value as several attributes.
+    virtual void saveAttributes(KvXmlSerializer* serializer);
 
     // Attributes. Setting an attribute that exists replaces its value (and prefix) in place.
     void setAttributeNS(KvName namespaceUri, KvName prefix, KvName localName, const KvValue& value);

@@ -225,3 +225,47 @@ TEST(Droformat, OverlappingTableCellsAreReportedAtTheirTable)
 }
 
 } // namespace
+
+namespace {
+
+// Formats a document, reads the area tree back and writes it again: both files are the same.
+TEST(Droformat, SavedAreaTreeReadsBackUnchanged)
+{
+    const fs::path dir = fs::temp_directory_path() / "droformat-test";
+    fs::create_directories(dir);
+    for (const char* input : {"examples/hello.fo", "tests/data/areatree/round-trip.fo"}) {
+        const fs::path a = dir / "round-a.xml";
+        const fs::path b = dir / "round-b.xml";
+        RunResult r = runDroformat(std::string("'") + DROENGINE_SOURCE_DIR + "/" + input + "' --quiet -o '" + a.string() + "'");
+        ASSERT_NE(r.status, 2) << input << "\n" << r.output;
+        r = runDroformat("--area-tree '" + a.string() + "' -o '" + b.string() + "'");
+        ASSERT_EQ(r.status, 0) << input << "\n" << r.output;
+        EXPECT_EQ(readFile(a), readFile(b)) << input;
+    }
+    const std::string saved = readFile(dir / "round-a.xml");
+    EXPECT_NE(saved.find("bookmark-tree.title=\"Part\\; one \\{a\\}\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("document-info.author=\"A. Writer\""), std::string::npos);
+    EXPECT_NE(saved.find("color-profile._CMYK="), std::string::npos);
+}
+
+TEST(Droformat, AreaTreeInputMustBeAnAreaRoot)
+{
+    const struct {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"<AreaRoot/>", "holds no area tree"}, // no namespace
+        {"<BlockArea xmlns='urn:x-droengine:area-tree'/>", "holds no area tree"},
+        {"<AreaRoot xmlns='urn:x-droengine:area-tree'>", ""}, // not well-formed
+        {"<!DOCTYPE r [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><AreaRoot xmlns='urn:x-droengine:area-tree' v='&e;'/>", ""},
+    };
+    for (const auto& c : cases) {
+        const fs::path in = writeTemp("not-area.xml", c.text);
+        RunResult r = runDroformat("--area-tree '" + in.string() + "' -o /dev/null");
+        EXPECT_EQ(r.status, 2) << c.text << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(runDroformat("in.fo --area-tree x.xml").status, 2);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "AreaRoot.h"
 #include "AreaTree.h"
 #include "Formatter.h"
 #include "SettingsOption.h"
@@ -26,6 +27,7 @@ struct Options {
     std::string output;
     std::string settings;
     std::string foTree;
+    std::string areaTree;
     bool twoPass = false;
     bool quiet = false;
 };
@@ -34,12 +36,14 @@ void printUsage(FILE* to)
 {
     std::fputs(
         "usage: droformat INPUT.fo [-o OUT.xml] [-s SETTINGS.xml] [--fo-tree OUT.xml] [--two-pass] [--quiet]\n"
+        "       droformat --area-tree SAVED.xml [-o OUT.xml]\n"
         "\n"
         "Formats an XSL-FO document and writes its area tree.\n"
         "\n"
         "  -o OUT.xml        write the area tree to OUT.xml ('-' for standard output)\n"
         "  -s SETTINGS.xml   load an option setting file before formatting\n"
         "  --fo-tree OUT.xml write the FO tree as loaded, for inspection ('-' for standard output)\n"
+        "  --area-tree SAVED.xml  read a saved area tree in place of an FO document and write it again\n"
         "  --two-pass        format twice, so that forward references resolve\n"
         "  --quiet           print no progress\n"
         "  --help            show this text\n"
@@ -84,6 +88,10 @@ int parseArguments(int argc, char** argv, Options& opts, bool& stop)
             const char* v = needValue(arg);
             if (!v) return kExitCannotRun;
             opts.foTree = v;
+        } else if (!std::strcmp(arg, "--area-tree")) {
+            const char* v = needValue(arg);
+            if (!v) return kExitCannotRun;
+            opts.areaTree = v;
         } else if (!std::strcmp(arg, "--two-pass")) {
             opts.twoPass = true;
         } else if (!std::strcmp(arg, "--quiet")) {
@@ -98,6 +106,12 @@ int parseArguments(int argc, char** argv, Options& opts, bool& stop)
             return kExitCannotRun;
         }
     }
+    if (!opts.areaTree.empty() && !opts.input.empty()) {
+        std::fprintf(stderr, "droformat: more than one input document given\n");
+        return kExitCannotRun;
+    }
+    if (!opts.areaTree.empty())
+        opts.input = opts.areaTree;
     if (opts.input.empty()) {
         std::fprintf(stderr, "droformat: no input document given\n");
         printUsage(stderr);
@@ -305,6 +319,31 @@ bool saveTree(const std::string& path, DroEngine::FOTree* tree)
     return ok;
 }
 
+// Reads a saved area tree and writes it again. A file whose document element is no area root
+// of the area namespace is refused.
+int copyAreaTree(const Options& opts)
+{
+    KvPtr<DroEngine::AreaTree> tree(new DroEngine::AreaTree());
+    try {
+        tree->load(UnicodeString::fromUTF8(opts.areaTree));
+    } catch (const KvError& e) {
+        printError(opts.areaTree, e);
+        return kExitCannotRun;
+    }
+    if (!kvCast<DroEngine::AreaRoot>(tree->getDocumentElement())) {
+        std::fprintf(stderr, "droformat: %s holds no area tree\n", opts.areaTree.c_str());
+        return kExitCannotRun;
+    }
+    if (opts.output.empty())
+        return kExitClean;
+    const bool written = opts.output == "-" ? tree->save(std::cout) : tree->save(UnicodeString::fromUTF8(opts.output));
+    if (!written) {
+        std::fprintf(stderr, "droformat: cannot write the area tree to %s\n", outputName(opts.output).c_str());
+        return kExitCannotRun;
+    }
+    return kExitClean;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -325,6 +364,9 @@ int main(int argc, char** argv)
             return kExitCannotRun;
         }
     }
+
+    if (!opts.areaTree.empty())
+        return copyAreaTree(opts);
 
     KvPtr<DroEngine::DRSettings> settings(new DroEngine::DRSettings());
     int errorCount = 0;
