@@ -21,6 +21,14 @@ KvPtr<DroGraphic::DRGraphicImage> loadAreaImage(const Area* area, const KvValue&
     const UnicodeString base = area->getTrait(FPName(KN_base_uri)).getUriValue();
     if (!base.isEmpty())
         text = KvUri(KvUri(base), text).toString();
+    // A saved tree is outside input: its images come only from local files and data URIs,
+    // never from the network or other schemes.
+    if (area->isLoaded()) {
+        const UnicodeString scheme = KvUri(text).getScheme();
+        if (!scheme.isEmpty() && scheme.caseCompare(UnicodeString(u"file"), 0) != 0 &&
+            scheme.caseCompare(UnicodeString(u"data"), 0) != 0)
+            return KvPtr<DroGraphic::DRGraphicImage>();
+    }
 
     KvPtr<DroGraphic::DRGraphicLoader> loader;
     if (const DRSettings* settings = area->getSettings())

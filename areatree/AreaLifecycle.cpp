@@ -515,6 +515,8 @@ void Area::finishTraitsOnLoad()
         if (!collapse.isNull())
             table->setBorderCollapse(collapse.getNameValue());
     } else if (TextArea* text = kvCast<TextArea>(this)) {
+        // The text itself (text or replacement text, font size, glyph records of its glyph
+        // areas) is rebuilt by the text code; here only what the traits mirror.
         if (const KvLength width(getTrait(FPName(KN_text_width)).getLengthValue()); !width.isNaN()) {
             DRLengthRange range = storedIPDimRange();
             range.setOptimum(width);

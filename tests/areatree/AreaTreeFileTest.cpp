@@ -5,6 +5,7 @@
 
 #include "AreaRoot.h"
 #include "AreaTree.h"
+#include "areatree/ReferenceAreas.h"
 #include "areatree/UnknownArea.h"
 #include "common/KvError.h"
 #include "common/KvNameEnum.h"
@@ -97,6 +98,21 @@ TEST(AreaTreeFile, UnknownElementsAreWrittenBackUnchanged)
     EXPECT_NE(out.find("b=\"2\""), std::string::npos) << out;
     // Saved again, the same text.
     EXPECT_EQ(saved(*loadTree(out)), out);
+}
+
+TEST(AreaTreeFile, ImagesReloadOnlyFromLocalFilesAndData)
+{
+    const struct {
+        const char* src;
+        bool loads; // an image object, the broken one for a missing file
+    } cases[] = {{"http://example.org/a.png", false}, {"ftp://example.org/a.png", false},
+                 {"file:///nonexistent/a.png", true}, {"/nonexistent/a.png", true}};
+    for (const auto& c : cases) {
+        KvPtr<AreaTree> tree = loadTree(kOpen + "><GraphicArea src='" + c.src + "'/></AreaRoot>");
+        GraphicArea* graphic = kvCast<GraphicArea>(firstChild(*tree));
+        ASSERT_NE(graphic, nullptr);
+        EXPECT_EQ(graphic->getGraphicImage() != nullptr, c.loads) << c.src;
+    }
 }
 
 TEST(AreaTreeFile, BadInputIsAnError)
