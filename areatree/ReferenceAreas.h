@@ -210,6 +210,18 @@ class FlowReferenceArea : public AbsoluteReferenceArea {
     void placeRevisionBars();
     void alignContent();
     void shrinkToContentWidth(KvLength width);
+
+    // Measurement of the content. The amount counts the area still open at the end and the
+    // side floats that reach further down; clampFloats counts a float that cannot move away
+    // as ending just beyond the area, skipFloats leaves floats out.
+    DRLengthRange calcContentAmount(bool clampFloats, bool skipFloats) const;
+    // The block-progression room, limited by the multi-column area the flow stands in.
+    KvLength getColumnAmountLimit() const;
+    // The first place, descending at before edges, where a break is allowed: its area, its
+    // position in the area (length) and whether there is one.
+    Area* findFirstBreakArea() const;
+    bool getFirstBreakOffset(KvLength& position) const;
+    bool hasBreakOpportunity() const;
     void adjustSideFloatIntrusion();
     // Sets a child's block offset from the running amount when it begins, after resolving the
     // spaces before it (block/PlaceChild.cpp).

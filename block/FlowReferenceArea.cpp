@@ -60,11 +60,6 @@ bool isRevisionBar(const KvNode* node)
 
 } // namespace
 
-DRLengthRange FlowReferenceArea::getContentAmount() const
-{
-    return m_contentAmount;
-}
-
 LineNumberChain* FlowReferenceArea::makeLineNumberChain()
 {
     if (!m_lineNumberChain)

@@ -1,0 +1,108 @@
+// Measuring a flow's content: the amount while its last area is still open, the room a
+// column leaves, and the first place where the content could break.
+#include <gtest/gtest.h>
+
+#include "block/support/BlockAreas.h"
+#include "common/KvValue.h"
+
+using namespace DroEngine;
+using namespace DroEngine::test;
+
+namespace {
+
+class FlowMeasurementTest : public ::testing::Test {
+protected:
+    FlowReferenceArea* flow(float height)
+    {
+        auto* f = kvCast<FlowReferenceArea>(BlockAreas::place(areas.add(nullptr, KN_NormalFlowReferenceArea), 0, height));
+        return f;
+    }
+    // A block of one 12 pt line at offset, stacked into the flow.
+    Area* block(FlowReferenceArea* f, float offset)
+    {
+        Area* b = BlockAreas::place(areas.add(f, KN_BlockArea), offset, kLineHeight);
+        areas.line(b, offset);
+        f->setRunningContentAmount(DRLengthRange(KvLength(offset + kLineHeight)));
+        return b;
+    }
+    BlockAreas areas;
+};
+
+TEST_F(FlowMeasurementTest, OpenViewportAtTheEndDecidesTheAmount)
+{
+    FlowReferenceArea* f = flow(50);
+    block(f, 0);
+    f->setFinished(false);
+    // A finished flow answers what was stacked.
+    Area* viewport = BlockAreas::place(areas.add(f, KN_BlockViewportArea), 12, 0);
+    viewport->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+    FlowReferenceArea* inner = kvCast<FlowReferenceArea>(BlockAreas::place(areas.add(viewport, KN_FlowReferenceArea), 0, 30));
+    inner->setRunningContentAmount(DRLengthRange(KvLength(20.0f)));
+    viewport->setFinished(false);
+    inner->setFinished(false);
+    expectRange(f->getRunningContentAmount(), 12, 12, 12, 12);
+    // The open viewport's content (20) counts from its offset (12); its conditional space
+    // after does not.
+    expectRange(f->getContentAmount(), 32, 32, 32, 32);
+
+    // Overflow condense with an automatic height adds nothing beyond the offset.
+    viewport->setTrait(FPName(KN_overflow), KvValue(KvName(KN_condense)));
+    expectRange(f->getContentAmount(), 12, 12, 12, 12);
+
+    // Finished, the flow answers its stacked amount.
+    viewport->setFinished(true);
+    inner->setFinished(true);
+    f->setFinished(true);
+    expectRange(f->getContentAmount(), 12, 12, 12, 12);
+}
+
+TEST_F(FlowMeasurementTest, FixedHeightViewportLimitsItsContent)
+{
+    FlowReferenceArea* f = flow(50);
+    f->setFinished(false);
+    Area* viewport = BlockAreas::place(areas.add(f, KN_BlockViewportArea), 4, 10);
+    viewport->setNodeFlag(Area::kBPDimensionGiven, true);
+    FlowReferenceArea* inner = kvCast<FlowReferenceArea>(BlockAreas::place(areas.add(viewport, KN_FlowReferenceArea), 0, 10));
+    inner->setRunningContentAmount(DRLengthRange(KvLength(5.0f), KvLength(30.0f), KvLength(40.0f), KvLength(30.0f)));
+    viewport->setFinished(false);
+    inner->setFinished(false);
+    // [5, 30, 40] meets the fixed 10 at 10; plus the offset 4.
+    const DRLengthRange amount = f->getContentAmount();
+    EXPECT_FLOAT_EQ(float(amount.getMaximum()), 14.0f);
+    EXPECT_FLOAT_EQ(float(amount.getOptimum()), 14.0f);
+}
+
+TEST_F(FlowMeasurementTest, FirstBreakIsAfterTheFirstContent)
+{
+    FlowReferenceArea* empty = flow(50);
+    EXPECT_EQ(empty->findFirstBreakArea(), nullptr);
+    EXPECT_FALSE(empty->hasBreakOpportunity());
+    KvLength at(-1.0f);
+    EXPECT_FALSE(empty->getFirstBreakOffset(at));
+
+    FlowReferenceArea* f = flow(50);
+    block(f, 0);
+    Area* second = block(f, 12);
+    EXPECT_EQ(f->findFirstBreakArea(), second);
+    EXPECT_TRUE(f->hasBreakOpportunity());
+    ASSERT_TRUE(f->getFirstBreakOffset(at));
+    EXPECT_FLOAT_EQ(float(at), 12.0f);
+
+    // A single one-line block offers no break.
+    FlowReferenceArea* one = flow(50);
+    block(one, 0);
+    EXPECT_FALSE(one->hasBreakOpportunity());
+}
+
+TEST_F(FlowMeasurementTest, ColumnRoomIsLimitedByTheMultiColumnArea)
+{
+    Area* multi = BlockAreas::place(areas.add(nullptr, KN_MultiColumnReferenceArea), 0, 40);
+    Area* column = areas.add(multi, KN_ColumnReferenceArea);
+    column->setPosition(DRSide::BEFORE, KvLength(10.0f));
+    FlowReferenceArea* f = kvCast<FlowReferenceArea>(BlockAreas::place(areas.add(column, KN_FlowReferenceArea), 0, 50));
+    EXPECT_FLOAT_EQ(float(f->getColumnAmountLimit()), 30.0f);
+    // Outside columns the flow's own height.
+    EXPECT_FLOAT_EQ(float(flow(50)->getColumnAmountLimit()), 50.0f);
+}
+
+} // namespace
