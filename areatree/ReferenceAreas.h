@@ -222,6 +222,17 @@ class FlowReferenceArea : public AbsoluteReferenceArea {
     Area* findFirstBreakArea() const;
     bool getFirstBreakOffset(KvLength& position) const;
     bool hasBreakOpportunity() const;
+
+    // Overflow: finds the best break (keeps, widows and orphans weighed), splits there and
+    // answers the continuation that holds the moved content; null when nothing is split. fo is
+    // the formatting object about to begin (its break-before counts), null after content was
+    // added. Only boundaries whose keep strength is at most keepLimit are taken.
+    KvPtr<Area> splitAtOverflow(FObject* fo = nullptr, bool forceBreak = false, int32_t keepLimit = std::numeric_limits<int32_t>::max());
+    // The first area that moves to the continuation, or null; breakType receives the forced
+    // break chosen (auto otherwise).
+    Area* fitContent(FObject* fo, KvName& breakType, bool forceBreak = false, int32_t keepLimit = std::numeric_limits<int32_t>::max());
+    // Finishes the part that stays after a split.
+    void finishAfterSplit();
     void adjustSideFloatIntrusion();
     // Sets a child's block offset from the running amount when it begins, after resolving the
     // spaces before it (block/PlaceChild.cpp).

@@ -1,0 +1,143 @@
+// Splitting a flow 50 pt high whose 12 pt lines passed its room: four lines fit, a fifth does
+// not.
+#include <gtest/gtest.h>
+
+#include "block/support/BlockAreas.h"
+#include "common/KvValue.h"
+
+using namespace DroEngine;
+using namespace DroEngine::test;
+
+namespace {
+
+struct Page : BlockAreas {
+    Area* column = add(nullptr, KN_ColumnReferenceArea);
+    FlowReferenceArea* flow = kvCast<FlowReferenceArea>(place(add(column, KN_NormalFlowReferenceArea), 0, 50));
+
+    // One block of count lines, with its widows and orphans.
+    std::vector<Area*> paragraph(int32_t count, int32_t widows, int32_t orphans)
+    {
+        Area* block = place(add(flow, KN_BlockArea), 0, kLineHeight * count);
+        std::vector<Area*> lines;
+        for (int32_t i = 0; i < count; ++i) {
+            Area* l = line(block, kLineHeight * i);
+            l->setTraitAttribute(FPName(KN_widows), KvValue(widows));
+            l->setTraitAttribute(FPName(KN_orphans), KvValue(orphans));
+            lines.push_back(l);
+        }
+        flow->setRunningContentAmount(DRLengthRange(KvLength(kLineHeight * count)));
+        return lines;
+    }
+    // count blocks of one line each.
+    std::vector<Area*> blocks(int32_t count)
+    {
+        std::vector<Area*> made;
+        for (int32_t i = 0; i < count; ++i) {
+            Area* block = place(add(flow, KN_BlockArea), kLineHeight * i, kLineHeight);
+            line(block, kLineHeight * i);
+            made.push_back(block);
+        }
+        flow->setRunningContentAmount(DRLengthRange(KvLength(kLineHeight * count)));
+        return made;
+    }
+};
+
+int32_t lineCount(Area* area)
+{
+    int32_t n = 0;
+    for (Area* c = area->getFirstChildArea(); c; c = c->getNextSiblingArea())
+        n += c->isLineArea() ? 1 : lineCount(c);
+    return n;
+}
+
+TEST(SplitAtOverflow, WidowsAndOrphansChooseTheLineBreak)
+{
+    struct Case {
+        int32_t widows, orphans, staying;
+    };
+    // Before line 5 only one line would follow; of the places both counts allow, the later
+    // one wins.
+    const Case cases[] = {{2, 2, 3}, {3, 2, 2}, {1, 1, 4}};
+    for (const Case& c : cases) {
+        Page page;
+        page.paragraph(5, c.widows, c.orphans);
+        KvPtr<Area> cont = page.flow->splitAtOverflow();
+        ASSERT_TRUE(cont) << c.widows << c.orphans;
+        EXPECT_EQ(lineCount(page.flow), c.staying) << c.widows << c.orphans;
+        EXPECT_EQ(lineCount(cont.get()), 5 - c.staying) << c.widows << c.orphans;
+        EXPECT_FALSE(page.flow->isOverflowed());
+    }
+}
+
+TEST(SplitAtOverflow, KeepWithNextMovesTheBlockAlong)
+{
+    Page plain;
+    std::vector<Area*> b = plain.blocks(5);
+    KvPtr<Area> cont = plain.flow->splitAtOverflow();
+    ASSERT_TRUE(cont);
+    EXPECT_EQ(cont->getFirstChildArea(), b[4]);
+    EXPECT_EQ(lineCount(plain.flow), 4);
+    // The moved block starts at the top of the continuation.
+    EXPECT_FLOAT_EQ(float(kvCast<NormalArea>(b[4])->getOffset().getLength()), 0.0f);
+
+    Page kept;
+    b = kept.blocks(5);
+    b[3]->setTraitAttribute(FPName(KN_keep_with_next), KvValue(KvName(KN_always)));
+    cont = kept.flow->splitAtOverflow();
+    ASSERT_TRUE(cont);
+    EXPECT_EQ(cont->getFirstChildArea(), b[3]);
+    EXPECT_EQ(lineCount(kept.flow), 3);
+    EXPECT_EQ(lineCount(cont.get()), 2);
+}
+
+TEST(SplitAtOverflow, KeptTogetherBlockOverflowsTheFlow)
+{
+    Page page;
+    Area* block = page.place(page.add(page.flow, KN_BlockArea), 0, 72);
+    block->setTraitAttribute(FPName(KN_keep_together), KvValue(KvName(KN_always)));
+    for (int32_t i = 0; i < 6; ++i)
+        page.line(block, kLineHeight * i);
+    Area* after = page.place(page.add(page.flow, KN_BlockArea), 72, kLineHeight);
+    page.line(after, 72);
+    page.flow->setRunningContentAmount(DRLengthRange(KvLength(84.0f)));
+
+    KvPtr<Area> cont = page.flow->splitAtOverflow();
+    ASSERT_TRUE(cont);
+    EXPECT_EQ(cont->getFirstChildArea(), after);
+    EXPECT_EQ(lineCount(page.flow), 6);
+    EXPECT_TRUE(page.flow->isOverflowed());
+}
+
+TEST(SplitAtOverflow, NothingToSplit)
+{
+    // Content that fits.
+    Page fits;
+    fits.blocks(4);
+    KvName type(KN_none);
+    EXPECT_EQ(fits.flow->fitContent(nullptr, type), nullptr);
+    EXPECT_EQ(type, KvName(KN_auto));
+    EXPECT_FALSE(fits.flow->splitAtOverflow());
+
+    // An empty flow answers the break-before of the FO about to start and splits nothing.
+    struct Case {
+        KvNameEnum earlier, before, after;
+    };
+    const Case cases[] = {
+        {KN_auto, KN_page, KN_page},
+        {KN_column, KN_page, KN_page},
+        {KN_odd_page, KN_page, KN_odd_page},
+        {KN_odd_page, KN_even_page, KN_even_page},
+    };
+    for (const Case& c : cases) {
+        Page empty;
+        FObject* block = empty.fo(KN_block);
+        BlockAreas::specify(block, KN_break_before, KvValue(KvName(c.before)));
+        empty.flow->setContentBreakType(KvName(c.earlier));
+        EXPECT_EQ(empty.flow->fitContent(block, type), nullptr);
+        EXPECT_EQ(type, KvName(c.before));
+        EXPECT_EQ(empty.flow->getContentBreakType(), KvName(c.after));
+        EXPECT_FALSE(empty.flow->splitAtOverflow(block));
+    }
+}
+
+} // namespace
