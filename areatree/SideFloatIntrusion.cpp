@@ -55,6 +55,20 @@ bool stopsAt(const SideFloatArea* s, const Area* self)
     return true;
 }
 
+// Calls visit with each side float of the flow that comes before self, in child order, while
+// visit answers true.
+template <class Visit>
+void forFloatsBefore(const FlowReferenceArea* flow, const Area* self, Visit visit)
+{
+    for (KvNode* n = flow->getFirstChild(); n; n = n->getNextSibling()) {
+        const SideFloatArea* s = asFloat(n);
+        if (!s)
+            continue;
+        if (stopsAt(s, self) || !visit(s))
+            return;
+    }
+}
+
 float floatTop(const SideFloatArea* s)
 {
     return num(s->getStoredPosition(0));
@@ -81,17 +95,12 @@ KvLength Area::getNextSideFloatSpacePos(KvLength pos, KvName side) const
     float result = 0.0f, highestTop = 0.0f;
     bool found = false;
     const bool selfFloat = kvCast<SideFloatArea>(this) != nullptr;
-    for (KvNode* n = flow->getFirstChild(); n; n = n->getNextSibling()) {
-        const SideFloatArea* s = asFloat(n);
-        if (!s)
-            continue;
-        if (stopsAt(s, this))
-            break;
+    forFloatsBefore(flow, this, [&](const SideFloatArea* s) {
         const KvName sSide(isStartFloat(s) ? KN_start : KN_end);
         const float top = floatTop(s), bottom = floatBottom(s);
         if (bottom <= p || (selfFloat && bottom < highestTop)) {
             highestTop = std::max(highestTop, top);
-            continue;
+            return true;
         }
         if (result == 0.0f) {
             result = bottom;
@@ -104,7 +113,8 @@ KvLength Area::getNextSideFloatSpacePos(KvLength pos, KvName side) const
             result = bottom;
         }
         highestTop = std::max(highestTop, top);
-    }
+        return true;
+    });
     return KvLength(result);
 }
 
@@ -119,12 +129,8 @@ bool Area::getSideFloatSpaceStartEndPos(KvLength pos, KvName clear, KvLength& st
         h = num(getFontSize());
     const float p = num(pos);
     const bool selfFloat = kvCast<SideFloatArea>(this) != nullptr;
-    for (KvNode* n = flow->getFirstChild(); n; n = n->getNextSibling()) {
-        const SideFloatArea* s = asFloat(n);
-        if (!s)
-            continue;
-        if (stopsAt(s, this))
-            break;
+    bool answer = true;
+    forFloatsBefore(flow, this, [&](const SideFloatArea* s) {
         if (clear != KvName(KN_none) && isNormalArea() && !isLineArea() && isFirst()) {
             const FObject* own = getGeneratedBy();
             const FObject* other = s->getGeneratedBy();
@@ -135,17 +141,23 @@ bool Area::getSideFloatSpaceStartEndPos(KvLength pos, KvName clear, KvLength& st
         const float top = floatTop(s), bottom = floatBottom(s);
         if (p < top && selfFloat) {
             startIntrusion = endIntrusion = KvLength::autoLength();
+            answer = false;
             return false;
         }
         if (top + kBandTolerance < p + h && p + kBandTolerance < bottom) {
-            if (clear == KvName(start ? KN_start : KN_end) || clear == KvName(KN_both))
+            if (clear == KvName(start ? KN_start : KN_end) || clear == KvName(KN_both)) {
+                answer = false;
                 return false;
+            }
             const float v = floatReach(s, start);
             KvLength& out = start ? startIntrusion : endIntrusion;
             if (out.isNaN() || float(out) < v)
                 out = KvLength(v);
         }
-    }
+        return true;
+    });
+    if (!answer)
+        return false;
     auto intrudes = [](KvLength v) { return !v.isNaN() && float(v) > 0.0f; };
     if (clear == KvName(KN_start))
         return !intrudes(startIntrusion);
