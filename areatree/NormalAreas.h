@@ -5,12 +5,17 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "DRLeader.h"
 #include "DRTextDecoration.h"
 #include "areatree/AreaKind.h"
 #include "common/KvScript.h"
 #include "font/DRStringWithGlyphInfo.h"
+
+namespace DroText {
+class DRTextSplitter;
+}
 
 namespace DroEngine {
 
@@ -384,6 +389,26 @@ class TextArea : public InlineArea, public DRTextDecoration {
     // One character exactly one em wide.
     bool isSingleEmWideChar() const;
     KvLength getFontSize() const override;
+
+    // Selection and the colour ranges renderers paint; selecting drops the ranges.
+    void selectArea(bool selected) override;
+    void selectText(int32_t start, int32_t length);
+    bool isSelectText() const noexcept { return isSelected() && m_selectStart >= 0; }
+    int32_t getSelectTextStart() const noexcept { return m_selectStart; }
+    int32_t getSelectTextLength() const noexcept { return m_selectLength; }
+    void setTextColorInfo(int32_t start, int32_t length, KvColor color, KvColor backgroundColor);
+    TextColorInfo getTextColorInfo(uint32_t index) const override;
+    // Keeps the characters [start, start + length) of this area's text, or of other's, with
+    // their glyph records. False when start lies outside the text.
+    bool truncateText(int32_t start, int32_t length);
+    bool truncateTextFrom(const TextArea& other, int32_t start, int32_t length);
+    // The joiners around the run, from the splitter that cut it.
+    void setTextSplitterFlags(const DroText::DRTextSplitter& splitter);
+    // After a split: no joiner stays at the cut on either part.
+    void setSplitedTextAreaFlags();
+    void unsplitArea() override;
+    bool hasLetterSpacing() const override;
+    bool isCJKDistribute() const { return m_script.isCJKJustify(); }
     // Widens the area by the letter and word spacing of its FO.
     void applyLetterAndWordSpacing(const TextSpacing& spacing);
     // The text of a page-number or footnote-number citation again: -1 while its target is
@@ -397,6 +422,9 @@ private:
     KvLength m_fontSize{0.0f};
     uint32_t m_textFlags = 0;
     int32_t m_startPosition = 0;
+    int32_t m_selectStart = -1;
+    int32_t m_selectLength = 0;
+    std::vector<TextColorInfo> m_colorInfos;
 };
 
 // The width range of length characters (UTF-16 units) of string from start in font at

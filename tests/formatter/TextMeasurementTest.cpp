@@ -156,4 +156,51 @@ TEST(TextMeasurement, GlyphOrientationRoundsToQuarterTurns)
         EXPECT_EQ(roundGlyphOrientation(angle), rounded) << angle;
 }
 
+TEST(TextMeasurement, SelectionColourRangesAndTruncation)
+{
+    MonoText f(u"abcd");
+    ASSERT_TRUE(f.area);
+    TextArea& a = *f.area;
+    EXPECT_FALSE(a.isSelectText());
+    a.setTextColorInfo(1, 2, KvColor::getTransparent(), KvColor::getTransparent());
+    EXPECT_EQ(a.getTextColorInfo(0).length, 2);
+    // Past the ranges: the transparent default.
+    const Area::TextColorInfo none = a.getTextColorInfo(5);
+    EXPECT_EQ(none.length, 0);
+    EXPECT_EQ(none.color, KvColor::getTransparent());
+    a.selectText(1, 2);
+    EXPECT_TRUE(a.isSelectText());
+    EXPECT_EQ(a.getSelectTextStart(), 1);
+    EXPECT_EQ(a.getTextColorInfo(0).length, 0);   // selecting drops the colour ranges
+    a.selectArea(false);
+    EXPECT_FALSE(a.isSelectText());
+
+    EXPECT_TRUE(a.truncateText(1, 2));
+    EXPECT_EQ(a.getText(), UnicodeString(u"bc"));
+    EXPECT_FALSE(a.truncateText(5, 1));
+    EXPECT_EQ(a.getText(), UnicodeString(u"bc"));
+}
+
+TEST(TextMeasurement, SplitPartsLoseTheJoinersAtTheSplit)
+{
+    MonoText f(u"ab");
+    ASSERT_TRUE(f.area);
+    KvPtr<Area> copy = f.area->clone(false);
+    TextArea* second = kvCast<TextArea>(copy.get());
+    ASSERT_TRUE(second);
+    for (TextArea* t : {f.area, second})
+        for (uint32_t bit : {TextArea::kTextJoinerBefore, TextArea::kTextJoinerAfter, TextArea::kTextNonJoinerBefore,
+                             TextArea::kTextNonJoinerAfter})
+            t->setTextFlag(bit, true);
+    f.area->setNextContinued(second);
+    second->setPreviousContinued(f.area);
+    f.area->setSplitedTextAreaFlags();
+    EXPECT_TRUE(f.area->hasTextFlag(TextArea::kTextJoinerBefore | TextArea::kTextNonJoinerBefore));
+    EXPECT_FALSE(f.area->hasTextFlag(TextArea::kTextJoinerAfter | TextArea::kTextNonJoinerAfter));
+    EXPECT_FALSE(second->hasTextFlag(TextArea::kTextJoinerBefore | TextArea::kTextNonJoinerBefore));
+    EXPECT_TRUE(second->hasTextFlag(TextArea::kTextJoinerAfter));
+    f.area->setNextContinued(nullptr);
+    second->setPreviousContinued(nullptr);
+}
+
 } // namespace
