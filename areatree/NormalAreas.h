@@ -377,7 +377,7 @@ class TextArea : public InlineArea, public DRTextDecoration {
     int32_t setTextWidthRange();
     // The width range of length characters of the text from start (to the end when length
     // is negative or runs past it).
-    DRLengthRange calcTextWidthRange(int32_t start, int32_t length, int32_t* missing);
+    DRLengthRange calcTextWidthRange(int32_t start, int32_t length, int32_t* missing) const override;
     // The width range of any string as this area would set it.
     DRLengthRange getStringWidth(const UnicodeString& string) const;
     // Every character counts one em: glyphs turned by glyph-orientation.
@@ -417,7 +417,8 @@ class TextArea : public InlineArea, public DRTextDecoration {
 
 private:
     KvScript m_script;
-    DroFont::DRStringWithGlyphInfo m_text;
+    // Measuring a const area still substitutes the glyphs once and keeps them with the text.
+    mutable DroFont::DRStringWithGlyphInfo m_text;
     DroFont::DRFont* m_font = nullptr;
     KvLength m_fontSize{0.0f};
     uint32_t m_textFlags = 0;

@@ -170,7 +170,7 @@ DRLengthRange measureTextWithGlyphSubstitution(DroFont::DRFont* font, float size
     return range;
 }
 
-DRLengthRange TextArea::calcTextWidthRange(int32_t start, int32_t length, int32_t* missing)
+DRLengthRange TextArea::calcTextWidthRange(int32_t start, int32_t length, int32_t* missing) const
 {
     return measureTextWithGlyphSubstitution(m_font, m_fontSize, m_script, this, m_text, start, length,
                                             usesEmBoxWidth(), missing);
