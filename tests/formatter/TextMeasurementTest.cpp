@@ -3,6 +3,7 @@
 // Sans Mono advances every ASCII glyph 1233/2048 em, 6.0205078pt at 10pt.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ struct MaskCase {
     const char* attributes;
     float minimum;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << '[' << c.attributes << ']'; }
 
 class JustificationMask : public testing::TestWithParam<MaskCase> {};
 
@@ -103,6 +106,11 @@ struct FixedSpaceCase {
     float width;
     bool replaced;   // the text became one U+0020
 };
+
+void PrintTo(const FixedSpaceCase& c, std::ostream* os)
+{
+    *os << "treatment " << c.treatment << " U+" << std::hex << static_cast<int>(c.character);
+}
 
 class FixedWidthSpaces : public testing::TestWithParam<FixedSpaceCase> {};
 
