@@ -4,6 +4,11 @@
 
 namespace DroEngine {
 
+class Area;
+
+// Cuts the numbered lines inside the area out of their chain before the area is removed.
+void unlinkNumberedLines(Area* area, bool recursive, bool keepNumbers);
+
 class LineNumberChain {
 public:
     LineNumberChain() = default;

@@ -118,10 +118,22 @@ class BlockViewportArea : public BlockArea {
 
     bool isReferenceArea() const override { return true; }
     bool isViewportArea() const override { return true; }
+    // Dimensions from the FO where not already given; finishing stacks the viewport in its
+    // flow area.
+    void begin() override;
+    void finish() override;
+    // Splits the viewport where its overflowing content can break; the continuation, or
+    // null when nothing was split.
+    Area* splitOverflowingContent(bool forceBreak, bool noColumnChecks, bool balancing, int32_t keepLimit,
+                                  bool noAllowance, bool estimate);
 
 protected:
     KvName m_breakType{KN_auto};
 };
+
+// The FO's block- and inline-progression dimensions read into a block or inline viewport,
+// where they are not given yet; bits 19 and 20 follow the lengths read.
+void readViewportDimensions(Area* viewport);
 
 class TableCaptionViewportArea : public BlockViewportArea {
     DR_DECLARE_AREA_KIND(TableCaptionViewportArea, BlockViewportArea, 0x5e148b22u)
@@ -285,6 +297,8 @@ class InlineViewportArea : public InlineArea {
     bool isViewportArea() const override { return true; }
     bool usesLargeAllocationRect() const override { return true; }
     UnicodeString getText() const override { return UnicodeString(static_cast<UChar>(0xFFFC)); }
+    // Dimensions from the FO, exchanged when the FO's axes are turned against the area's.
+    void begin() override;
     // The text area that stands for the viewport when text next to it is spaced; never in
     // the tree.
     Area* getAnchorTextArea() const noexcept { return m_anchorText.get(); }

@@ -239,6 +239,14 @@ class FlowReferenceArea : public AbsoluteReferenceArea {
     void placeChild(Area* child);
     // Refinishes the area and every area below it, parents first.
     static void refinishSubtree(Area* area);
+    // Fitting a container's content to its viewport. The block-progression space for the
+    // content; the total, past-limit and largest line extents; a condensed layout (non-zero
+    // when the container must be formatted again); the lines laid out as if nothing
+    // overflowed.
+    KvLength getColumnAmountLimit(bool forColumns) const;
+    void measureLines(float& total, float& pastLimit, float& largest) const;
+    int32_t condenseToFit(float total, float pastLimit);
+    void relayoutLinesToFit();
     // The lowest side-float bottom, over the floats anchored before stop (all without stop);
     // 0 when no float counts.
     KvLength getSideFloatOverhang(const Area* stop, bool clamp) const;
@@ -339,6 +347,10 @@ class MultiColumnReferenceArea : public AbsoluteReferenceArea {
     float getColumnWidth() const;
     // Places the columns of the area side by side; a single column takes the whole width.
     void layoutColumns();
+    // Moves overflowing content from the column on to the next ones and on to a
+    // continuation, balancing them.
+    void splitColumns(Area* column, bool balance, bool moveToContinuation, bool force, bool noAllowance,
+                      bool estimate, int32_t limit);
     // The first column of the row of columns that holds the column.
     static Area* getFirstColumn(Area* column);
 

@@ -177,6 +177,8 @@ public:
     void addPendingArea(Area* area);
     void removePendingArea(Area* area);
     bool isPendingEmpty() const;
+    // A copy of the list, taken under its lock.
+    std::vector<KvPtr<Area>> copyPendingAreas() const;
     // Some pending area lies on the page.
     bool hasPendingContent(const Area* page) const;
     // Whether a pending area is the area itself, or is on its page (the area's absolute page

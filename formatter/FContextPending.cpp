@@ -82,6 +82,12 @@ bool FContext::isPendingEmpty() const
     return m_pendingAreas.empty();
 }
 
+std::vector<KvPtr<Area>> FContext::copyPendingAreas() const
+{
+    KvMutex hold(getPendingAreaLock());
+    return std::vector<KvPtr<Area>>(m_pendingAreas.begin(), m_pendingAreas.end());
+}
+
 bool FContext::hasPendingContent(const Area* page) const
 {
     if (!page)

@@ -2,6 +2,8 @@
 // objects, wrappers, floats and footnotes, page numbers and citations.
 #pragma once
 
+#include "formatter/FContext.h"
+#include "fotree/ContainerFitState.h"
 #include "fotree/FOBidiOverride.h"
 #include "common/KvScript.h"
 #include "fotree/FObject.h"
@@ -20,6 +22,9 @@ class FOInline : public FObject {
     bool isValidChild(KvNode* child, KvNode* previous) override;
     bool canHaveText() const override { return true; }
     FO_DECLARE_PROPERTY_LISTS()
+    // An inline area, or the anchor of its fo:footnote.
+    void startFormatting() override;
+    void endFormatting() override;
 };
 
 class FOInlineContainer : public FObject {
@@ -30,13 +35,23 @@ class FOInlineContainer : public FObject {
     UnicodeString getText() const override { return objectReplacementText(); }
     bool isValidChild(KvNode* child, KvNode* previous) override;
     FO_DECLARE_PROPERTY_LISTS()
+    // An inline viewport with a flow reference area; leaving applies the overflow policy.
+    void startFormatting() override;
+    void endFormatting() override;
+
+private:
+    ContainerFitState m_fitState;
 };
 
 class FOExternalGraphic : public FObject {
     FO_DECLARE_CLASS(FOExternalGraphic, FObject, 0xBD5C0E66u, KN_external_graphic)
     bool isInline() const override { return true; }
     UnicodeString getText() const override { return objectReplacementText(); }
+    bool isValidChild(KvNode*, KvNode*) override { return false; }
     FO_DECLARE_PROPERTY_LISTS()
+    // A graphic viewport with its graphic area.
+    void startFormatting() override;
+    void endFormatting() override;
 };
 
 class FOInstreamForeignObject : public FObject {
@@ -106,11 +121,29 @@ class FOWrapper : public FObject {
 
 class FOFloat : public FObject {
     FO_DECLARE_CLASS(FOFloat, FObject, 0x60DE3ADAu, KN_float)
+    ~FOFloat() override;
     bool isNeutral() const override { return true; }
     bool isOutOfLine() const override { return true; }
     UnicodeString getText() const override { return objectReplacementText(); }
     bool isValidChild(KvNode* child, KvNode* previous) override;
+    // Inside fo:footnote only within fo:footnote-body: else the footnote is answered.
+    KvNode* checkParent(KvNode* parent) override;
+    KvNode* checkParentWithReason(KvNode* parent, UnicodeString& reason) override;
     FO_DECLARE_PROPERTIES()
+    // An anchor in the flow and the float's area (before-float or side float); the content
+    // is formatted in a nested context.
+    void startFormatting() override;
+    void endFormatting() override;
+    KvName getFloatValue() const noexcept { return m_floatValue; }
+
+private:
+    void startBeforeFloat(FContext* ctx);
+    void startSideFloat(FContext* ctx);
+    void endBeforeFloat(FContext* ctx);
+    void endSideFloat(FContext* ctx);
+
+    KvName m_floatValue;
+    FContextSaver m_saver;
 };
 
 class FOFootnote : public FObject {

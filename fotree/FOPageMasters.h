@@ -154,6 +154,9 @@ public:
     bool hasContinuedNoteArea(const Area* flowArea) const;
     void moveContinuedNoteAreas(Area* from, Area* to);
     void finishSideNoteAreas(Area* page);
+    // The before-float reference area of the region that holds the normal flow area, made
+    // with the separator's place; null when the flow area is in no region.
+    Area* formatBeforeFloatSeparator(Area* normalFlow);
 
     // ---- Flows and regions ------------------------------------------------------------------
     // The fo:flow or fo:static-content child of that flow-name; a side region's default name

@@ -90,6 +90,10 @@ public:
     static constexpr uint32_t kFlag2LineNumberArea = 1u << 16;
     static constexpr uint32_t kFlag2Clone = 1u << 17;
     static constexpr uint32_t kFlag2NoBoxTraits = 1u << 30;
+    // Set by the FO hooks: an anchor that a footnote or a side float belongs to, and a
+    // continuation made because content overflowed (unless overflow is repeat).
+    static constexpr uint32_t kFlag2FloatOrNoteAnchor = 1u << 28;
+    static constexpr uint32_t kFlag2OverflowedContinuation = 1u << 29;
 
     // The area belongs to the owner document and holds one reference on the FO that made it
     // (null for areas read from a saved tree).

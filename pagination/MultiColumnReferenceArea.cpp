@@ -48,6 +48,11 @@ void MultiColumnReferenceArea::layoutColumns()
     }
 }
 
+void MultiColumnReferenceArea::splitColumns(Area*, bool, bool, bool, bool, bool, int32_t)
+{
+    // Until columns are balanced, the content stays in the column it was laid out in.
+}
+
 Area* MultiColumnReferenceArea::getFirstColumn(Area* column)
 {
     Area* first = column;

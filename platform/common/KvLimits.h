@@ -88,3 +88,8 @@ inline constexpr int32_t kMaxPagesWithoutFlow = 1000;
 // Page numbers a document may ask for (initial-page-number), either sign: pages counted on
 // from it stay far inside 32 bits.
 inline constexpr int32_t kMaxPageNumber = 1 << 30;
+// Times one container is formatted again to condense its content: each attempt must shrink
+// it, but shrinking by ever smaller amounts would never end.
+inline constexpr int32_t kMaxCondenseAttempts = 16;
+// Pieces an overflowing container with overflow repeat is split into, one per split.
+inline constexpr int32_t kMaxRepeatPieces = 1 << 12;
