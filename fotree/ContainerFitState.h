@@ -12,8 +12,8 @@ struct ContainerFitState {
     float lastNatural = 0.0f;
     // The dimensions the viewport had when an attempt restarted the container; all NaN
     // until then.
-    DRLengthRange savedIPDim;
-    DRLengthRange savedBPDim;
+    DRLengthRange savedIPDim{KvLength::autoLength()};
+    DRLengthRange savedBPDim{KvLength::autoLength()};
     // Space available to the content, inline extent of the flow area, and how far the
     // content passes each.
     float limit = 0.0f;
