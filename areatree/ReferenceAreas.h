@@ -194,6 +194,10 @@ class FlowReferenceArea : public AbsoluteReferenceArea {
     bool isBalancing() const noexcept { return m_balancing; }
     void setBalancing(bool on) noexcept { m_balancing = on; }
     bool isRelayoutRequested() const noexcept { return m_relayoutRequested; }
+    // A side float was placed in the area: only then do its children's intrusions need a look
+    // at the floats (a scan of every child at every block would cost quadratic time).
+    bool hasSideFloats() const noexcept { return m_hasSideFloats; }
+    void setHasSideFloats(bool on) noexcept { m_hasSideFloats = on; }
     void setRelayoutRequested(bool on) noexcept { m_relayoutRequested = on; }
     LineNumberChain* getLineNumberChain() const noexcept { return m_lineNumberChain.get(); }
     LineNumberChain* makeLineNumberChain();
@@ -264,6 +268,7 @@ private:
     std::unique_ptr<LineNumberChain> m_lineNumberChain;
     bool m_balancing = false;
     bool m_relayoutRequested = false;
+    bool m_hasSideFloats = false;
 };
 
 class BeforeFloatReferenceArea : public FlowReferenceArea {

@@ -194,7 +194,7 @@ void Area::setIntrusionAdjustment(bool ignoreClear)
     };
 
     bool anyFloat = false;
-    for (KvNode* n = flow->getFirstChild(); n && !anyFloat; n = n->getNextSibling())
+    for (KvNode* n = flow->hasSideFloats() ? flow->getFirstChild() : nullptr; n && !anyFloat; n = n->getNextSibling())
         anyFloat = asFloat(n) != nullptr;
     if (!anyFloat) {
         float start = stored(DRSide::START), end = stored(DRSide::END);

@@ -61,12 +61,11 @@ void BlockViewportArea::finish()
         BlockArea::finish();
         return;
     }
-    // An automatic extent is the content's; the viewport then stacks as one piece.
+    // An automatic extent is the content's; the block finish then stacks the viewport as one
+    // piece in its flow area.
     const Area* content = getFirstChildArea();
     if (content && !hasNodeFlag(kBPDimensionGiven))
         setBPDimRange(DRLengthRange(content->getBPDimRange().getLength()));
-    if (auto* flow = kvCast<FlowReferenceArea>(getParentArea()))
-        flow->addToContentAmount(this);
     BlockArea::finish();
 }
 

@@ -146,6 +146,7 @@ KvPtr<Area> FlowReferenceArea::clone(bool deep) const
         flow->m_contentAlignOffset = m_contentAlignOffset;
         flow->m_contentAmount = m_contentAmount;
         flow->m_contentBreakType = m_contentBreakType;
+        flow->m_hasSideFloats = m_hasSideFloats;
     }
     return copy;
 }

@@ -146,6 +146,8 @@ void FOFloat::startSideFloat(FContext* ctx)
         return;
     }
     flow->insertBefore(area.get(), flow->getFirstChildNormalArea());
+    if (auto* floatFlow = kvCast<FlowReferenceArea>(flow))
+        floatFlow->setHasSideFloats(true);
     area->setPosition(DRSide::START, KvLength(0.0f));
     area->setPosition(DRSide::END, KvLength(0.0f));
     area->setPosition(DRSide::BEFORE, KvLength(0.0f));
