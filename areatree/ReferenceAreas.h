@@ -306,7 +306,13 @@ class SideFloatArea : public FlowReferenceArea {
         return KvLength(std::isnan(v) ? 0.0f : v);
     }
     Area* getAnchor() const noexcept { return m_anchor.get(); }
-    void setAnchor(Area* anchor) { m_anchor = anchor; }
+    // A float gets its anchor once it stands in its flow area, which then knows it holds one.
+    void setAnchor(Area* anchor)
+    {
+        m_anchor = anchor;
+        if (auto* flow = kvCast<FlowReferenceArea>(getParentArea()))
+            flow->setHasSideFloats(true);
+    }
     KvPtr<Area> clone(bool deep) const override;
     float getStoredIntrusionAdjustment(DRSide side) const noexcept { return m_intrusionAdjustment[side == DRSide::START ? 0 : 1]; }
     void setIntrusionAdjustments(float start, float end) noexcept
