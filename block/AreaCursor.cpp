@@ -198,6 +198,19 @@ void AreaCursor::walkBackward(bool leaving)
     clear();
 }
 
+bool AreaCursor::stepIntoContent()
+{
+    if (m_area->isTextArea())
+        m_position = Position::TextContent;
+    else if (!isInlineMode() && m_area->isLineArea())
+        m_position = Position::LineContent;
+    else if (m_area->isSpecialNormalArea())
+        m_position = m_area->hasChildNodes() ? Position::SpecialContent : Position::EmptySpecialContent;
+    else
+        return false;
+    return true;
+}
+
 AreaCursor& AreaCursor::next()
 {
     if (!isUsable()) {
@@ -206,13 +219,7 @@ AreaCursor& AreaCursor::next()
     }
     switch (m_position) {
     case Position::BeforeEdge:
-        if (m_area->isTextArea())
-            m_position = Position::TextContent;
-        else if (!isInlineMode() && m_area->isLineArea())
-            m_position = Position::LineContent;
-        else if (m_area->isSpecialNormalArea())
-            m_position = m_area->hasChildNodes() ? Position::SpecialContent : Position::EmptySpecialContent;
-        else
+        if (!stepIntoContent())
             walkForward(/*entering=*/true);
         break;
     case Position::AfterEdge:
@@ -233,13 +240,7 @@ AreaCursor& AreaCursor::previous()
     }
     switch (m_position) {
     case Position::AfterEdge:
-        if (m_area->isTextArea())
-            m_position = Position::TextContent;
-        else if (!isInlineMode() && m_area->isLineArea())
-            m_position = Position::LineContent;
-        else if (m_area->isSpecialNormalArea())
-            m_position = m_area->hasChildNodes() ? Position::SpecialContent : Position::EmptySpecialContent;
-        else
+        if (!stepIntoContent())
             walkBackward(/*leaving=*/true);
         break;
     case Position::BeforeEdge:

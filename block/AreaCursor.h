@@ -117,6 +117,9 @@ private:
         m_area = nullptr;
         m_position = Position::None;
     }
+    // From an edge into the area's own content place (text, a line, a special area); false
+    // when the area has none and the walk goes on through its children.
+    bool stepIntoContent();
     void walkForward(bool entering);
     void walkBackward(bool leaving);
     // The place where the parent of the cursor's area ends.
