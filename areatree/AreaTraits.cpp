@@ -536,12 +536,16 @@ void Area::setEscapedNamedItem(KvValue& compound, KvName item, const KvValue& va
         compound.setNamedItem(item, value);
         return;
     }
-    UnicodeString text = value.getStringValue();
+    compound.setNamedItem(item, KvValue(escapeItemText(value.getStringValue())));
+}
+
+UnicodeString Area::escapeItemText(UnicodeString text)
+{
     text.findAndReplace(UnicodeString(u"\\"), UnicodeString(u"\\\\"));
     text.findAndReplace(UnicodeString(u";"), UnicodeString(u"\\;"));
     text.findAndReplace(UnicodeString(u"{"), UnicodeString(u"\\{"));
     text.findAndReplace(UnicodeString(u"}"), UnicodeString(u"\\}"));
-    compound.setNamedItem(item, KvValue(text));
+    return text;
 }
 
 // The tokens of unparsed text are typed values, never unparsed text again, so this goes one

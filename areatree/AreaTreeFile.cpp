@@ -15,19 +15,11 @@ namespace {
 
 // Bookmark items are written with ';', '{', '}' and '\' escaped, nested entries (child,
 // next) as braced lists. Items of a loaded tree are already in that form.
-UnicodeString escapeItemText(UnicodeString text)
-{
-    text.findAndReplace(UnicodeString(u"\\"), UnicodeString(u"\\\\"));
-    text.findAndReplace(UnicodeString(u";"), UnicodeString(u"\\;"));
-    text.findAndReplace(UnicodeString(u"{"), UnicodeString(u"\\{"));
-    text.findAndReplace(UnicodeString(u"}"), UnicodeString(u"\\}"));
-    return text;
-}
 
 UnicodeString bookmarkItemText(const KvValue& value, bool escape)
 {
     if (!value.isCompound())
-        return escape ? escapeItemText(value.getStringValue()) : value.getStringValue();
+        return escape ? Area::escapeItemText(value.getStringValue()) : value.getStringValue();
     UnicodeString out(u'{');
     bool first = true;
     for (const auto& e : *value.getNamedValueMap()) {

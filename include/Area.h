@@ -606,6 +606,8 @@ public:
     // Sets an item of a compound; a string (other than the child and next links of a
     // bookmark entry) is stored with "\", ";", "{" and "}" escaped.
     static void setEscapedNamedItem(KvValue& compound, KvName item, const KvValue& value);
+    // The text with "\", ";", "{" and "}" escaped, as compound items store strings.
+    static UnicodeString escapeItemText(UnicodeString text);
     // A percentage or a deferred sum, or unparsed text with a token that is one.
     static bool valueHasPercentage(const KvValue& value);
 
