@@ -23,6 +23,6 @@
 #else
 
 // Still type-checked, never evaluated.
-#define DR_ASSERT(condition, message) static_cast<void>(sizeof(!(condition)), sizeof(message))
+#define DR_ASSERT(condition, message) static_cast<void>(sizeof(!(condition)) + sizeof(message))
 
 #endif
