@@ -13,6 +13,7 @@
 namespace DroEngine {
 
 class AreaCursor;
+class BlockViewportArea;
 
 class AbsoluteReferenceArea : public Area {
     DR_DECLARE_ABSTRACT_AREA(AbsoluteReferenceArea, Area, 0xf412b78cu)
@@ -230,13 +231,44 @@ class FlowReferenceArea : public AbsoluteReferenceArea {
     // Overflow: finds the best break (keeps, widows and orphans weighed), splits there and
     // answers the continuation that holds the moved content; null when nothing is split. fo is
     // the formatting object about to begin (its break-before counts), null after content was
-    // added. Only boundaries whose keep strength is at most keepLimit are taken.
-    KvPtr<Area> splitAtOverflow(FObject* fo = nullptr, bool forceBreak = false, int32_t keepLimit = std::numeric_limits<int32_t>::max());
+    // added. forceBreak searches even when the content fits with floats clamped; noColumnChecks
+    // skips the column container's keep-together and the remaining-columns allowance;
+    // balancing is column balancing; noAllowance skips the allowance only. Only boundaries
+    // whose keep strength is at most keepLimit are taken.
+    KvPtr<Area> splitAtOverflow(FObject* fo = nullptr, bool forceBreak = false, bool noColumnChecks = false,
+                                bool balancing = false, bool noAllowance = false,
+                                int32_t keepLimit = std::numeric_limits<int32_t>::max());
     // The first area that moves to the continuation, or null; breakType receives the forced
     // break chosen (auto otherwise).
-    Area* fitContent(FObject* fo, KvName& breakType, bool forceBreak = false, int32_t keepLimit = std::numeric_limits<int32_t>::max());
+    Area* fitContent(FObject* fo, KvName& breakType, bool forceBreak = false, bool noColumnChecks = false,
+                     bool balancing = false, bool noAllowance = false,
+                     int32_t keepLimit = std::numeric_limits<int32_t>::max());
+    // A continuation that holds none of the content (the area is split after all of it).
+    KvPtr<Area> createContinuation();
     // Finishes the part that stays after a split.
     void finishAfterSplit();
+    // The last fragment of the citation of the first moved-on footnote that must stay with
+    // its citation; null when there is none.
+    Area* findAlwaysFootnote() const;
+    // The block viewport of the multi-column block container whose column this flow is; null
+    // otherwise.
+    BlockViewportArea* getColumnBlockViewport() const;
+    // Paragraph and line widths; each out parameter may be null. Answers the longest
+    // paragraph's width.
+    float measureContent(float* overflowWidth, float* widestLine, int32_t* paragraphs, int32_t* fittingLines,
+                         float* totalWidth, float* largestInline, float* largestBlock) const;
+    // The natural inline extent of the finished content.
+    KvLength calcContentInlineExtent() const;
+    // After a move to a new page or column: whether the content must be laid out again (a
+    // first line narrowed by a float of the previous fragment, an orthogonal container to be
+    // sized again); false for null.
+    static bool needsIntrusionRelayout(FlowReferenceArea* area);
+    static bool needsRelayout(FlowReferenceArea* area);
+    // Re-stacks the existing children; true when an intrusion, extra offset or refinished
+    // extent changed.
+    bool relayoutContent(bool checkLeadingLines);
+    // Throws the children away and formats the FO's content again.
+    void reformatContent();
     void adjustSideFloatIntrusion();
     // Sets a child's block offset from the running amount when it begins, after resolving the
     // spaces before it (block/PlaceChild.cpp).

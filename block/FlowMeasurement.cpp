@@ -166,4 +166,21 @@ bool FlowReferenceArea::hasBreakOpportunity() const
 // Until content is measured an area keeps the width its parent gives it.
 void FlowReferenceArea::shrinkToContentWidth(KvLength) {}
 
+float FlowReferenceArea::measureContent(float* overflowWidth, float* widestLine, int32_t* paragraphs, int32_t* fittingLines,
+                                        float* totalWidth, float* largestInline, float* largestBlock) const
+{
+    for (float* out : {overflowWidth, widestLine, totalWidth, largestInline, largestBlock})
+        if (out)
+            *out = 0.0f;
+    for (int32_t* out : {paragraphs, fittingLines})
+        if (out)
+            *out = 0;
+    return 0.0f;
+}
+
+KvLength FlowReferenceArea::calcContentInlineExtent() const
+{
+    return getIPDimRange().getLength();
+}
+
 } // namespace DroEngine

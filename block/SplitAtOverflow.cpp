@@ -42,9 +42,13 @@ bool atTopOfParent(const Area* area)
 
 } // namespace
 
-Area* FlowReferenceArea::fitContent(FObject* fo, KvName& breakType, bool forceBreak, int32_t keepLimit)
+Area* FlowReferenceArea::fitContent(FObject* fo, KvName& breakType, bool forceBreak, bool noColumnChecks, bool balancing,
+                                     bool noAllowance, int32_t keepLimit)
 {
     breakType = KvName(KN_auto);
+    (void)noColumnChecks;
+    (void)balancing;
+    (void)noAllowance;
     if (!getFirstChildNormalArea()) {
         const KvName before = breakBeforeOf(fo);
         if (fo && before != KvName(KN_auto)) {
@@ -128,7 +132,8 @@ Area* FlowReferenceArea::fitContent(FObject* fo, KvName& breakType, bool forceBr
     return best;
 }
 
-KvPtr<Area> FlowReferenceArea::splitAtOverflow(FObject* fo, bool forceBreak, int32_t keepLimit)
+KvPtr<Area> FlowReferenceArea::splitAtOverflow(FObject* fo, bool forceBreak, bool noColumnChecks, bool balancing,
+                                               bool noAllowance, int32_t keepLimit)
 {
     if (!getFirstChildArea())
         return KvPtr<Area>();
@@ -143,7 +148,7 @@ KvPtr<Area> FlowReferenceArea::splitAtOverflow(FObject* fo, bool forceBreak, int
         }
     }
     KvName breakType(KN_auto);
-    Area* brk = fitContent(fo, breakType, forceBreak, keepLimit);
+    Area* brk = fitContent(fo, breakType, forceBreak, noColumnChecks, balancing, noAllowance, keepLimit);
     if (brk && breakType == KvName(KN_auto) && brk->isLeadingIn(this) && guardsLeadingSplit() &&
         atTopOfParent(getParentArea()) && atTopOfParent(getParentArea() ? getParentArea()->getParentArea() : nullptr))
         return KvPtr<Area>();
@@ -164,14 +169,39 @@ KvPtr<Area> FlowReferenceArea::splitAtOverflow(FObject* fo, bool forceBreak, int
         before.restackFrom();
     finishAfterSplit();
     flow->begin();
-    // The moved content starts again at the top of the continuation.
-    flow->m_contentAmount = DRLengthRange(KvLength(0.0f));
-    if (NormalArea* lead = kvCast<NormalArea>(flow->getFirstChildNormalArea())) {
-        lead->setOffset(DRLengthRange(KvLength(0.0f)));
-        AreaCursor first;
-        first.initBlock(flow, AreaCursor::Position::BeforeEdge).restackFrom();
-    }
+    flow->relayoutContent(false);
     return cont;
+}
+
+KvPtr<Area> FlowReferenceArea::createContinuation()
+{
+    KvPtr<Area> cont = splitArea(nullptr);
+    FlowReferenceArea* flow = kvCast<FlowReferenceArea>(cont.get());
+    if (!flow)
+        return KvPtr<Area>();
+    flow->m_contentBreakType = KvName(KN_auto);
+    finishAfterSplit();
+    flow->begin();
+    flow->relayoutContent(false);
+    return cont;
+}
+
+BlockViewportArea* FlowReferenceArea::getColumnBlockViewport() const
+{
+    if (getAreaName() != KN_FlowReferenceArea)
+        return nullptr;
+    Area* column = getParentArea();
+    if (!column || column->getAreaName() != KN_ColumnReferenceArea)
+        return nullptr;
+    Area* multi = column->getParentArea();
+    if (!multi || multi->getAreaName() != KN_MultiColumnReferenceArea)
+        return nullptr;
+    return kvCast<BlockViewportArea>(multi->getParentArea());
+}
+
+Area* FlowReferenceArea::findAlwaysFootnote() const
+{
+    return nullptr;
 }
 
 void FlowReferenceArea::finishAfterSplit()
