@@ -111,6 +111,9 @@ public:
     void setHasNormalContent(bool on) noexcept { m_hasNormalContent = on; }
     bool isFlowEmpty() const noexcept { return m_isFlowEmpty; }
     void setFlowEmpty(bool on) noexcept { m_isFlowEmpty = on; }
+    // Set once the host is done with the page (Formatter::setDoneOutput).
+    bool isOutputDone() const noexcept { return m_outputDone; }
+    void setOutputDone(bool on) noexcept { m_outputDone = on; }
 
     // From the page's own extension traits.
     bool getOutputVolumeBreak() const override;
@@ -127,6 +130,7 @@ protected:
     bool m_pageFlag = false;
     bool m_hasNormalContent = false;
     bool m_isFlowEmpty = false;
+    bool m_outputDone = false;
 };
 
 class RegionViewportArea : public AbsoluteViewportArea {

@@ -357,6 +357,12 @@ public:
     // As restore, but the live context keeps its own walk position.
     void restoreKeepingPosition(FContext* live);
     bool isEmpty() const noexcept { return !m_live && !m_saved; }
+    // Lets both contexts go without restoring anything.
+    void release() noexcept
+    {
+        m_live = nullptr;
+        m_saved = nullptr;
+    }
     FContext* getLive() const noexcept { return m_live.get(); }
     FContext* getSaved() const noexcept { return m_saved.get(); }
 

@@ -43,7 +43,6 @@ Formatter::~Formatter()
     if (m_areaTree && m_areaTree->getFormatter() == this)
         m_areaTree->setFormatter(nullptr);
     m_renderPage = nullptr;
-    m_outputDonePages.clear();
     m_settings = nullptr;
     m_context = nullptr;
     m_currentPage = nullptr;

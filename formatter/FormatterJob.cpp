@@ -108,7 +108,6 @@ void Formatter::startFormatting(bool)
         m_context = new FContext;
     m_currentPage = nullptr;
     m_renderPage = nullptr;
-    m_outputDonePages.clear();
     m_areaTree->setBaseUri(m_foTree->getBaseUri());
 
     m_context->startFormatting(root);
@@ -380,11 +379,8 @@ bool Formatter::isRenderingError() const
 
 bool Formatter::isOutputDone(const Area* page) const
 {
-    for (const KvPtr<Area>& done : m_outputDonePages) {
-        if (done.get() == page)
-            return true;
-    }
-    return false;
+    const auto* viewport = kvCast<PageViewportArea>(page);
+    return viewport && viewport->isOutputDone();
 }
 
 bool Formatter::hasPendingContent(const Area* page) const
@@ -397,8 +393,7 @@ void Formatter::setDoneOutput(Area* page)
     if (!asPage(page))
         return;
     KvMutex hold(m_treeLock);
-    if (!isOutputDone(page))
-        m_outputDonePages.emplace_back(page);
+    static_cast<PageViewportArea*>(page)->setOutputDone(true);
     if (!m_keepDomTree && isDoneFormatting())
         freeDomTreeDoneOutput();
 }
@@ -451,8 +446,6 @@ void Formatter::freeDomTreeDoneOutput()
             }
         }
     }
-    // Pages that left the tree no longer need their mark.
-    std::erase_if(m_outputDonePages, [](const KvPtr<Area>& a) { return !a->getParentNode(); });
     if (freedSomething && m_settings) {
         if (DroGraphic::DRGraphicLoader* graphics = m_settings->getGraphicLoader())
             graphics->abandonImage();
@@ -599,7 +592,6 @@ void Formatter::clearTrees()
     m_context = nullptr;
     m_currentPage = nullptr;
     m_renderPage = nullptr;
-    m_outputDonePages.clear();
     if (m_areaTree) {
         m_areaTree->deleteAllChildNodes();
         if (m_areaTree->getFormatter() == this)
@@ -649,8 +641,7 @@ void Formatter::prepareTwoPassFormatting(TwoPassState state)
         m_context = context;
         m_currentPage = nullptr;
         m_renderPage = nullptr;
-        m_outputDonePages.clear();
-        if (m_areaTree)
+            if (m_areaTree)
             m_areaTree->removeAllChildNodes();
         if (m_foTree) {
             m_foTree->removeAllChildNodes();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/KvObject.h"
+#include "formatter/FContext.h"
 #include "fotree/FObject.h"
 
 namespace DroEngine {
@@ -26,8 +27,13 @@ class FlowFO : public FObject {
     KvNode* getContinuationArea() const noexcept { return m_continuationArea.get(); }
     // Counted, so that an area waiting for a later page outlives the page it was split from.
     void setContinuationArea(KvNode* area) { m_continuationArea = area; }
+    // The flow's own walk while it waits, suspended, for the next page; empty before the flow
+    // first ran and once it is dropped.
+    FContextSaver& getSavedState() noexcept { return m_savedState; }
+    bool hasSavedState() const noexcept { return !m_savedState.isEmpty(); }
 
 private:
+    FContextSaver m_savedState;
     bool m_ended = false;
     bool m_continuationPending = false;
     KvPtr<KvNode> m_continuationArea;

@@ -14,6 +14,7 @@ class Area;
 class FlowFO;
 class PageGeometry;
 class RegionFO;
+class RegionViewportArea;
 
 class FOLayoutMasterSet : public FObject {
     FO_DECLARE_CLASS(FOLayoutMasterSet, FObject, 0x0484DA40u, KN_layout_master_set)
@@ -146,8 +147,19 @@ public:
     // Fixed viewports of the closed page whose FOs start at or after the first FO on the new
     // page move there.
     void moveFixedViewports(Area* oldPage, Area* breakArea, int32_t pageNumber);
-    // Finishes the open page: its regions and the page itself.
+    // Finishes the open page: every region once (static content and secondary flows formatted
+    // into theirs), the flow-content flags, then the page itself.
     void finishPages();
+    // Formats a secondary flow into its region of the current page, in a walk of its own that
+    // is saved in the flow when the flow asks for another page.
+    void formatFlowOnPage(FlowFO* flow);
+    // Formats a subtree (static content, a separator) completely in a nested walk.
+    void formatStaticContent(FObject* root);
+    // Moves footnote areas up under the text where asked; nothing yet.
+    void raiseFootnoteAreas(Area* regionReference);
+    // Gives the last page the master chosen for a last page, rebuilding it when its body
+    // content can move over; false (and the area tree unchanged) when it cannot.
+    bool reselectLastPageMaster();
     // Moves overflowing content on to new pages; the last pass (final) at the sequence's end.
     bool splitOverflow(bool final, bool first);
     bool fitFloatsAndFootnotes(Area* flow, Area* breakArea, bool anchorsOnly, bool honourKeeps, bool finalFit);
@@ -187,6 +199,13 @@ private:
     bool enterChildrenBeforeFlow(FObject*& flow);
     void checkFlowHasRegion(FObject* flow);
     void makePagesUntilFlowPlaced();
+    // End hook: a pending secondary flow goes on as the driving flow on new pages (throws).
+    void restartPendingFlow(FlowFO* flow);
+    // Page finishing steps.
+    void finishRegion(RegionViewportArea* viewport, FlowFO* mainFlow, Area* savedArea, bool& examined,
+                      bool& hasNormal);
+    void finishSecondaryFlow(RegionViewportArea* viewport, FlowFO* flow, Area* ref, bool& examined,
+                             bool& hasNormal);
     // Page creation steps.
     enum class PageOutcome;
     // The flow a page registered, with its flow area and region.

@@ -203,7 +203,6 @@ private:
     bool m_parserErrorQueued = false;
     // Pages the host has handed back (held, so that an address is never taken for another
     // page while it is listed).
-    std::vector<KvPtr<Area>> m_outputDonePages;
 };
 
 } // namespace DroEngine

@@ -134,8 +134,20 @@ void FOPageSequence::endFormatting()
     // The sequence's last page ends its chain.
     page->setNodeFlag(Area::kNotLast, false);
     finishPages();
+    if (FlowFO* pending = m_pendingFlow; pending && !pending->isEnded() && pending->hasSavedState())
+        restartPendingFlow(pending); // throws the sequence for the walk to return
+    if (m_lastDependent && !m_chosenForLast && !m_lastSettled) {
+        if (!reselectLastPageMaster())
+            createPage(nullptr, /*isBlank=*/true, /*isLast=*/true);
+        if (Area* last = ctx->getCurrentPage()) {
+            last->setNodeFlag(Area::kNotLast, false);
+            finishPages();
+        }
+    }
     ctx->pages.currentFlow = nullptr;
     ctx->pages.currentRegion = nullptr;
+    if (Area* last = ctx->getCurrentPage())
+        last->setNodeFlag(Area::kNotLast, false);
 }
 
 void FOPageSequence::abortFormatting()

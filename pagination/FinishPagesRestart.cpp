@@ -1,0 +1,56 @@
+// A secondary flow still waiting when the main flow has ended goes on as the driving flow of
+// the page sequence, on new pages.
+#include "AreaTree.h"
+#include "areatree/ReferenceAreas.h"
+#include "formatter/FContext.h"
+#include "fotree/FOFlows.h"
+#include "fotree/FOPageMasters.h"
+
+namespace DroEngine {
+
+void FOPageSequence::restartPendingFlow(FlowFO* flow)
+{
+    FContext* ctx = getFContext();
+    if (!ctx || !flow)
+        return;
+    KvPtr<FObject> holdFlow(flow);
+    // Trailing pages without flow content go, back to the sequence's first page at most: a
+    // page of an earlier sequence, or one the host already took, stays.
+    auto* page = kvCast<PageViewportArea>(ctx->getCurrentPage());
+    while (page && page->isFlowEmpty() && page->getGeneratedBy() == this && !page->isOutputDone() &&
+           page->getAbsPageNumber() > m_firstPageIndex && ctx->pages.pagesInSequence > 1) {
+        auto* previous = kvCast<PageViewportArea>(page->getPreviousSiblingArea());
+        if (!previous)
+            break;
+        KvPtr<Area> hold(page);
+        ctx->setCurrentPage(previous);
+        ctx->removeArea(page);
+        --ctx->pages.repeatCount;
+        --ctx->pages.pagesInSequence;
+        --ctx->pages.absolutePageCount;
+        --ctx->pages.currentPageNumber;
+        page = previous;
+    }
+
+    m_pendingFlow = nullptr;
+    m_currentFlow = flow;
+    const int32_t absolutePageCount = ctx->pages.absolutePageCount;
+    const int32_t pagesInSequence = ctx->pages.pagesInSequence;
+    const int32_t repeatCount = ctx->pages.repeatCount;
+    flow->getSavedState().restore(ctx);
+    flow->getSavedState().release();
+    ctx->pages.absolutePageCount = absolutePageCount;
+    ctx->pages.pagesInSequence = pagesInSequence;
+    ctx->pages.repeatCount = repeatCount;
+
+    KvPtr<Area> pending(kvCast<Area>(flow->getContinuationArea()));
+    flow->setContinuationArea(nullptr);
+    KvPtr<Area> area(ctx->getCurrentArea());
+    KvPtr<Area> line(ctx->getCurrentLineArea());
+    createPage(pending.get(), /*isBlank=*/false, /*isLast=*/false);
+    ctx->setCurrentArea(area.get());
+    ctx->setCurrentLineArea(line.get());
+    throw static_cast<FObject*>(this);
+}
+
+} // namespace DroEngine

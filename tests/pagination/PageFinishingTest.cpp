@@ -1,0 +1,135 @@
+// Finishing pages: static content laid out afresh into its region on every page, its overflow
+// reported where the region asks for it, and the flow-content flags of each page.
+#include <gtest/gtest.h>
+
+#include "areatree/ReferenceAreas.h"
+#include "fotree/FOFlows.h"
+#include "pagination/support/PaginationTestSupport.h"
+
+using namespace DroEngine;
+using namespace DroEngine::test;
+
+namespace {
+
+using Messages = std::vector<std::string>;
+
+// The region reference area of the page whose region has the name.
+Area* regionReference(Area* page, KvNameEnum regionName)
+{
+    Area* pageReference = page ? page->getFirstChildArea() : nullptr;
+    for (Area* a = pageReference ? pageReference->getFirstChildArea() : nullptr; a; a = a->getNextSiblingArea()) {
+        auto* region = kvCast<RegionFO>(a->getFORegion());
+        if (region && region->getRegionName() == regionName)
+            return a->getFirstChildArea();
+    }
+    return nullptr;
+}
+
+Area* firstDescendantNamed(Area* area, KvNameEnum kind)
+{
+    for (Area* c = area ? area->getFirstChildArea() : nullptr; c; c = c->getNextSiblingArea()) {
+        if (c->getAreaName() == kind)
+            return c;
+        if (Area* found = firstDescendantNamed(c, kind))
+            return found;
+    }
+    return nullptr;
+}
+
+// Two sequences on a master whose 15pt region-before holds a 40pt block.
+std::string headerDocument(const std::string& beforeAttributes, const std::string& headerHeight)
+{
+    const std::string header = "<fo:static-content flow-name='xsl-region-before'><fo:block padding-before='" +
+                               headerHeight + "'>Head</fo:block></fo:static-content>";
+    const std::string body = "<fo:flow flow-name='xsl-region-body'><fo:block>Body</fo:block></fo:flow>";
+    return document(simpleMaster("A", "page-height='200pt' page-width='200pt'",
+                                 "<fo:region-body margin-top='20pt'/><fo:region-before extent='15pt' " +
+                                     beforeAttributes + "/>"),
+                    "<fo:page-sequence master-reference='A'>" + header + body +
+                        "</fo:page-sequence><fo:page-sequence master-reference='A' initial-page-number='7'>" + header +
+                        body + "</fo:page-sequence>");
+}
+
+TEST(PageFinishing, StaticContentOverflowReportedOnEveryPageWhereTheRegionAsks)
+{
+    struct Case {
+        const char* name;
+        std::string attributes;
+        std::string height;
+        Messages messages;
+    };
+    const Case cases[] = {
+        {"error-if-overflow, 40pt in 15pt",
+         "overflow='error-if-overflow'",
+         "40pt",
+         {"Area overflow: fo:region-before Page 1 (1).", "Area overflow: fo:region-before Page 7 (2)."}},
+        {"error-if-overflow, content that fits", "overflow='error-if-overflow'", "10pt", {}},
+        {"no overflow value", "", "40pt", {}},
+        {"overflow hidden", "overflow='hidden'", "40pt", {}},
+    };
+    for (const Case& c : cases) {
+        Job job = startJob(headerDocument(c.attributes, c.height));
+        EXPECT_EQ(job.messages, c.messages) << c.name;
+        ASSERT_EQ(job.pages().size(), 2u) << c.name;
+        for (Area* page : job.pages()) {
+            // The header is laid out on each page, as it stands, whether it overflows or not.
+            Area* text = firstDescendantNamed(regionReference(page, KN_xsl_region_before), KN_TextArea);
+            ASSERT_TRUE(text) << c.name;
+            EXPECT_EQ(utf8(text->getText()), "Head") << c.name;
+        }
+    }
+}
+
+TEST(PageFinishing, StaticContentDropsOverrideValuesBeforeEachLayout)
+{
+    Job job = startJob(headerDocument("", "1pt"), /*pull=*/false);
+    FObject* staticContent = kvCast<FObject>(job.sequence(0)->getFirstChild());
+    ASSERT_TRUE(staticContent && staticContent->getFOName() == KN_static_content);
+    auto* block = kvCast<FObject>(staticContent->getFirstChild());
+    ASSERT_TRUE(block);
+    // As a fitting of the content would impose it while a page is laid out.
+    block->setOverrideValue(FPName(KN_padding_before), KvValue(KvLength(30.0f)));
+    for (int i = 0; i < 10 && job.formatter->nextPage(); ++i) {
+    }
+    const std::vector<Area*> pages = job.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_FALSE(block->hasOverrideValue(FPName(KN_padding_before)));
+    for (Area* page : pages) {
+        Area* header = regionReference(page, KN_xsl_region_before);
+        ASSERT_TRUE(header && firstDescendantNamed(header, KN_BlockArea));
+        EXPECT_FLOAT_EQ(header->getContentAmount().getMinimum(), 1.0f);
+    }
+}
+
+TEST(PageFinishing, PagesRecordWhetherTheirFlowRegionsHoldContent)
+{
+    struct Case {
+        const char* name;
+        std::string flow;
+        bool flowEmpty;
+        bool normalContent;
+    };
+    const Case cases[] = {
+        {"no area in the flow", "<fo:flow flow-name='xsl-region-body'/>", true, false},
+        {"one empty block", "<fo:flow flow-name='xsl-region-body'><fo:block/></fo:flow>", false, true},
+        {"text", "<fo:flow flow-name='xsl-region-body'><fo:block>x</fo:block></fo:flow>", false, true},
+        // Only the flows count: a page whose header holds text but whose body holds nothing
+        // still has no flow content.
+        {"static content only",
+         "<fo:static-content flow-name='xsl-region-before'><fo:block>h</fo:block></fo:static-content>"
+         "<fo:flow flow-name='xsl-region-body'/>",
+         true, false},
+    };
+    for (const Case& c : cases) {
+        Job job = startJob(document(simpleMaster("A", "", "<fo:region-body/><fo:region-before extent='10pt'/>"),
+                                    "<fo:page-sequence master-reference='A'>" + c.flow + "</fo:page-sequence>"));
+        ASSERT_EQ(job.pages().size(), 1u) << c.name;
+        auto* page = kvCast<PageViewportArea>(job.pages()[0]);
+        ASSERT_TRUE(page) << c.name;
+        EXPECT_EQ(page->isFlowEmpty(), c.flowEmpty) << c.name;
+        EXPECT_EQ(page->hasNormalContent(), c.normalContent) << c.name;
+        EXPECT_TRUE(page->isFinished()) << c.name;
+    }
+}
+
+} // namespace
