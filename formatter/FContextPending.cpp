@@ -10,6 +10,8 @@
 #include "fotree/FObject.h"
 #include "fotree/QVRObjects.h"
 
+#include <unordered_set>
+
 namespace DroEngine {
 
 namespace {
@@ -195,8 +197,10 @@ void FContext::resolvePendingAreas(Area* page)
     pages.relayoutFlag = false;
     FOTree* tree = formatter ? formatter->getFOTree() : nullptr;
     if (tree) {
+        // Many links may name one missing destination: it is reported once.
+        std::unordered_set<KvName> reported;
         for (KvName name : tree->getPendingDestinations())
-            if (!findAreaById(name))
+            if (!findAreaById(name) && reported.insert(name).second)
                 issue(formatter, DRERR_UNRESOLVED_PENDING_DESTINATION, name.toString(), -1, -1, /*forced=*/false);
         tree->clearPendingList();
     }

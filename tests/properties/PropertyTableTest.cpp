@@ -33,7 +33,7 @@ int32_t countRows(uint32_t bit)
 
 TEST(PropertyTable, HasRowsForEveryProperty)
 {
-    EXPECT_EQ(kPropertyTableSize, 543);
+    EXPECT_EQ(kPropertyTableSize, 545);
     const PropertyDefinition* rows = getPropertyRows();
     std::set<int32_t> names;
     for (int32_t i = 1; i < kPropertyTableSize; ++i) {
@@ -56,7 +56,7 @@ TEST(PropertyTable, PerFlagCountsShowTheTableIsComplete)
     const Count counts[] = {
         {"keywords", PF_ENUM, 308},         {"inherited", PF_INHERITED, 167},
         {"shorthand", PF_SHORTHAND, 27},    {"extension", PF_EXTENSION, 207},
-        {"trait", PF_TRAIT, 57},            {"list", PF_LIST, 51},
+        {"trait", PF_TRAIT, 59},            {"list", PF_LIST, 51},
         {"comma list", PF_CSV, 4},          {"shadow list", PF_CSV2, 2},
         {"length-range", PF_LENGTH_RANGE, 3}, {"length-conditional", PF_LENGTH_CONDITIONAL, 8},
         {"bp-ip direction", PF_LENGTH_BP_IP, 1}, {"space", PF_SPACE, 7},

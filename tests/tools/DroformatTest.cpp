@@ -224,6 +224,31 @@ TEST(Droformat, OverlappingTableCellsAreReportedAtTheirTable)
     EXPECT_EQ(r.output.find("10755"), std::string::npos) << r.output;
 }
 
+TEST(Droformat, LinksAreMarkedAndAnUnresolvedDestinationIsReportedOnce)
+{
+    const fs::path in = writeTemp("links.fo", foDocument("id=\"top\"",
+                                                          "<fo:basic-link internal-destination=\"top\">up</fo:basic-link> "
+                                                          "<fo:basic-link internal-destination=\"gone\">a</fo:basic-link>"
+                                                          "<fo:basic-link internal-destination=\"gone\">b</fo:basic-link>"));
+    const fs::path out = in.parent_path() / "links.xml";
+    RunResult r = runDroformat("'" + in.string() + "' -o '" + out.string() + "'");
+    EXPECT_EQ(r.status, 1) << r.output;
+    const std::string message = "11145 Unresolved internal-destination: \"gone\".";
+    const size_t first = r.output.find(message);
+    EXPECT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(message, first + 1), std::string::npos) << r.output;
+    std::ifstream file(out);
+    const std::string tree((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    size_t links = 0;
+    for (size_t at = tree.find("is-link-area=\"true\""); at != std::string::npos;
+         at = tree.find("is-link-area=\"true\"", at + 1))
+        ++links;
+    EXPECT_EQ(links, 3u) << tree;
+    EXPECT_NE(tree.find("<BlockArea id=\"top\" is-first=\"true\" is-last=\"true\" is-link-destination=\"true\""),
+              std::string::npos)
+        << tree;
+}
+
 } // namespace
 
 namespace {
