@@ -214,6 +214,14 @@ class ListItemArea : public BlockArea {
     DR_DECLARE_AREA_KIND(ListItemArea, BlockArea, 0x549782afu)
 
     bool isSpecialNonReferenceNormalArea() const override { return true; }
+    // List layout (block/ListItemArea.cpp): finishing aligns label and body by relative-align
+    // and takes the height of the taller side; a finished item aligns again on refinish.
+    void finish() override;
+    void refinish() override;
+    // The first child when it is a label, the last when it is a body; null otherwise.
+    NormalArea* getLabelArea() const;
+    NormalArea* getBodyArea() const;
+    void alignLabelAndBody();
 
 protected:
     int32_t m_listValue1 = 0;
@@ -224,6 +232,15 @@ class ListItemSubArea : public BlockArea {
     DR_DECLARE_ABSTRACT_AREA(ListItemSubArea, BlockArea, 0x55210d9bu)
 
     bool isSpecialNonReferenceNormalArea() const override { return true; }
+    // List layout (block/ListItemSubArea.cpp): a label or body starts at its item's offset
+    // (not placed by space resolution), takes its height from what was stacked into the flow
+    // and is not stacked itself; its alignment shift is its space-before (space type 9).
+    void begin() override;
+    void finish() override;
+    void refinish() override;
+    // From the sub-area's content start to the first line's baseline; NaN members when the
+    // content does not start with a line (a table, an empty area).
+    DRLengthRange getFirstBaselineOffset() const;
     bool canHaveMargin() const override { return false; }
     bool canHaveBorder() const override { return false; }
     bool canHavePadding() const override { return false; }

@@ -309,6 +309,13 @@ private:
 
 class BeforeFloatReferenceArea : public FlowReferenceArea {
     DR_DECLARE_AREA_KIND(BeforeFloatReferenceArea, FlowReferenceArea, 0x0dcdb73cu)
+
+    // The area measures exactly its stacked floats (block/BeforeFloatReferenceArea.cpp).
+    void finish() override;
+    void refinish() override;
+    // A fragment after another before-float area of the same parent stands on the next page.
+    int32_t getPageNumber() const override;
+    int32_t getAbsPageNumber() const override;
 };
 
 class FootnoteReferenceArea : public FlowReferenceArea {

@@ -134,6 +134,7 @@ public:
     void setPrecedence(int32_t precedence) noexcept { m_precedence = precedence; }
     void setRangeMinimum(KvLength l) noexcept { m_range.setMinimum(l); }
     void setRangeMaximum(KvLength l) noexcept { m_range.setMaximum(l); }
+    void setRangeLength(KvLength l) noexcept { m_range.setLength(l); }
     void addTextSpace(const KvValue& v, SSType t);
     void setTrimmingSpace(KvLength amount, SSType t) noexcept;
     KvValue toDRValue() const;
