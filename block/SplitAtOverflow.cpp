@@ -40,6 +40,16 @@ bool atTopOfParent(const Area* area)
     return area && std::abs(lengthOr0(area->getPosition(DRSide::BEFORE))) <= kTolerance;
 }
 
+// The first area of the content that moves: the break area, or inside a block that continues
+// an earlier fragment the innermost leading area that starts its own chain there.
+const Area* firstMovedArea(const Area* brk)
+{
+    const Area* a = brk;
+    while (a && !a->isFirst() && (kvCast<BlockArea>(a) || a->isInline()))
+        a = a->getFirstChildArea();
+    return a && a->isFirst() ? a : nullptr;
+}
+
 } // namespace
 
 Area* FlowReferenceArea::fitContent(FObject* fo, KvName& breakType, bool forceBreak, bool noColumnChecks, bool balancing,
@@ -167,6 +177,17 @@ KvPtr<Area> FlowReferenceArea::splitAtOverflow(FObject* fo, bool forceBreak, boo
     flow->m_contentBreakType = breakType;
     if (!before.isAreaCursorDone())
         before.restackFrom();
+    // Containers placed absolutely stay with the content they belong to.
+    const Area* moved = firstMovedArea(brk);
+    const FObject* movedFO = moved ? moved->getGeneratedBy() : nullptr;
+    for (Area* c = flow->getFirstChildArea(); c;) {
+        Area* following = c->getNextSiblingArea();
+        FObject* cfo = c->getGeneratedBy();
+        if (c->getAreaName() == KN_AbsoluteViewportArea && cfo && cfo->getFOName() == KN_block_container &&
+            (!moved || (movedFO && cfo->isPrecedingOf(movedFO))))
+            appendChild(c);
+        c = following;
+    }
     finishAfterSplit();
     flow->begin();
     flow->relayoutContent(false);
@@ -207,15 +228,58 @@ Area* FlowReferenceArea::findAlwaysFootnote() const
 void FlowReferenceArea::finishAfterSplit()
 {
     m_contentAmount = DRLengthRange(KvLength(0.0f));
-    AreaCursor end;
-    end.initBlock(this, AreaCursor::Position::AfterEdge);
-    if (!end.isAreaCursorDone())
-        m_contentAmount = end.getEdgeEnd();
-    resolveSpaces(end, SpaceRun::Trailing);
-    if (isFinished())
-        refinish();
-    else
+    if (hasChildNodes()) {
+        AreaCursor end;
+        end.initBlock(this, AreaCursor::Position::AfterEdge);
+        if (!end.isAreaCursorDone())
+            m_contentAmount = end.getEdgeEnd();
+        // Areas that go on in the continuation end here: they are finished (or stacked again)
+        // from the last place that does not continue.
+        AreaCursor c = end;
+        bool continued = false;
+        while (!c.isAreaCursorDone() && c.getPosition() == AreaCursor::Position::AfterEdge && !c.getArea()->isLast()) {
+            continued = true;
+            if (c.getArea()->isSpecialNonReferenceNormalArea() && c.descend())
+                continue;
+            c.previous();
+        }
+        if (continued) {
+            AreaCursor walk = c;
+            if (walk.isAreaCursorDone()) {
+                m_contentAmount = DRLengthRange(KvLength(0.0f));
+                walk.initBlock(this, AreaCursor::Position::BeforeEdge);
+            } else {
+                m_contentAmount = walk.getEdgeEnd();
+                walk.next();
+            }
+            for (; !walk.isAreaCursorDone(); walk.next()) {
+                if (walk.getPosition() != AreaCursor::Position::AfterEdge)
+                    continue;
+                Area* a = walk.getArea();
+                if (!a->isFinished()) {
+                    a->finish();
+                } else {
+                    a->refinish();
+                    stackFinishedChild(a);
+                }
+            }
+        }
+        AreaCursor trailing;
+        resolveSpaces(trailing.initBlock(this, AreaCursor::Position::AfterEdge), SpaceRun::Trailing);
+    }
+    if (!isFinished()) {
         finish();
+        return;
+    }
+    const Area* parent = getParentArea();
+    if (parent && parent->isViewportArea()) {
+        adjustSideFloatIntrusion();
+        if (getOverflow() != KvName(KN_repeat))
+            setBPDimRange(m_contentAmount);
+        if (kvCast<TableCellArea>(this) && isBpIpSwapped() && !hasNodeFlag(kIPDimensionGiven))
+            shrinkToContentWidth(KvLength::autoLength());
+    }
+    refinish();
 }
 
 } // namespace DroEngine

@@ -69,6 +69,28 @@ TEST(SplitAtOverflow, WidowsAndOrphansChooseTheLineBreak)
     }
 }
 
+TEST(SplitAtOverflow, OpenBlockSplitEndsWhereItsStayingLinesEnd)
+{
+    // The block is still being filled: the part that stays is finished at its third line, the
+    // part that moves stays open for the rest of its content.
+    Page page;
+    std::vector<Area*> lines = page.paragraph(5, 2, 2);
+    Area* block = lines[0]->getParentArea();
+    block->setFinished(false);
+    KvPtr<Area> cont = page.flow->splitAtOverflow();
+    ASSERT_TRUE(cont);
+    EXPECT_TRUE(block->isFinished());
+    EXPECT_FALSE(block->isLast());
+    EXPECT_FLOAT_EQ(float(block->getBPDimRange().getLength()), 36.0f);
+    EXPECT_FLOAT_EQ(float(page.flow->getRunningContentAmount().getLength()), 36.0f);
+    Area* rest = cont->getFirstChildArea();
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->getPreviousContinued(), block);
+    EXPECT_FALSE(rest->isFinished());
+    EXPECT_FLOAT_EQ(float(kvCast<NormalArea>(lines[3])->getOffset().getLength()), 0.0f);
+    EXPECT_FLOAT_EQ(float(kvCast<FlowReferenceArea>(cont.get())->getRunningContentAmount().getLength()), 24.0f);
+}
+
 TEST(SplitAtOverflow, KeepWithNextMovesTheBlockAlong)
 {
     Page plain;
