@@ -65,6 +65,9 @@ class BlockArea : public NormalArea {
     DRSpace getSpace(DRSide side) const override;
     void setBlockSpace(DRSide side, const DRSpace& space) override;
     KvLength getIndent(DRSide side) const override;
+    // Start or end indent (other sides change nothing): shrinking a flow to its content
+    // narrows the blocks in it.
+    void setIndent(DRSide side, KvLength value);
     KvLength getAllocContentOffset(DRSide side) const override;
     KvLength getPosition(DRSide side) const override;
     void setPosition(DRSide side, KvLength value) override;

@@ -216,6 +216,15 @@ KvLength BlockArea::getIndent(DRSide side) const
     return KvLength(0.0f);
 }
 
+void BlockArea::setIndent(DRSide side, KvLength value)
+{
+    side = relative(this, side);
+    if (side == DRSide::START)
+        m_startIndent = value;
+    else if (side == DRSide::END)
+        m_endIndent = value;
+}
+
 KvLength BlockArea::getAllocContentOffset(DRSide side) const
 {
     side = relative(this, side);

@@ -13,14 +13,6 @@ KvLength FlowReferenceArea::getColumnAmountLimit(bool) const
     return getBPDimRange().getLength();
 }
 
-void FlowReferenceArea::measureLines(float& total, float& pastLimit, float& largest) const
-{
-    // Until lines are measured they count as nothing: condensing then has nothing to work on.
-    total = 0.0f;
-    pastLimit = 0.0f;
-    largest = 0.0f;
-}
-
 int32_t FlowReferenceArea::condenseToFit(float, float)
 {
     return 0;

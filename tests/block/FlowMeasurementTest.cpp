@@ -105,4 +105,84 @@ TEST_F(FlowMeasurementTest, ColumnRoomIsLimitedByTheMultiColumnArea)
     EXPECT_FLOAT_EQ(float(flow(50)->getColumnAmountLimit()), 50.0f);
 }
 
+// Lines of the given natural widths (shrinkable to 90 %), one block each, in a flow 100 pt
+// wide; the flow's room is 30 pt, so the third line ends beyond it.
+struct Lines : FlowMeasurementTest {
+    FlowReferenceArea* lines(std::initializer_list<float> widths)
+    {
+        FlowReferenceArea* f = flow(30);
+        f->setIPDimRange(DRLengthRange(KvLength(100.0f)));
+        float offset = 0;
+        for (float w : widths) {
+            Area* b = block(f, offset);
+            auto* l = kvCast<LineArea>(b->getFirstChildArea());
+            l->setIPDimRange(DRLengthRange(KvLength(100.0f)));
+            l->setRunningContentAmount(DRLengthRange(KvLength(w * 0.9f), KvLength(w), KvLength(w), KvLength(w)));
+            offset += kLineHeight;
+        }
+        return f;
+    }
+};
+
+TEST_F(Lines, LineStatisticsCountOnlyLinesBeyondTheRoom)
+{
+    float total = 0, beyond = 0, largest = 0;
+    lines({40, 60, 50})->measureLines(total, beyond, largest);
+    EXPECT_FLOAT_EQ(total, 135.0f);
+    EXPECT_FLOAT_EQ(largest, 54.0f);
+    EXPECT_FLOAT_EQ(beyond, 45.0f);
+    // Nothing beyond the room: the last line's minimum; the first line never counts.
+    lines({40, 20})->measureLines(total, beyond, largest);
+    EXPECT_FLOAT_EQ(beyond, 18.0f);
+    FlowReferenceArea* tall = lines({40});
+    tall->setBPDimRange(DRLengthRange(KvLength(5.0f)));
+    tall->measureLines(total, beyond, largest);
+    EXPECT_FLOAT_EQ(beyond, 36.0f);
+}
+
+TEST_F(Lines, ParagraphWidthsAndTheOverflowBeyondTheRoom)
+{
+    float overflow = 0, widest = 0, total = 0;
+    int32_t paragraphs = 0, fitting = 0;
+    // Each block is a paragraph.
+    FlowReferenceArea* f = lines({40, 120, 50});
+    EXPECT_FLOAT_EQ(f->measureContent(&overflow, &widest, &paragraphs, &fitting, &total, nullptr, nullptr), 120.0f);
+    EXPECT_EQ(paragraphs, 3);
+    EXPECT_EQ(fitting, 3);
+    EXPECT_FLOAT_EQ(widest, 120.0f);
+    EXPECT_FLOAT_EQ(total, 210.0f);
+    // No line continues a paragraph, so nothing overflows: the last positive width.
+    EXPECT_FLOAT_EQ(overflow, 50.0f);
+    // Absent outputs are allowed.
+    EXPECT_FLOAT_EQ(f->measureContent(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 120.0f);
+
+    // One paragraph of three lines: the third starts 6 pt before the room ends, so half of it
+    // overflows, and the second is 10 pt wider than the flow.
+    FlowReferenceArea* one = flow(30);
+    one->setIPDimRange(DRLengthRange(KvLength(100.0f)));
+    Area* b = BlockAreas::place(areas.add(one, KN_BlockArea), 0, 36);
+    const float widths[] = {40, 110, 50};
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* l = kvCast<LineArea>(areas.line(b, kLineHeight * i));
+        l->setRunningContentAmount(DRLengthRange(KvLength(widths[i])));
+    }
+    EXPECT_FLOAT_EQ(one->measureContent(&overflow, nullptr, &paragraphs, &fitting, nullptr, nullptr, nullptr), 200.0f);
+    EXPECT_EQ(paragraphs, 1);
+    EXPECT_EQ(fitting, 2);
+    EXPECT_FLOAT_EQ(overflow, 10.0f + 25.0f);
+}
+
+TEST_F(Lines, ShrinkingToTheWidestLine)
+{
+    FlowReferenceArea* f = lines({40, 60, 50});
+    EXPECT_FLOAT_EQ(float(f->calcContentInlineExtent()), 60.0f);
+    f->shrinkToContentWidth(KvLength::autoLength());
+    EXPECT_FLOAT_EQ(float(f->getIPDimRange().getLength()), 60.0f);
+    for (Area* b = f->getFirstChildArea(); b; b = b->getNextSiblingArea())
+        EXPECT_TRUE(b->getFirstChildArea()->storedIPDimRange().getLength().isNaN()) << "lines take the new width";
+    // A given width wins over the content's.
+    f->shrinkToContentWidth(KvLength(45.0f));
+    EXPECT_FLOAT_EQ(float(f->getIPDimRange().getLength()), 45.0f);
+}
+
 } // namespace
