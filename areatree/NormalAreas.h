@@ -129,6 +129,17 @@ class BlockViewportArea : public BlockArea {
     // null when nothing was split.
     Area* splitOverflowingContent(bool forceBreak, bool noColumnChecks, bool balancing, int32_t keepLimit,
                                   bool noAllowance, bool estimate);
+    // Dimensions not given (and fixed) are taken from the content; the end indent (or, in a
+    // table-and-caption, the side the alignment asks for) takes up the rest of the width.
+    void fitToContent();
+    void refinish() override;
+    DRLengthRange getContentAmount() const override;
+    // Whether the content may break inside, and the block offset of its first break.
+    bool hasBreakOpportunity() const;
+    bool getFirstBreakPosition(KvLength& position) const;
+    // auto, a page break type, or the no-split marker: what the content asks of the next page.
+    KvName getPendingBreakType() const noexcept { return m_breakType; }
+    void setPendingBreakType(KvName type) noexcept { m_breakType = type; }
 
 protected:
     KvName m_breakType{KN_auto};

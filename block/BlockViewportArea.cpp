@@ -1,5 +1,7 @@
 // Block viewports: their dimensions from the FO, stacking in the flow area, and splitting
 // content that overflows them.
+#include <string>
+
 #include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
@@ -40,6 +42,28 @@ void readViewportDimensions(Area* viewport)
     viewport->setNodeFlag(Area::kIPDimensionGiven, !viewport->storedIPDimRange().getLength().isNaN());
 }
 
+// A viewport wider than the flow it stands in, where the flow's region asks for overflow to be
+// reported. A page's flow area answers for its region.
+static void reportWiderThanFlow(Area* viewport)
+{
+    Area* flow = kvCast<FlowReferenceArea>(viewport->getContainingReferenceArea());
+    if (!flow || !(viewport->getIPDim() - flow->getIPDim() > KvLength::kTolerance))
+        return;
+    Area* owner = flow;
+    for (Area* a = flow->getParentArea(); a && kvCast<NormalFlowReferenceArea>(flow); a = a->getParentArea()) {
+        const KvNameEnum kind = a->getAreaName();
+        if (kind == KN_RegionReferenceArea)
+            owner = a;
+        if (kind != KN_ColumnReferenceArea && kind != KN_SpanReferenceArea && kind != KN_MainReferenceArea)
+            break;
+    }
+    FObject* setup = owner->getSetupBy();
+    if (!setup || !owner->isErrorIfOverflow())
+        return;
+    setup->reportError(DRERR_AREA_OVERFLOW, setup->getNodeName(), flow->getFormattedPageNumber(),
+                       UnicodeString(std::to_string(flow->getAbsPageNumber()).c_str()));
+}
+
 // Table and caption viewports are sized by the table code; these steps serve the viewports of
 // block containers.
 static bool isContainerViewport(const Area* area)
@@ -61,18 +85,46 @@ void BlockViewportArea::finish()
         BlockArea::finish();
         return;
     }
-    // An automatic extent is the content's; the block finish then stacks the viewport as one
+    // Automatic extents are the content's; the block finish then stacks the viewport as one
     // piece in its flow area.
-    const Area* content = getFirstChildArea();
-    if (content && !hasNodeFlag(kBPDimensionGiven))
-        setBPDimRange(DRLengthRange(content->getBPDimRange().getLength()));
+    fitToContent();
     BlockArea::finish();
+    reportWiderThanFlow(this);
 }
 
-Area* BlockViewportArea::splitOverflowingContent(bool, bool, bool, int32_t, bool, bool)
+Area* BlockViewportArea::splitOverflowingContent(bool forceBreak, bool, bool, int32_t keepLimit, bool, bool)
 {
-    // Until overflow splitting reaches into viewports, their content stays whole.
-    return nullptr;
+    Area* content = getFirstChildArea();
+    if (!content)
+        return nullptr;
+    if (content->hasNodeFlag(kBPDimensionGiven)) {
+        // Content of a given height overflows inside the viewport and is not split, unless
+        // the viewport repeats it or a multi-column content below asks for it; those splits
+        // come with the column and table layout.
+        return nullptr;
+    }
+    auto* flow = kvCast<FlowReferenceArea>(content);
+    if (!flow)
+        return nullptr;
+    KvPtr<Area> next = flow->splitAtOverflow(nullptr, forceBreak && !content->isBpIpSwapped(), keepLimit);
+    if (!next)
+        return nullptr;
+    const bool wasFinished = isFinished();
+    KvPtr<Area> continuation = splitArea(next.get());
+    auto* viewport = kvCast<BlockViewportArea>(continuation.get());
+    if (!viewport)
+        return nullptr;
+    if (!wasFinished) {
+        finish();
+    } else {
+        refinish();
+        if (!next->isFinished())
+            next->finish();
+        viewport->refinish();
+    }
+    if (auto* nextFlow = kvCast<FlowReferenceArea>(next.get()))
+        viewport->setPendingBreakType(nextFlow->getContentBreakType());
+    return viewport;
 }
 
 } // namespace DroEngine
