@@ -44,25 +44,21 @@ consteval RowArray makeRows()
     return rows;
 }
 
-struct NameMapEntry {
-    KvNameEnum name;
-    int32_t row;
-};
-using NameMap = std::array<NameMapEntry, kPropertyTableSize>;
+// Row of each static name code (0: no row). Row names are static names, so their codes are
+// constants and the map needs no building at load; a lookup is one load.
+using NameMap = std::array<int16_t, KN__COUNT>;
 
-// The name map, ordered by name code. Row names are static names, so their codes are
-// constants and the map needs no building at load.
 consteval NameMap makeNameMap()
 {
+    static_assert(kPropertyTableSize <= INT16_MAX);
     NameMap map{};
-    for (int32_t i = 0; i < kPropertyTableSize; ++i)
-        map[i] = NameMapEntry{kPropertyRows[i].localName, i};
-    std::sort(map.begin(), map.end(), [](const NameMapEntry& a, const NameMapEntry& b) {
-        return static_cast<int32_t>(a.name) < static_cast<int32_t>(b.name);
-    });
     for (int32_t i = 1; i < kPropertyTableSize; ++i) {
-        if (map[i].name == map[i - 1].name)
+        const int32_t code = static_cast<int32_t>(kPropertyRows[i].localName);
+        if (code <= 0 || code >= KN__COUNT)
+            throw "a row of the property table has no static name";
+        if (map[code] != 0)
             throw "two rows of the property table share a name";
+        map[code] = static_cast<int16_t>(i);
     }
     return map;
 }
@@ -161,11 +157,8 @@ const PropertyDefinition* getPropertyRows() noexcept
 
 int32_t findPropertyRow(KvNameEnum localName) noexcept
 {
-    const auto it = std::lower_bound(kNameMap.begin(), kNameMap.end(), localName,
-                                     [](const NameMapEntry& e, KvNameEnum name) {
-                                         return static_cast<int32_t>(e.name) < static_cast<int32_t>(name);
-                                     });
-    return (it != kNameMap.end() && it->name == localName) ? it->row : 0;
+    const int32_t code = static_cast<int32_t>(localName);
+    return (code > 0 && code < KN__COUNT) ? kNameMap[code] : 0;
 }
 
 const KvValue& getPropertyInitialValue(int32_t row) noexcept
