@@ -137,8 +137,11 @@ void FOPageSequence::endFormatting()
     if (FlowFO* pending = m_pendingFlow; pending && !pending->isEnded() && pending->hasSavedState())
         restartPendingFlow(pending); // throws the sequence for the walk to return
     if (m_lastDependent && !m_chosenForLast && !m_lastSettled) {
-        if (!reselectLastPageMaster())
+        if (!reselectLastPageMaster()) {
+            // The page that was last is followed by one more, blank and last.
+            page->setNodeFlag(Area::kNotLast, true);
             createPage(nullptr, /*isBlank=*/true, /*isLast=*/true);
+        }
         if (Area* last = ctx->getCurrentPage()) {
             last->setNodeFlag(Area::kNotLast, false);
             finishPages();

@@ -1,0 +1,91 @@
+// The last page of a sequence made again with the master chosen for a last page: its body
+// content moves over as laid out, or a blank last page follows where it cannot.
+#include <gtest/gtest.h>
+
+#include "areatree/ReferenceAreas.h"
+#include "fotree/FOFlows.h"
+#include "pagination/support/PaginationTestSupport.h"
+
+using namespace DroEngine;
+using namespace DroEngine::test;
+
+namespace {
+
+// Masters R (rest) and L (last) chosen by page position; lastAttributes go on L.
+std::string alternativesDocument(const std::string& lastAttributes, const std::string& lastBody = "")
+{
+    const std::string masters =
+        simpleMaster("R", "page-width='200pt' page-height='200pt'", "<fo:region-body margin-top='30pt'/>") +
+        simpleMaster("L", "page-width='200pt' page-height='200pt' " + lastAttributes,
+                     "<fo:region-body margin-top='30pt' " + lastBody + "/><fo:region-before extent='25pt'/>") +
+        "<fo:page-sequence-master master-name='RL'><fo:repeatable-page-master-alternatives>"
+        "<fo:conditional-page-master-reference page-position='last' master-reference='L'/>"
+        "<fo:conditional-page-master-reference page-position='rest' master-reference='R'/>"
+        "</fo:repeatable-page-master-alternatives></fo:page-sequence-master>";
+    return document(masters, "<fo:page-sequence master-reference='RL'><fo:flow flow-name='xsl-region-body'>"
+                             "<fo:block id='b'>Body</fo:block></fo:flow></fo:page-sequence>");
+}
+
+Area* bodyReference(Area* page)
+{
+    for (Area* a = page->getFirstChildArea()->getFirstChildArea(); a; a = a->getNextSiblingArea()) {
+        if (kvCast<FORegionBody>(a->getFORegion()))
+            return a->getFirstChildArea();
+    }
+    return nullptr;
+}
+
+TEST(LastPageMaster, PageRebuiltWithTheLastMasterKeepsItsLaidOutBody)
+{
+    Job job = startJob(alternativesDocument(""), /*pull=*/false);
+    // Walk on until the block stands on the first page, before the sequence ends.
+    for (int i = 0; i < 20 && !job.context()->findAreaById(KvName("b")); ++i)
+        job.context()->formatNext(nullptr);
+    ASSERT_EQ(job.pages().size(), 1u);
+    ASSERT_EQ(masterOf(job.pages()[0]), "R");
+    KvPtr<Area> reference(bodyReference(job.pages()[0]));
+    KvPtr<Area> block(job.context()->findAreaById(KvName("b")));
+    ASSERT_TRUE(reference && block);
+    for (int i = 0; i < 10 && job.formatter->nextPage(); ++i) {
+    }
+    EXPECT_TRUE(job.messages.empty());
+    ASSERT_EQ(job.pages().size(), 1u);
+    Area* page = job.pages()[0];
+    EXPECT_EQ(masterOf(page), "L");
+    EXPECT_TRUE(page->isFinished());
+    // The same reference area, with the same areas in it: moved, not laid out again.
+    EXPECT_EQ(bodyReference(page), reference.get());
+    EXPECT_EQ(job.context()->findAreaById(KvName("b")), block.get());
+    EXPECT_TRUE(block->isDescendantOf(page));
+    EXPECT_EQ(page->getAbsPageNumber(), 1);
+    EXPECT_EQ(job.context()->pages.absolutePageCount, 1);
+}
+
+TEST(LastPageMaster, BlankLastPageWhereTheContentCannotMove)
+{
+    struct Case {
+        const char* name;
+        std::string lastAttributes;
+        std::string lastBody;
+    };
+    const Case cases[] = {
+        {"turned by a quarter", "reference-orientation='90'", ""},
+        {"smaller body", "", "margin-bottom='20pt'"},
+        {"more columns", "", "column-count='2'"},
+    };
+    for (const Case& c : cases) {
+        Job job = startJob(alternativesDocument(c.lastAttributes, c.lastBody));
+        EXPECT_TRUE(job.messages.empty()) << c.name;
+        const std::vector<Area*> pages = job.pages();
+        ASSERT_EQ(pages.size(), 2u) << c.name;
+        EXPECT_EQ(masterOf(pages[0]), "R") << c.name;
+        EXPECT_EQ(masterOf(pages[1]), "L") << c.name;
+        EXPECT_TRUE(job.context()->findAreaById(KvName("b"))->isDescendantOf(pages[0])) << c.name;
+        auto* blank = kvCast<PageViewportArea>(pages[1]);
+        EXPECT_TRUE(blank->isFlowEmpty()) << c.name;
+        EXPECT_FALSE(pages[0]->isLast()) << c.name;
+        EXPECT_TRUE(pages[1]->isLast()) << c.name;
+    }
+}
+
+} // namespace
