@@ -157,6 +157,9 @@ class ColumnruleArea : public BarReferenceArea {
 
 class RevisionbarArea : public BarReferenceArea {
     DR_DECLARE_AREA_KIND(RevisionbarArea, BarReferenceArea, 0x1c5a54c2u)
+
+    // The bar is drawn as its start or end border.
+    bool canHaveBorder() const override { return true; }
 };
 
 class ColumnReferenceArea : public AbsoluteReferenceArea {
