@@ -2,6 +2,7 @@
 // are collected per bar description, merged, and drawn as thin areas beside the content whose
 // start or end border is the bar.
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <vector>
@@ -188,6 +189,20 @@ void regionInsets(const Area* flow, float& insetStart, float& insetEnd)
     }
 }
 
+// Everything of one change-bar class in the area makes one bar, whichever pair of the class
+// marked it: the spans of later pairs join the first pair's.
+void joinClasses(SpanMap& map)
+{
+    for (auto it = map.begin(); it != map.end();) {
+        auto next = std::next(it);
+        while (!it->first.className.isNull() && next != map.end() && next->first.className == it->first.className) {
+            it->second.insert(it->second.end(), next->second.begin(), next->second.end());
+            next = map.erase(next);
+        }
+        it = next;
+    }
+}
+
 struct MadeBar {
     Area* area;
     float start;
@@ -212,6 +227,7 @@ void FlowReferenceArea::placeRevisionBars()
     AreaTree* tree = getAreaTree();
     if (!tree)
         return;
+    joinClasses(map);
 
     float insetS = 0.0f, insetE = 0.0f;
     regionInsets(this, insetS, insetE);

@@ -98,7 +98,7 @@ TEST(RevisionBars, ABarSpansTheMarkedLinesBesideTheContent)
     EXPECT_TRUE(borderStyle(bar, KN_border_end_style).isNull());
 }
 
-TEST(RevisionBars, OneBarPerChangeBarCoversEverythingItMarks)
+TEST(RevisionBars, OneBarPerClassCoversEverythingOfThatClass)
 {
     Page two;
     two.block(0, 1, two.changeBar(KN_a));
@@ -106,13 +106,11 @@ TEST(RevisionBars, OneBarPerChangeBarCoversEverythingItMarks)
     two.block(24, 2, two.changeBar(KN_b));
     EXPECT_EQ(two.bars().size(), 2u);
 
-    // A change bar met again after unmarked content (of a block in between that left its
-    // class) still draws one bar, over the unmarked lines too.
+    // Two pairs of one class draw one bar, over the unmarked lines between them too.
     Page one;
-    const KvValue bar = one.changeBar(KN_a);
-    one.block(0, 2, bar);
+    one.block(0, 2, one.changeBar(KN_a));
     one.block(24, 1);
-    one.block(36, 1, bar);
+    one.block(36, 1, one.changeBar(KN_a));
     const std::vector<Area*> bars = one.bars();
     ASSERT_EQ(bars.size(), 1u);
     EXPECT_FLOAT_EQ(bars[0]->getPosition(DRSide::BEFORE), 0);
