@@ -137,9 +137,13 @@ class BlockViewportArea : public BlockArea {
     // Whether the content may break inside, and the block offset of its first break.
     bool hasBreakOpportunity() const;
     bool getFirstBreakPosition(KvLength& position) const;
-    // auto, a page break type, or the no-split marker: what the content asks of the next page.
+    // auto, a page break type, or the balance marker: what the content asks of the next page;
+    // the marker means the column content is not split here, the multi-column container
+    // around it balances it.
     KvName getPendingBreakType() const noexcept { return m_breakType; }
     void setPendingBreakType(KvName type) noexcept { m_breakType = type; }
+    static constexpr KvNameEnum kBalanceMarker = KN_none; // no break type is none
+    bool isBalanceMarked() const noexcept { return m_breakType == KvName(kBalanceMarker); }
 
 protected:
     KvName m_breakType{KN_auto};

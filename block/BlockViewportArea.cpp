@@ -92,7 +92,8 @@ void BlockViewportArea::finish()
     reportWiderThanFlow(this);
 }
 
-Area* BlockViewportArea::splitOverflowingContent(bool forceBreak, bool, bool, int32_t keepLimit, bool, bool)
+Area* BlockViewportArea::splitOverflowingContent(bool forceBreak, bool noColumnChecks, bool balancing, int32_t keepLimit,
+                                                 bool noAllowance, bool)
 {
     Area* content = getFirstChildArea();
     if (!content)
@@ -106,7 +107,8 @@ Area* BlockViewportArea::splitOverflowingContent(bool forceBreak, bool, bool, in
     auto* flow = kvCast<FlowReferenceArea>(content);
     if (!flow)
         return nullptr;
-    KvPtr<Area> next = flow->splitAtOverflow(nullptr, forceBreak && !content->isBpIpSwapped(), keepLimit);
+    KvPtr<Area> next = flow->splitAtOverflow(nullptr, forceBreak && !content->isBpIpSwapped(), noColumnChecks, balancing,
+                                             noAllowance, keepLimit);
     if (!next)
         return nullptr;
     const bool wasFinished = isFinished();

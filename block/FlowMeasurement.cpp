@@ -153,18 +153,46 @@ Area* FlowReferenceArea::findFirstBreakArea() const
 
 bool FlowReferenceArea::getFirstBreakOffset(KvLength& position) const
 {
-    const AreaCursor place = firstBreakPlace(this);
-    if (place.isAreaCursorDone())
-        return false;
-    DRLengthRange at;
-    place.getPositionInReferenceArea(at);
-    position = at.getLength();
-    return true;
+    // A block viewport met on the way may break inside first.
+    AreaCursor cursor;
+    cursor.initBlock(const_cast<FlowReferenceArea*>(this), AreaCursor::Position::BeforeEdge);
+    while (!cursor.isAreaCursorDone()) {
+        if (cursor.getPosition() == AreaCursor::Position::BeforeEdge) {
+            DRLengthRange at;
+            cursor.getPositionInReferenceArea(at);
+            if (getKeepStrength(cursor, nullptr) < kKeepUnbreakablePair) {
+                position = at.getLength();
+                return true;
+            }
+            KvLength inner;
+            if (const BlockViewportArea* bv = kvCast<BlockViewportArea>(cursor.getArea()); bv && bv->getFirstBreakPosition(inner)) {
+                position = inner.isNaN() ? inner : KvLength(at.getLength() + inner);
+                return true;
+            }
+            if (cursor.descend())
+                continue;
+        }
+        cursor.next();
+    }
+    return false;
 }
 
 bool FlowReferenceArea::hasBreakOpportunity() const
 {
-    return !firstBreakPlace(this).isAreaCursorDone();
+    AreaCursor cursor;
+    cursor.initBlock(const_cast<FlowReferenceArea*>(this), AreaCursor::Position::BeforeEdge);
+    while (!cursor.isAreaCursorDone()) {
+        if (cursor.getPosition() == AreaCursor::Position::BeforeEdge) {
+            if (getKeepStrength(cursor, nullptr) < kKeepUnbreakablePair)
+                return true;
+            if (const BlockViewportArea* bv = kvCast<BlockViewportArea>(cursor.getArea()); bv && bv->hasBreakOpportunity())
+                return true;
+            if (cursor.descend())
+                continue;
+        }
+        cursor.next();
+    }
+    return false;
 }
 
 namespace {

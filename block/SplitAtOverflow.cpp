@@ -5,6 +5,7 @@
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "block/AreaCursor.h"
+#include "block/FlowSplitting.h"
 #include "block/KeepStrengths.h"
 #include "block/SpaceResolution.h"
 #include "common/KvNameEnum.h"
@@ -14,26 +15,7 @@ namespace DroEngine {
 
 namespace {
 
-constexpr float kTolerance = 0.001f;
-
-KvName breakBeforeOf(FObject* fo)
-{
-    const FPName name(KN_break_before);
-    if (!fo || !fo->isApplicableProperty(name))
-        return KvName(KN_auto);
-    const KvName v = fo->getPropertyValue(name).getNameValue();
-    return v.isNull() ? KvName(KN_auto) : v;
-}
-
-bool isPageParityBreak(KvName v)
-{
-    return v == KvName(KN_even_page) || v == KvName(KN_odd_page);
-}
-
-float lengthOr0(KvLength l)
-{
-    return l.isNaN() ? 0.0f : float(l);
-}
+constexpr float kTolerance = kFlowTolerance;
 
 bool atTopOfParent(const Area* area)
 {
@@ -51,96 +33,6 @@ const Area* firstMovedArea(const Area* brk)
 }
 
 } // namespace
-
-Area* FlowReferenceArea::fitContent(FObject* fo, KvName& breakType, bool forceBreak, bool noColumnChecks, bool balancing,
-                                     bool noAllowance, int32_t keepLimit)
-{
-    breakType = KvName(KN_auto);
-    (void)noColumnChecks;
-    (void)balancing;
-    (void)noAllowance;
-    if (!getFirstChildNormalArea()) {
-        const KvName before = breakBeforeOf(fo);
-        if (fo && before != KvName(KN_auto)) {
-            breakType = before;
-            // The first content of a flow only asks for its break: page parities replace any
-            // earlier value, page only an auto or column one.
-            if (isPageParityBreak(before) || m_contentBreakType == KvName(KN_auto) || m_contentBreakType == KvName(KN_column))
-                m_contentBreakType = before;
-        }
-        return nullptr;
-    }
-    const float limit = std::max(float(getAmountLimit(this)), kTolerance);
-    const DRLengthRange amount = calcContentAmount(!m_balancing, false);
-    if (lengthOr0(amount.getLength()) <= limit && !forceBreak)
-        return nullptr;
-
-    FContext* context = getFContext();
-    AreaCursor start;
-    start.initBlock(this, AreaCursor::Position::BeforeEdge);
-    const float top = lengthOr0(start.getEdgeStart().getMinimum());
-
-    Area* best = nullptr;
-    int32_t bestKeep = keepLimit;
-    DRLengthRange bestRange(KvLength(0.0f));
-    bool overflowBreak = false;
-    for (AreaCursor c = start; !c.isAreaCursorDone();) {
-        if (c.getPosition() != AreaCursor::Position::BeforeEdge) {
-            c.next();
-            continue;
-        }
-        DRLengthRange p;
-        c.getPositionInReferenceArea(p);
-        const float pMin = lengthOr0(p.getMinimum());
-        const float pOpt = lengthOr0(p.getOptimum());
-        // Nothing would stay before a break at the very top.
-        if (std::abs(pMin - top) <= kTolerance) {
-            if (!c.descend())
-                c.next();
-            continue;
-        }
-        const int32_t k = getKeepStrength(c, context);
-        if (pMin > limit) {
-            if (best || keepLimit < kKeepAlways)
-                break;
-            // Nothing acceptable before the limit: the first place past it that may break.
-            if (k != kKeepAlways) {
-                best = c.getArea();
-                bestRange = p;
-                overflowBreak = true;
-                break;
-            }
-            if (!c.descend())
-                c.next();
-            continue;
-        }
-        if (k < kKeepUnbreakablePair && k <= bestKeep) {
-            if (pOpt > limit) {
-                // Fits only by shrinking the spaces: taken over the best when it shrinks
-                // less than the best stretches.
-                if (best) {
-                    const float shrink = p.getDeviation(KvLength(limit));
-                    const float stretch = bestRange.getDeviation(KvLength(limit));
-                    return stretch > -shrink ? c.getArea() : best;
-                }
-                best = c.getArea();
-                bestRange = p;
-                bestKeep = k;
-            } else {
-                // Equal strengths included, so that the later place wins.
-                best = c.getArea();
-                bestRange = p;
-                bestKeep = k;
-            }
-        }
-        if (!c.descend())
-            c.next();
-    }
-    const bool overflow = overflowBreak || (!best && lengthOr0(amount.getMinimum()) > limit);
-    if (overflow && kvCast<NormalFlowReferenceArea>(this))
-        setOverflowed(true);
-    return best;
-}
 
 KvPtr<Area> FlowReferenceArea::splitAtOverflow(FObject* fo, bool forceBreak, bool noColumnChecks, bool balancing,
                                                bool noAllowance, int32_t keepLimit)
@@ -220,10 +112,6 @@ BlockViewportArea* FlowReferenceArea::getColumnBlockViewport() const
     return kvCast<BlockViewportArea>(multi->getParentArea());
 }
 
-Area* FlowReferenceArea::findAlwaysFootnote() const
-{
-    return nullptr;
-}
 
 void FlowReferenceArea::finishAfterSplit()
 {

@@ -71,23 +71,29 @@ TEST(SplitAtOverflow, WidowsAndOrphansChooseTheLineBreak)
 
 TEST(SplitAtOverflow, OpenBlockSplitEndsWhereItsStayingLinesEnd)
 {
-    // The block is still being filled: the part that stays is finished at its third line, the
-    // part that moves stays open for the rest of its content.
+    // The block is still being filled. While its last line starts inside the room nothing is
+    // split: more lines may follow that widows and orphans must weigh.
+    Page waiting;
+    waiting.paragraph(5, 2, 2)[0]->getParentArea()->setFinished(false);
+    EXPECT_FALSE(waiting.flow->splitAtOverflow());
+
+    // Once a line starts beyond the room, the part that stays is finished at its fourth line
+    // and the part that moves stays open for the rest of the content.
     Page page;
-    std::vector<Area*> lines = page.paragraph(5, 2, 2);
+    std::vector<Area*> lines = page.paragraph(6, 2, 2);
     Area* block = lines[0]->getParentArea();
     block->setFinished(false);
     KvPtr<Area> cont = page.flow->splitAtOverflow();
     ASSERT_TRUE(cont);
     EXPECT_TRUE(block->isFinished());
     EXPECT_FALSE(block->isLast());
-    EXPECT_FLOAT_EQ(float(block->getBPDimRange().getLength()), 36.0f);
-    EXPECT_FLOAT_EQ(float(page.flow->getRunningContentAmount().getLength()), 36.0f);
+    EXPECT_FLOAT_EQ(float(block->getBPDimRange().getLength()), 48.0f);
+    EXPECT_FLOAT_EQ(float(page.flow->getRunningContentAmount().getLength()), 48.0f);
     Area* rest = cont->getFirstChildArea();
     ASSERT_TRUE(rest);
     EXPECT_EQ(rest->getPreviousContinued(), block);
     EXPECT_FALSE(rest->isFinished());
-    EXPECT_FLOAT_EQ(float(kvCast<NormalArea>(lines[3])->getOffset().getLength()), 0.0f);
+    EXPECT_FLOAT_EQ(float(kvCast<NormalArea>(lines[4])->getOffset().getLength()), 0.0f);
     EXPECT_FLOAT_EQ(float(kvCast<FlowReferenceArea>(cont.get())->getRunningContentAmount().getLength()), 24.0f);
 }
 
