@@ -334,6 +334,8 @@ class InlineViewportArea : public InlineArea {
     UnicodeString getText() const override { return UnicodeString(static_cast<UChar>(0xFFFC)); }
     // Dimensions from the FO, exchanged when the FO's axes are turned against the area's.
     void begin() override;
+    // Dimensions the FO leaves open are the content's.
+    void finish() override;
     // The text area that stands for the viewport when text next to it is spaced; never in
     // the tree.
     Area* getAnchorTextArea() const noexcept { return m_anchorText.get(); }

@@ -111,6 +111,12 @@ public:
     void setHasNormalContent(bool on) noexcept { m_hasNormalContent = on; }
     bool isFlowEmpty() const noexcept { return m_isFlowEmpty; }
     void setFlowEmpty(bool on) noexcept { m_isFlowEmpty = on; }
+    // The page's background from its master (else its sequence), its title and document
+    // information from the context, then the placement of an absolute area.
+    void begin() override;
+    // The output-volume traits become the page's own attributes.
+    void finish() override;
+    void setPageBackground(FObject* source);
     // Set once the host is done with the page (Formatter::setDoneOutput).
     bool isOutputDone() const noexcept { return m_outputDone; }
     void setOutputDone(bool on) noexcept { m_outputDone = on; }
