@@ -69,6 +69,15 @@ int32_t Area::getPageNumber(PageNumberType type) const
     }
 }
 
+int32_t Area::getNumberType(KvName kind) noexcept
+{
+    if (kind == KN_column)
+        return 2;
+    if (kind == KN_page_and_column)
+        return 3;
+    return 1;
+}
+
 int32_t Area::getUnformattedPageNumber(PageNumberType type) const
 {
     if (type == Type::kNone)

@@ -394,6 +394,8 @@ class TextArea : public InlineArea, public DRTextDecoration {
     static constexpr uint32_t kTextHyphenated = 1u << 13;
     // The object replacement character standing for an inline viewport in text spacing.
     static constexpr uint32_t kTextAnchor = 1u << 15;
+    // The text of a number that pending resolution writes again.
+    static constexpr uint32_t kTextRefreshable = 1u << 28;
 
     KvScript getScript() const override { return m_script; }
     void setScript(KvScript script) noexcept { m_script = script; }

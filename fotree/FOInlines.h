@@ -7,6 +7,7 @@
 #include "fotree/FOBidiOverride.h"
 #include "common/KvScript.h"
 #include "fotree/FObject.h"
+#include "fotree/NumberText.h"
 
 namespace DroEngine {
 
@@ -168,6 +169,8 @@ class FOPageNumber : public FObject {
     bool isPageNumber() const override { return true; }
     UnicodeString getText() const override { return objectReplacementText(); }
     FO_DECLARE_PROPERTY_LISTS()
+    // The number of the page it lands on, in one unbreakable inline area.
+    void startFormatting() override;
 };
 
 class FOPageNumberCitation : public FObject {
@@ -176,17 +179,42 @@ class FOPageNumberCitation : public FObject {
     bool isPageNumber() const override { return true; }
     UnicodeString getText() const override { return objectReplacementText(); }
     FO_DECLARE_PROPERTY_LISTS()
+    // The page of the first area of ref-id; a placeholder as wide as an assumed number while
+    // the target is not laid out.
+    void startFormatting() override;
+
+protected:
+    // The placeholder of a citation whose target is not known yet, from the current area.
+    struct Placeholder {
+        UnicodeString shown;
+        UnicodeString measured;
+        UnicodeString prefix;
+    };
+    Placeholder makePlaceholder(Area* current);
+    // After the number of an unresolved citation: the shown text in place of the measured,
+    // the text registered as pending, the prefix made a space.
+    void registerUnresolved(const NumberTextResult& made, const Placeholder& placeholder);
 };
 
 class FOPageNumberCitationLast : public FOPageNumberCitation {
     FO_DECLARE_CLASS(FOPageNumberCitationLast, FOPageNumberCitation, 0xEC20E5EEu, KN_page_number_citation_last)
     FO_DECLARE_PROPERTY_LISTS()
+    // Always laid out as a placeholder: the last area of an FO is known after pagination.
+    void startFormatting() override;
 };
 
 class FOScalingValueCitation : public FObject {
     FO_DECLARE_CLASS(FOScalingValueCitation, FObject, 0xB3FE4CF6u, KN_scaling_value_citation)
     bool isInline() const override { return true; }
     FO_DECLARE_PROPERTY_LISTS()
+    // The percentage by which the graphic of ref-id was scaled; "100" until it is laid out.
+    void startFormatting() override;
+    bool isValidChild(KvNode*, KvNode*) override { return false; }
+
+public:
+    // The citation's text for the area cited: its scale as a formatted number, or empty when
+    // the area is no graphic.
+    UnicodeString scalingText(const Area* cited);
 };
 
 } // namespace DroEngine

@@ -44,6 +44,17 @@ public:
     void setAssignedNumber(int32_t n) noexcept { m_assignedNumber = n; }
     bool isNumberAssigned() const noexcept { return m_numberAssigned; }
     void setNumberAssigned(bool on) noexcept { m_numberAssigned = on; }
+    // Footnote placement sets the number shown, and fixes it (a negative n keeps the number).
+    void setFootnoteNumber(int32_t n) noexcept { m_assignedNumber = n; }
+    void fixFootnoteNumber(int32_t n) noexcept
+    {
+        m_numberAssigned = true;
+        if (n >= 0)
+            m_assignedNumber = n;
+    }
+    // The number of the footnote it belongs to, in one unbreakable inline area.
+    void startFormatting() override;
+    KvNode* checkParent(KvNode* parent) override;
 
 private:
     int32_t m_assignedNumber = 0;
@@ -55,6 +66,9 @@ class QVROFootnoteNumberCitation : public QVRObject {
     bool isInline() const override { return true; }
     UnicodeString getText() const override { return UnicodeString(char16_t(0xFFFC)); }
     FO_DECLARE_PROPERTY_LISTS()
+    // The text of the footnote number of ref-id, once that number is laid out.
+    void startFormatting() override;
+    KvNode* checkParent(KvNode* parent) override;
 };
 
 class QVROSpacePunctuationBase : public QVRObject {

@@ -94,6 +94,11 @@ public:
     // continuation made because content overflowed (unless overflow is repeat).
     static constexpr uint32_t kFlag2FloatOrNoteAnchor = 1u << 28;
     static constexpr uint32_t kFlag2OverflowedContinuation = 1u << 29;
+    // Numbers: an extent fixed by the number's letter spacing, the inline area of a page
+    // number, and the inline area of a page-number citation (duplicate suppression finds it).
+    static constexpr uint32_t kFlag2FixedDimension = 1u << 4;
+    static constexpr uint32_t kFlag2PageNumberArea = 1u << 18;
+    static constexpr uint32_t kFlag2NumberText = 1u << 25;
 
     // The area belongs to the owner document and holds one reference on the FO that made it
     // (null for areas read from a saved tree).
@@ -214,6 +219,13 @@ public:
     static int32_t columnNumberInPage(int32_t column, int32_t count) noexcept;
     // 0 off any page (except for kNone).
     int32_t getUnformattedPageNumber(PageNumberType type) const;
+    // The absolute page number, or the number in the page sequence.
+    int32_t getUnformattedPageNumber(bool absolute) const
+    {
+        return getUnformattedPageNumber(absolute ? PageNumberType::kAbsolutePage : PageNumberType::kPage);
+    }
+    // The qvr:number-type of a number: 2 "column", 3 "page-and-column", 1 any other name.
+    static int32_t getNumberType(KvName kind) noexcept;
     // The number of the kind formatted by the traits of the area's page; prefix (the page's
     // page-number prefix) and number may be null. Empty, with an empty prefix, off any page.
     virtual UnicodeString getFormattedPageNumber(UnicodeString* prefix, int32_t* number, PageNumberType type,

@@ -6,7 +6,9 @@
 #include "common/KvNameEnum.h"
 #include "font/DRFont.h"
 #include "formatter/FContext.h"
+#include "fotree/FOInlines.h"
 #include "fotree/FObject.h"
+#include "fotree/NumberText.h"
 
 namespace DroEngine {
 
@@ -108,6 +110,18 @@ int32_t TextArea::refreshNumberText()
         if (!target)
             return -1;
     }
+    // A scaling citation takes the graphic's scale, a footnote citation the number's text.
+    if (auto* scaling = kvCast<FOScalingValueCitation>(fo)) {
+        const UnicodeString text = scaling->scalingText(target);
+        m_text.setText(text.isEmpty() ? UnicodeString(u' ') : text);
+        setTextWidthRange();
+        return 0;
+    }
+    if (name == KN_footnote_number_citation) {
+        m_text.setText(textInside(target));
+        setTextWidthRange();
+        return 1;
+    }
     if (name == KN_page_number_citation_last) {
         if (FContext* context = fo->getFContext()) {
             const KvValue last = context->getLastIdMap()->getNamedItemFast(id);
@@ -117,8 +131,10 @@ int32_t TextArea::refreshNumberText()
     }
     if (!target->getContainingPage())
         return -1;
-    m_text.setText(target->getFormattedPageNumber(PageNumberType::kPage, 0));
+    const UnicodeString number = target->getFormattedPageNumber(PageNumberType::kPage, 0);
+    m_text.setText(number);
     setTextWidthRange();
+    applyNumberLetterSpacing(fo, this, number);
     // The last area of an id may still move to a later page.
     return name == KN_page_number_citation_last ? 1 : 0;
 }
