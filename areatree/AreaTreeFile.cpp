@@ -4,6 +4,7 @@
 #include "AreaTree.h"
 #include "common/KvError.h"
 #include "common/KvNameEnum.h"
+#include "fotree/FOMarkers.h"
 #include "common/KvParser.h"
 #include "common/KvXmlParser.h"
 #include "common/KvXmlSerializer.h"
@@ -87,6 +88,9 @@ void Area::saveAttributes(KvXmlSerializer* serializer)
     const bool escape = !isLoaded();
     for (int32_t i = 0; i < count; ++i) {
         const KvAttribute& a = getAttributeAt(i);
+        // The markers retrieved into the area are kept alive by it, not written.
+        if (a.namespaceUri.isNull() && a.localName == FORetrieveMarker::markerKeeperName())
+            continue;
         if (!a.value.isCompound()) {
             serializer->attribute(a.prefix, a.namespaceUri, a.localName, a.value.getStringValue());
             continue;

@@ -132,7 +132,7 @@ void DRTextDecoration::initTextDecoration(FPName decorationProperty, const KvCol
         if (fo->isMarker()) {
             if (++jumps > kMaxXmlNestingDepth)
                 break;
-            fo = FObject::findRetrievePoint(fo, area);
+            fo = FObject::findRetrievePoint(fo, nullptr, area);
             continue;
         }
         fo = fo->getParentFO();

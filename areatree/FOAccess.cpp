@@ -4,6 +4,8 @@
 #include "common/KvLock.h"
 #include "Formatter.h"
 #include "formatter/FContext.h"
+#include "fotree/FOIndex.h"
+#include "fotree/FOMarkers.h"
 #include "fotree/FOPageMasters.h"
 #include "fotree/FObject.h"
 #include "common/KvNameEnum.h"
@@ -142,8 +144,11 @@ KvValue contextOpenChangeBars(FContext* context, const FObject* areaFO)
     return context->document.openChangeBars;
 }
 
-// The context keeps no index ranges yet.
-void attachIndexRangeArea(FContext*, Area*) {}
+void attachIndexRangeArea(FContext* context, Area* area)
+{
+    if (context && !context->document.openIndexKeys.empty())
+        attachIndexRangeArea(context->document, area);
+}
 
 void moveIdMapEntry(FContext* context, KvName id, Area* from, Area* to)
 {
@@ -167,7 +172,9 @@ bool contextHasPendingContent(FContext* context, const Area* area)
     return context && context->hasPendingContentIn(area);
 }
 
-// Markers keep no page spans yet.
-void updateMarkerSpans(Area*) {}
+void updateMarkerSpans(Area* area)
+{
+    FOMarker::updateMarkerSpans(area, /*recurse=*/false, 0);
+}
 
 } // namespace DroEngine

@@ -216,15 +216,32 @@ public:
     // whole, so a field added to one is never forgotten. copyPosition copies the page,
     // line, note, keep and table state; copyFrom also the document, bidi and numbering state.
 
+    // An FO with an index key while it is formatted (an index range from its begin to its
+    // end), with the first area begun inside it.
+    struct OpenIndexKey {
+        KvPtr<FObject> fo;
+        KvPtr<Area> firstArea;
+        bool operator==(const OpenIndexKey&) const = default;
+    };
+    // One closed occurrence of an index key: the areas where it starts and ends.
+    struct IndexKeyEntry {
+        KvName key;
+        KvName indexClass;
+        KvPtr<FObject> fo;
+        KvPtr<Area> firstArea;
+        KvPtr<Area> lastArea;
+        bool operator==(const IndexKeyEntry&) const = default;
+    };
     // The document as a whole: kept across nested walks.
     struct DocumentState {
         KvValue openChangeBars;
         int32_t bookmarkLevel = 0;
         KvValue documentInfo;
-        std::vector<FObject*> markerHolders;
-        std::vector<KvPtr<FObject>> indexKeyFOs;
-        std::map<KvName, KvValue> indexKeys;
-        std::map<KvName, KvValue> indexKeyRanges;
+        // The markers registered (fo:marker FOs), oldest first.
+        std::vector<KvPtr<FObject>> markers;
+        // Open index keys in the order entered; closed ones in the order closed.
+        std::vector<OpenIndexKey> openIndexKeys;
+        std::vector<IndexKeyEntry> indexKeyEntries;
         bool operator==(const DocumentState&) const = default;
     };
     // The page sequence, the page master chosen and the page being filled.

@@ -6,6 +6,7 @@
 #include "common/KvAssert.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
+#include "fotree/FOIndex.h"
 #include "fotree/FOTree.h"
 #include "fotree/FObject.h"
 #include "fotree/QVRObjects.h"
@@ -294,6 +295,8 @@ void FContext::removeAreaReferences(Area* area)
 {
     if (!area)
         return;
+    if (area->hasNodeFlag(Area::kIndexRangeArea))
+        removeIndexKeyEntries(document, area);
     // Numbered lines leave their chain with line numbering; no chain exists before it.
     if (area->hasNodeFlag(Area::kIdRegistered)) {
         KvName id = area->getID();

@@ -26,9 +26,6 @@ void FOIndexPageCitationList::startFormatting()
     buildIndexPageCitationList(ctx->document, this);
 }
 
-void buildIndexPageCitationList(FContext::DocumentState&, FObject*)
-{
-}
 
 bool FOIndexKeyReference::isValidChild(KvNode* child, KvNode* previous)
 {

@@ -62,8 +62,18 @@ class FOIndexPageNumberSuffix : public FObject {
     bool canHaveText() const override { return true; }
 };
 
-// Lays out the page citations of the list from the index-key entries of the document.
-// Index keys are not collected yet: there are no entries, and nothing is made.
+// The bookkeeping of index keys in the document state. Entering an FO with an index key
+// opens an entry; the first area begun inside it is attached; leaving it (or the
+// fo:index-range-end of a range) closes it into an entry with its first and last area.
+void openIndexKey(FContext::DocumentState& indexKeyLists, FObject* fo);
+void attachIndexRangeArea(FContext::DocumentState& indexKeyLists, Area* area);
+void closeIndexKey(FContext::DocumentState& indexKeyLists, FObject* fo, FContext* ctx);
+// The area goes: entries starting at it go, entries ending at it are open again.
+void removeIndexKeyEntries(FContext::DocumentState& indexKeyLists, Area* area);
+
+// Lays out the page citations of the list from the index-key entries closed so far: one
+// number per page, sorted, duplicates removed, runs of three or more pages merged into
+// ranges when the list asks, with separators, prefixes, suffixes and links.
 void buildIndexPageCitationList(FContext::DocumentState& indexKeyLists, FObject* listFO);
 
 } // namespace DroEngine

@@ -283,9 +283,11 @@ public:
     KvValue proportionalColumnWidth(const KvValue& value) override;
     // The fo:table-column of the table cell at or above this FO, or null.
     FObject* getTableColumnFO();
-    // Where marker content is being formatted: the retrieving FO; null while no retrieval
-    // of the marker is under way.
-    static FObject* findRetrievePoint(FObject* markerContent, Area* area);
+    // The FO that stands in for the parent of content formatted away from it (fo a marker,
+    // folio prefix or suffix, index separator, prefix or suffix): start when given, else the
+    // FO of the nearest area around area (or the context's current area) that is not such
+    // content; for a marker, the parent of the retrieve element of its class found there.
+    static FObject* findRetrievePoint(FObject* fo, FObject* start, Area* area);
 
     // ---- Typed getters ----------------------------------------------------------------
     KvLength getFontSize() override;
@@ -358,9 +360,6 @@ private:
     // False when the FO needs no line (the rest of beforeFormatting is left out).
     bool prepareLevel(FContext* ctx);
     void markLeaderBidi(FContext* ctx);
-    // What afterFormatting does for the index ranges the FO ends; nothing until index ranges
-    // are collected.
-    void runIndexRangeBookkeeping(FContext* ctx);
 
     KvValue resolveSpecifiedValue(FPName name, const KvValue& value, Area* area, FObject* fontSizeContext);
     KvValue computeValue(FPName name, Area* area, FObject* fontSizeContext);

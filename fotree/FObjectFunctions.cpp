@@ -7,6 +7,7 @@
 #include "formatter/FContext.h"
 #include "fotree/FOPageMasters.h"
 #include "fotree/FOTables.h"
+#include "fotree/FOMarkers.h"
 #include "fotree/FObject.h"
 #include "properties/FPEvaluator.h"
 
@@ -47,8 +48,8 @@ bool findListContext(FObject* fo, ListContext& out)
 FObject* FObject::getFunctionParent()
 {
     FObject* parent = getParentFO();
-    if (parent && isMarkerLikeFO(parent))
-        return findRetrievePoint(parent, nullptr);
+    if (parent && FOMarker::isMarkerLike(parent, false))
+        return findRetrievePoint(parent, nullptr, nullptr);
     return parent;
 }
 

@@ -9,11 +9,13 @@
 #include <unicode/locid.h>
 
 #include "Area.h"
+#include "common/KvLimits.h"
 #include "common/KvNameEnum.h"
 #include "common/KvScript.h"
 #include "common/KvTokenizer.h"
 #include "font/DRFontManager.h"
 #include "fotree/FOTree.h"
+#include "fotree/FOMarkers.h"
 #include "fotree/FObject.h"
 #include "fotree/WhiteSpaceHandling.h"
 #include "settings/DRSettings.h"
@@ -108,20 +110,10 @@ void FObject::clearFlaggedSources() noexcept
 FObject* FObject::findFlaggedFO(uint32_t flag)
 {
     FObject* fo = this;
-    // Above an FO outside marker content every ancestor is outside too: the test is made
-    // again only after a jump to a point of retrieval.
-    bool test = true;
     bool jumped = false;
+    int32_t jumps = 0;
     FObject* found = nullptr;
     while (fo) {
-        if (test && isMarkerLikeFO(fo)) {
-            fo = findRetrievePoint(fo, nullptr);
-            if (!fo)
-                break;
-            jumped = true;
-        } else {
-            test = false;
-        }
         if (fo->hasNodeFlag(flag)) {
             found = fo;
             break;
@@ -131,6 +123,14 @@ FObject* FObject::findFlaggedFO(uint32_t flag)
                 found = known;
                 break;
             }
+        }
+        // Content formatted away from its parent continues where it is formatted.
+        if (FOMarker::isMarkerLike(fo, false)) {
+            if (++jumps > kMaxXmlNestingDepth)
+                break;
+            fo = findRetrievePoint(fo, nullptr, nullptr);
+            jumped = true;
+            continue;
         }
         fo = fo->getParentFO();
     }

@@ -11,6 +11,7 @@
 #include "common/KvWritingMode.h"
 #include "formatter/FContext.h"
 #include "fotree/ContextAccess.h"
+#include "fotree/FOIndex.h"
 #include "fotree/FOInlines.h"
 #include "fotree/FOTree.h"
 #include "fotree/FObject.h"
@@ -132,7 +133,7 @@ void FObject::beforeFormatting()
     }
     resolveProperties(0);
     if (ctx && !ctx->isReformatting() && hasPropertyAttribute(FPName(KN_index_key)))
-        ctx->document.indexKeyFOs.emplace_back(this);
+        openIndexKey(ctx->document, this);
     if (!prepareLevel(ctx))
         return;
     ensureLineArea();
@@ -249,8 +250,8 @@ void FObject::afterFormatting()
         } else {
             ctx->breakCurrentLine();
         }
-        if (!ctx->isReformatting() && !ctx->document.indexKeyFOs.empty())
-            runIndexRangeBookkeeping(ctx);
+        if (!ctx->isReformatting() && !ctx->document.openIndexKeys.empty())
+            closeIndexKey(ctx->document, this, ctx);
     }
     {
         KvMutex hold(m_computedLock);
@@ -259,11 +260,6 @@ void FObject::afterFormatting()
     clearFlaggedSources();
     setNodeFlag(FOFlag::beingFormatted, false);
     setNodeFlag(FOFlag::formatted, true);
-}
-
-void FObject::runIndexRangeBookkeeping(FContext*)
-{
-    // Index ranges are not collected yet: nothing is open that this FO could end.
 }
 
 // ---- Areas -------------------------------------------------------------------------------

@@ -402,8 +402,8 @@ KvValue FObject::computeValue(FPName name, Area* area, FObject* fontSizeContext)
         if (!parent)
             return getInitialValue(name);
     }
-    if (isMarkerLikeFO(parent)) {
-        parent = findRetrievePoint(parent, area);
+    if (FOMarker::isMarkerLike(parent, false)) {
+        parent = findRetrievePoint(parent, nullptr, area);
         if (!parent)
             return getInitialValue(name);
     }
@@ -719,11 +719,5 @@ bool isMarkerLikeFO(const FObject* fo)
     return fo && fo->isMarkerContent();
 }
 
-FObject* FObject::findRetrievePoint(FObject*, Area*)
-{
-    // Marker retrieval records where it formats a marker's content; until then marker
-    // content has no point of retrieval and takes initial values.
-    return nullptr;
-}
 
 } // namespace DroEngine

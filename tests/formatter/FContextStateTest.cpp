@@ -61,10 +61,10 @@ struct StateFixture {
         c->document.openChangeBars = KvValue(3);
         c->document.bookmarkLevel = 2;
         c->document.documentInfo = KvValue(KvName("info"));
-        c->document.markerHolders = {block};
-        c->document.indexKeyFOs = {KvPtr<FObject>(block)};
-        c->document.indexKeys = {{KvName("k"), KvValue(1)}};
-        c->document.indexKeyRanges = {{KvName("r"), KvValue(2)}};
+        c->document.markers = {KvPtr<FObject>(block)};
+        c->document.openIndexKeys = {FContext::OpenIndexKey{KvPtr<FObject>(block), KvPtr<Area>(text.get())}};
+        c->document.indexKeyEntries = {FContext::IndexKeyEntry{KvName("k"), KvName("c"), KvPtr<FObject>(block),
+                                                               KvPtr<Area>(text.get()), KvPtr<Area>(text.get())}};
 
         c->pages.pageSequence = sequence;
         c->pages.currentPageMaster = sequence;

@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "</fo:table-and-caption>"),
                   {"Unexpected FO element: 'fo:inline' after 'fo:block' in 'fo:table-caption'.",
                    "Unexpected FO element: 'fo:marker' after 'fo:block' in 'fo:table-cell'.",
-                   "Unexpected FO element: 'fo:marker' after 'fo:retrieve-table-marker' in 'fo:table-row'.",
+                   "Unexpected FO element: 'fo:retrieve-table-marker' as descendant of 'fo:table-row'.",
+                   "Unexpected FO element: 'fo:marker' after 'fo:table-cell' in 'fo:table-row'.",
                    "Unexpected FO element: 'fo:table-caption' after 'fo:table' in 'fo:table-and-caption'."}},
         ModelCase{"TableFOsNeedTheirParents",
                   inFlow("<fo:table-body/><fo:block><fo:table-cell/></fo:block><fo:table><fo:table-body>"

@@ -257,17 +257,19 @@ TEST(FormattingHooks, ChangeBarsTravelThroughTheWalkButNotIntoStaticContent)
     second->afterFormatting();
 }
 
-TEST(FormattingHooks, IndexKeyFOsAreListedOncePerFirstVisit)
+TEST(FormattingHooks, IndexKeysAreEnteredOncePerFirstVisit)
 {
     Hooks h("<fo:block index-key='k'>a</fo:block><fo:block>b</fo:block>");
     FObject* keyed = h.nth(KN_block, 1);
     h.walkToEnd();
-    ASSERT_EQ(h.ctx->document.indexKeyFOs.size(), 1u);
-    EXPECT_EQ(h.ctx->document.indexKeyFOs[0].get(), keyed);
+    ASSERT_EQ(h.ctx->document.indexKeyEntries.size(), 1u);
+    EXPECT_EQ(h.ctx->document.indexKeyEntries[0].fo.get(), keyed);
+    EXPECT_TRUE(h.ctx->document.openIndexKeys.empty());
     h.ctx->setReformatting(true);
     keyed->beforeFormatting();
     keyed->afterFormatting();
-    EXPECT_EQ(h.ctx->document.indexKeyFOs.size(), 1u);
+    EXPECT_EQ(h.ctx->document.indexKeyEntries.size(), 1u);
+    EXPECT_TRUE(h.ctx->document.openIndexKeys.empty());
 }
 
 TEST(FormattingHooks, IdsOfNewAreasKeepTheFirstAndFollowTheLastOutsideThePrevious)

@@ -170,7 +170,7 @@ TEST(SimpleFOHooks, HooksSkipTheContentThatMustNotBeFormatted)
         {"x<fo:leader leader-pattern='rule'><fo:inline>c</fo:inline></fo:leader>", {}, {false}},
         {"x<fo:leader leader-pattern='dots'><fo:inline>c</fo:inline></fo:leader>", {}, {false}},
         {"x<fo:leader leader-pattern='use-content'><fo:inline>c</fo:inline></fo:leader>", {}, {true}},
-        {"x<fo:index-page-citation-list><fo:index-key-reference ref-index-key='k'/>"
+        {"<fo:inline index-key='k'>x</fo:inline><fo:index-page-citation-list><fo:index-key-reference ref-index-key='k'/>"
          "</fo:index-page-citation-list>",
          {}, {}},
     };
