@@ -119,6 +119,9 @@ TEST_F(BaselineAlignTest, TheBodyMovesDownToTheLabelsFirstBaseline)
     EXPECT_FLOAT_EQ(offsetOf(bodyLine), kItemOffset + 8.5f + 1);
     // max(24 + 0, 12 + 8.5)
     EXPECT_FLOAT_EQ(item->storedBPDimRange().getLength(), 24);
+    // The saved tree carries the shift.
+    body->finishAttributes();
+    EXPECT_FLOAT_EQ(body->getAttribute(KvName(KN_space_before)).getLengthValue(), 8.5f);
 
     // A refinished item after a move re-stacks both sides from its new offset.
     item->setOffset(DRLengthRange(KvLength(50.0f)));

@@ -96,6 +96,8 @@ TEST(RevisionBars, ABarSpansTheMarkedLinesBesideTheContent)
     EXPECT_EQ(borderStyle(bar, KN_border_start_style), KvName(KN_solid));
     EXPECT_FLOAT_EQ(bar->getBorderWidth(DRSide::START), 1);
     EXPECT_TRUE(borderStyle(bar, KN_border_end_style).isNull());
+    // The saved tree carries the bar's border.
+    EXPECT_EQ(bar->getAttribute(KvName(KN_border_start_style)).getNameValue(), KvName(KN_solid));
 }
 
 TEST(RevisionBars, OneBarPerClassCoversEverythingOfThatClass)
