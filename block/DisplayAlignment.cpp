@@ -73,8 +73,7 @@ void resetToOptima(FlowReferenceArea* flow)
             }
         }
     });
-    AreaCursor start;
-    start.initBlock(flow, Position::BeforeEdge).restackFrom();
+    flow->relayoutContent(/*checkLeadingLines=*/false);
 }
 
 // A viewport whose extent justification changed keeps it, and its flow aligns to it.
