@@ -84,8 +84,8 @@ bool keepsWithCitation(const Area* footnote)
     for (FObject* fo = footnote->getGeneratedBy(); fo; fo = fo->getParentFO()) {
         if (fo->getFOName() != KN_footnote)
             continue;
-        const FPName keep(KN_footnote_keep);
-        return fo->isApplicableProperty(keep) && fo->getPropertyValue(keep).getNameValue() == KvName(KN_always);
+        // An extension property of the footnote, read whatever the applicability table says.
+        return fo->getPropertyValue(FPName(KN_footnote_keep)).getNameValue() == KvName(KN_always);
     }
     return false;
 }
