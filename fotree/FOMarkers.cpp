@@ -10,6 +10,7 @@
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
 #include "fotree/FOPageMasters.h"
+#include "fotree/FOTables.h"
 
 namespace DroEngine {
 
@@ -35,8 +36,8 @@ Area* tableAreaOf(const Area* area)
             continue;
         if (!nearest)
             nearest = a;
-        const FObject* table = a->getGeneratedBy();
-        if (table && table->hasNodeFlag(FOFlag::markerBelow))
+        const auto* table = kvCast<FOTable>(a->getGeneratedBy());
+        if (table && table->hasRetrievedTableMarkers())
             return a;
     }
     if (kvCast<TableArea>(area))
@@ -521,17 +522,6 @@ bool formatRetrievedMarker(FObject* retriever, FOMarker* marker, bool tableRetri
     // Set once the marker is back: the walk's position follows the tree it changed.
     ctx->setNextFO(retriever, FOVisit::kLeaving);
     return true;
-}
-
-KvNode* FORetrieveTableMarker::checkParent(KvNode* parent)
-{
-    for (KvNode* n = parent; n && n->isFO(); n = n->getParentNode()) {
-        if (named(n, KN_table_header) || named(n, KN_table_footer))
-            return nullptr;
-        if (named(n, KN_table) || named(n, KN_table_body))
-            return parent;
-    }
-    return parent;
 }
 
 // ---- Retrieve point ------------------------------------------------------------------------

@@ -480,3 +480,19 @@ TEST(IndexPageCitations, UnknownKeysAreReportedAndLinksPointAtTheirArea)
     EXPECT_EQ(numbers[0]->getTrait(FPName(KN_internal_destination)).getNameValue(), KvName(UNICODE_STRING_SIMPLE("e")));
     EXPECT_EQ(textBelow(run, reference), "1");
 }
+
+TEST(Markers, TableRetrievalTakesTheTablePositionForAPagePosition)
+{
+    Walked run(document("<fo:table><fo:table-header><fo:table-row><fo:table-cell><fo:block>"
+                        "<fo:retrieve-table-marker retrieve-class-name='c'"
+                        " retrieve-position-within-table='first-starting-within-page'/></fo:block></fo:table-cell>"
+                        "</fo:table-row></fo:table-header><fo:table-body><fo:table-row><fo:table-cell><fo:block>"
+                        "<fo:marker marker-class-name='c'>t</fo:marker>b</fo:block></fo:table-cell></fo:table-row>"
+                        "</fo:table-body></fo:table>"));
+    FObject* retrieve = run.nth(KN_retrieve_table_marker);
+    run.walkTo();
+    ASSERT_FALSE(run.messages.empty());
+    EXPECT_EQ(run.messages[0], "Formatting error 11154.");
+    EXPECT_EQ(retrieve->getPropertyValue(FPName(KN_retrieve_position_within_table)).getNameValue(),
+              KvName(KN_first_starting));
+}
