@@ -9,6 +9,7 @@
 #include "common/KvWritingMode.h"
 #include "fotree/ContextAccess.h"
 #include "fotree/FOBidiOverride.h"
+#include "fotree/FOMarkers.h"
 #include "fotree/FOTree.h"
 #include "fotree/FObject.h"
 #include "fotree/TextFO.h"
@@ -34,20 +35,6 @@ bool isNeutralClass(int32_t cls) noexcept
     return cls >= U_COMMON_NUMBER_SEPARATOR && cls <= U_OTHER_NEUTRAL;
 }
 
-bool isMarkerLike(const FObject* fo)
-{
-    if (fo->isMarker() || fo->isFolioPrefixOrSuffix())
-        return true;
-    switch (static_cast<KvNameEnum>(fo->getFOName().getCode())) {
-    case KN_index_page_citation_list_separator:
-    case KN_index_page_citation_range_separator:
-    case KN_index_page_number_prefix:
-    case KN_index_page_number_suffix:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool allBelowRightToLeftScripts(const UnicodeString& text) noexcept
 {
@@ -63,7 +50,7 @@ bool allBelowRightToLeftScripts(const UnicodeString& text) noexcept
 
 bool startsBidiContext(const FObject* fo)
 {
-    return fo->isBidiOverride() || fo->isBidiParagraph() || fo->isBidiIsolate() || isMarkerLike(fo);
+    return fo->isBidiOverride() || fo->isBidiParagraph() || fo->isBidiIsolate() || FOMarker::isMarkerLike(fo, false);
 }
 
 DRBidiManager* managerOf(const FObject* fo, DRBidiManager* given)
@@ -224,7 +211,7 @@ FObject* Bidi::getAncestorFOBidiOverride(FObject* fo, int32_t flags)
             return (flags & 3) ? nullptr : ancestor;
         if (ancestor->isBidiIsolate())
             return (flags & 2) ? nullptr : ancestor;
-        if (isMarkerLike(ancestor))
+        if (FOMarker::isMarkerLike(ancestor, false))
             return ancestor;
     }
     return nullptr;
@@ -399,7 +386,7 @@ bool Bidi::resolveBidi(DRBidiManager* manager, TextFO* t)
                     FObject* fo = static_cast<FObject*>(node);
                     if (fo->isBidiParagraph())
                         break;
-                    if (fo->isBidiOverride() || fo->isBidiIsolate() || isMarkerLike(fo)) {
+                    if (fo->isBidiOverride() || fo->isBidiIsolate() || FOMarker::isMarkerLike(fo, false)) {
                         found = fo;
                         break;
                     }

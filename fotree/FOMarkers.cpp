@@ -45,17 +45,6 @@ Area* tableAreaOf(const Area* area)
     return nearest;
 }
 
-// The fragment number of a table area: its place in its continued chain, from 1.
-int32_t fragmentNumber(const Area* table)
-{
-    if (!table)
-        return 0;
-    int32_t n = 1;
-    for (const Area* a = table->getPreviousContinued(); a && n < INT32_MAX; a = a->getPreviousContinued())
-        ++n;
-    return n;
-}
-
 const Area* firstOfChain(const Area* area)
 {
     const Area* a = area;
@@ -136,6 +125,16 @@ bool FOMarker::isMarkerLike(const FObject* fo, bool excludeMarker)
     }
 }
 
+int32_t FOMarker::getFragmentNumber(const Area* table)
+{
+    if (!table)
+        return 0;
+    int32_t n = 1;
+    for (const Area* a = table->getPreviousContinued(); a && n < INT32_MAX; a = a->getPreviousContinued())
+        ++n;
+    return n;
+}
+
 bool FOMarker::isRepeatedTableContent(const Area* area)
 {
     for (const Area* a = area; a; a = a->getParentArea()) {
@@ -212,7 +211,7 @@ void FOMarker::registerInList(FContext* ctx)
     markers.emplace_back(this);
     if (!(m_firstPage != 0 && isRepeatedTableContent(a)))
         m_firstPage = a->getAbsPageNumber();
-    m_firstFragment = fragmentNumber(table);
+    m_firstFragment = FOMarker::getFragmentNumber(table);
 }
 
 void FOMarker::markTableAncestors()
@@ -264,7 +263,7 @@ void FOMarker::updateFromArea(Area* area, int32_t pageNumber)
     int32_t n = area->getAbsPageNumber();
     if (pageNumber != 0 && n < pageNumber)
         n = pageNumber;
-    const int32_t t = fragmentNumber(tableAreaOf(area));
+    const int32_t t = FOMarker::getFragmentNumber(tableAreaOf(area));
     const bool repeated = isRepeatedTableContent(area);
     auto direct = [&](FOMarker* m) {
         if (area->isFirst()) {

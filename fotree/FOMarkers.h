@@ -35,6 +35,8 @@ public:
     static bool isMarkerLike(const FObject* fo, bool excludeMarker);
     // Table content repeated on a later fragment (header or footer rows, repeated cells).
     static bool isRepeatedTableContent(const Area* area);
+    // A table area's fragment number: its place in its continued chain, from 1; 0 for null.
+    static int32_t getFragmentNumber(const Area* tableArea);
 
     KvName getMarkerClassName() const noexcept { return m_markerClassName; }
     void setMarkerClassName(KvName name) noexcept { m_markerClassName = name; }

@@ -17,15 +17,6 @@ bool named(const KvNode* node, KvNameEnum name)
     return node && node->isFO() && node->getFOName() == name;
 }
 
-// The fragment number of a table area: its place in its continued chain, from 1.
-int32_t fragmentOf(const Area* table)
-{
-    int32_t n = 1;
-    for (const Area* a = table->getPreviousContinued(); a && n < INT32_MAX; a = a->getPreviousContinued())
-        ++n;
-    return n;
-}
-
 // The row a marker counts in: its nearest fo:table-row, climbing to outer rows while the row
 // lies inside the table but not directly in one of its row groups.
 const FObject* markerRow(const FObject* marker, const FObject* table)
@@ -110,7 +101,7 @@ void FORetrieveTableMarker::startFormatting()
         ta = ta->getParentArea();
     if (!ta)
         return;
-    const int32_t f = fragmentOf(ta);
+    const int32_t f = FOMarker::getFragmentNumber(ta);
     // The fragment flags: continued from an earlier fragment, continued in a later one.
     const bool continued = !ta->isFirst();
     const bool goesOn = !ta->isLast();
