@@ -109,15 +109,20 @@ void FORetrieveTableMarker::startFormatting()
     if (lastPositions && !continued && !goesOn)
         return;
 
+    // Markers of the class whose table is this one or lies inside it.
+    auto candidate = [&](const KvPtr<FObject>& entry) -> FOMarker* {
+        auto* m = kvCast<FOMarker>(entry.get());
+        if (!m || m->getMarkerClassName() != className)
+            return nullptr;
+        const FObject* enclosing = m->getEnclosingTable();
+        return enclosing && (enclosing == table || enclosing->isDescendantOf(table)) ? m : nullptr;
+    };
     FOMarker* chosen = nullptr;
     FOMarker* fallback = nullptr;
     FOMarker* carryOver = nullptr;
     for (const KvPtr<FObject>& entry : ctx->document.markers) {
-        auto* m = kvCast<FOMarker>(entry.get());
-        if (!m || m->getMarkerClassName() != className)
-            continue;
-        FObject* enclosing = m->getEnclosingTable();
-        if (!enclosing || !(enclosing == table || enclosing->isDescendantOf(table)))
+        FOMarker* m = candidate(entry);
+        if (!m)
             continue;
         int32_t first = m->getFirstFragment();
         int32_t last = m->getLastFragment();
@@ -178,11 +183,8 @@ void FORetrieveTableMarker::startFormatting()
     if (!chosen && boundary != KN_table_fragment) {
         const int32_t page = ctx->getCurrentArea() ? ctx->getCurrentArea()->getAbsPageNumber() : 0;
         for (const KvPtr<FObject>& entry : ctx->document.markers) {
-            auto* m = kvCast<FOMarker>(entry.get());
-            if (!m || m->getMarkerClassName() != className)
-                continue;
-            FObject* enclosing = m->getEnclosingTable();
-            if (!enclosing || !(enclosing == table || enclosing->isDescendantOf(table)))
+            FOMarker* m = candidate(entry);
+            if (!m)
                 continue;
             const bool ending = position == KN_last_ending;
             const int32_t last = m->getLastFragment() == 0 ? INT32_MAX : m->getLastFragment();
