@@ -73,7 +73,12 @@ UnicodeString Area::getFontFamily() const
 
 KvLength Area::getFontSize() const
 {
-    return traitLength(this, KN_font_size);
+    const KvLength size = traitLength(this, KN_font_size);
+    // An inherited size is not among the FO's stored values until the FO is asked for it.
+    if (size.isNaN() && !isLoaded())
+        if (FObject* fo = getGeneratedBy())
+            return fo->getFontSize();
+    return size;
 }
 
 KvLength Area::getTextAltitude() const

@@ -185,10 +185,14 @@ class FootnoteArea : public BlockArea {
     // The inline area of the footnote's citation.
     Area* getAnchor() const noexcept { return m_anchor.get(); }
     void setAnchor(Area* anchor) { m_anchor = anchor; }
+    // For a footnote stacked inline: where its body begins in the line its citation ends.
+    float getInlineStartOffset() const noexcept { return m_inlineStartOffset; }
+    void setInlineStartOffset(float offset) noexcept { m_inlineStartOffset = offset; }
 
 protected:
     KvPtr<Area> m_anchor;
     int32_t m_footnoteValue = 0;
+    float m_inlineStartOffset = 0.0f;
 };
 
 class SideNoteArea : public FootnoteArea {
@@ -206,9 +210,42 @@ class FormArea : public BlockArea {
 class LineArea : public BlockArea {
     DR_DECLARE_AREA_KIND(LineArea, BlockArea, 0xdb344598u)
 
+    // Line flags in the second flag word: set by line breaking, cleared when a continued line
+    // begins; the inline-footnote start marks the first line of a footnote stacked inline.
+    static constexpr uint32_t kFlag2LineEndHanging = 1u << 20;
+    static constexpr uint32_t kFlag2LineSqueezedBreak = 1u << 21;
+    static constexpr uint32_t kFlag2LineInlineFootnoteStart = 1u << 22;
+
     bool isLineArea() const override { return true; }
     KvLength getBaselineAfter() const override { return m_baselineAfter; }
     void setBaselineAfter(KvLength l) override { m_baselineAfter = l; }
+    // A line has no margins, borders, padding or background of its own.
+    bool canHaveMargin() const override { return false; }
+    bool canHaveBorder() const override { return false; }
+    bool canHavePadding() const override { return false; }
+    bool canHaveBackground() const override { return false; }
+    KvLength getContentAlignOffset() const override { return m_contentAlignOffset; }
+    void setContentAlignOffset(KvLength offset) override { m_contentAlignOffset = offset; }
+
+    // Line building (inline/LineArea.cpp). begin sets up a new line: unbreakable by the FO's
+    // wrap and keep, its height and half-leading by the line-stacking strategy, its indents,
+    // its place in the flow and its intrusion.
+    void begin() override;
+    // Until line finishing: stacks the line as it is and completes its texts' glyphs.
+    void finish() override;
+    // The three appending steps, called by the inline children in begin, content, finish
+    // order: spaces and start edge, a leaf's width (a tab reaches the next tab stop), end
+    // edge and spaces.
+    void beginInlineArea(Area* child);
+    void addInlineContentWidth(Area* child);
+    void finishInlineArea(Area* child);
+    // A line made by a break re-appends the areas that moved into it, dropping the spaces
+    // that the break suppresses at its start.
+    void beginContinuedLine();
+    // Whether line is the first line of its block (text-indent applies).
+    static bool isFirstLineOfBlock(const Area* line);
+    // Completes the glyph data of every text area in the line (one step of finishing).
+    void finishLineTexts();
     // Splits the line at its break position, finishes the first part and begins the
     // continuation, which it returns; null when the line needs no break.
     LineArea* breakLine(bool force, int32_t mode);
@@ -220,8 +257,9 @@ class LineArea : public BlockArea {
     bool endsWithHyphen() const noexcept { return false; }
 
 private:
-    KvLength m_baselineAfter;
+    KvLength m_contentAlignOffset{0.0f};
     DRLengthRange m_contentAmount;
+    KvLength m_baselineAfter{0.0f};
 };
 
 class ListBlockArea : public BlockArea {
@@ -281,22 +319,32 @@ class InlineArea : public NormalArea {
     DR_DECLARE_AREA_KIND(InlineArea, NormalArea, 0x54a956b8u)
 
     bool isInline() const override { return true; }
-    DRSpace getSpace(DRSide side) const override
-    {
-        if (side == DRSide::START)
-            return m_spaceBefore;
-        if (side == DRSide::END)
-            return m_spaceAfter;
-        return DRSpace();
-    }
+    // Inline layout (inline/InlineArea.cpp). Sides are mapped to relative ones under the
+    // area's writing mode; before and after give an empty space.
+    DRSpace getSpace(DRSide side) const override;
+    void setInlineSpace(DRSide side, const DRSpace& space) override;
+    KvLength getAllocContentOffset(DRSide side) const override;
+    // Positions against the containing line: start and end from the start offset, before
+    // and after from the baselines. A loaded area answers its position traits.
+    KvLength getPosition(DRSide side) const override;
+    void setPosition(DRSide side, KvLength value) override;
     KvLength getBaselineAfter() const override { return m_baselineAfter; }
     void setBaselineAfter(KvLength l) override { m_baselineAfter = l; }
-    KvLength getBaselineOffset() const override { return m_baselineOffset; }
+    // NaN until baseline alignment computes it; it then reads as 0, the alignment point on
+    // the parent's baseline.
+    KvLength getBaselineOffset() const override { return m_baselineOffset.isNaN() ? KvLength(0.0f) : m_baselineOffset; }
     void setBaselineOffset(KvLength l) override { m_baselineOffset = l; }
+    // The offsets of this area and its inline ancestors summed.
+    KvLength getBaselineOffsetTotal() const override;
+    // Spaces from the FO, unbreakable by the FO's wrap or keep, height and baseline from the
+    // font (a rule leader from its thickness), then the start in the line.
+    void begin() override;
+    void finish() override;
+    KvPtr<Area> clone(bool deep) const override;
 
 private:
-    KvLength m_baselineAfter;
-    KvLength m_baselineOffset;
+    KvLength m_baselineAfter{0.0f};
+    KvLength m_baselineOffset{0.0f};
 };
 
 class BidiOverrideArea : public InlineArea {
@@ -334,7 +382,8 @@ class InlineViewportArea : public InlineArea {
     UnicodeString getText() const override { return UnicodeString(static_cast<UChar>(0xFFFC)); }
     // Dimensions from the FO, exchanged when the FO's axes are turned against the area's.
     void begin() override;
-    // Dimensions the FO leaves open are the content's.
+    // Dimensions the FO leaves open are the content's; adds its width to the line, then
+    // leaves it.
     void finish() override;
     // The text area that stands for the viewport when text next to it is spaced; never in
     // the tree.
@@ -400,9 +449,12 @@ class TextArea : public InlineArea, public DRTextDecoration {
     KvScript getScript() const override { return m_script; }
     void setScript(KvScript script) noexcept { m_script = script; }
     KvPtr<Area> clone(bool deep) const override;
-    // Begins the area and resolves the decorations of the FOs around its text into its score
-    // traits; joining the line comes with line layout.
+    // Begins the area, resolves the decorations of the FOs around its text into its score
+    // traits and joins its line with its width.
     void begin() override;
+    void finish() override;
+    // Finishes the string for output and makes one glyph area per glyph record.
+    void finishText();
 
     // The text, its font and size. The text object keeps the glyph records of the text.
     // A text area read from a saved tree answers its text attribute.

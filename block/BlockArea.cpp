@@ -117,13 +117,6 @@ KvLength readLength(FObject* fo, KvNameEnum name, Area* area, bool computed)
 
 void BlockArea::begin()
 {
-    if (isLineArea()) {
-        // Line layout sets up its lines itself; here they are only placed.
-        Area::begin();
-        if (FlowReferenceArea* flow = kvCast<FlowReferenceArea>(getContainingReferenceArea()))
-            flow->placeChild(this);
-        return;
-    }
     FObject* fo = getGeneratedBy();
     if (fo && (fo->getFOName() == KN_block || fo->getFOName() == KN_block_container) && !getPreviousSibling() &&
         readFOProperty(fo, FPName(KN_suppress_if_first_on_page), this).isTrue() && isAtRegionTop(this))

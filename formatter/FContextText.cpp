@@ -55,7 +55,8 @@ bool isAlphabetic(UChar32 c)
 // so do zero-width controls of scripts that shape with their neighbours.
 UChar32 referenceCharacter(UChar32 c, KvScript script)
 {
-    if (KvChar::isFixedWidthSpaceChar(c))
+    // A tab is laid out as the space to the next tab stop.
+    if (KvChar::isFixedWidthSpaceChar(c) || c == 0x09)
         return 0x20;
     if (KvChar::isZeroWidthControlCode(c) && !DroText::DRText::isIndependentScript(script))
         return 0x20;
@@ -65,7 +66,7 @@ UChar32 referenceCharacter(UChar32 c, KvScript script)
 // Characters that need no glyph of their own when a run is cut at the first missing one.
 bool needsNoGlyph(UChar32 c, bool preserveSoftHyphen)
 {
-    return KvChar::isFixedWidthSpaceChar(c) || KvChar::isZeroWidthControlCode(c) ||
+    return KvChar::isFixedWidthSpaceChar(c) || c == 0x09 || KvChar::isZeroWidthControlCode(c) ||
            (c == 0xAD && !preserveSoftHyphen);
 }
 

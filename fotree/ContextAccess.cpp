@@ -43,6 +43,10 @@ LineStartState contextLineStartState(const FObject* fo)
         return state;
     state.lineHasContent = !line->getContentAmount().isAllZero();
     state.keepLeadingSpace = !line->isFirst() && context->isReformatting() && context->lines.measuring;
+    if (const Area* last = context->getLastTextArea(); last && last->isDescendantOf(line)) {
+        const UnicodeString text = last->getText();
+        state.followsSpace = !text.isEmpty() && text.charAt(text.length() - 1) == u' ';
+    }
     return state;
 }
 

@@ -33,6 +33,8 @@ KvPtr<Area> makeAnchor(FContext* ctx, FObject* fo)
     const DRLengthRange zero(KvLength(0.0f));
     anchor->setIPDimRange(zero);
     anchor->setBPDimRange(zero);
+    // Fixed, so that opening it in a line does not give it the height of the text.
+    anchor->setNodeFlag(Area::kIPDimensionGiven | Area::kBPDimensionGiven, true);
     ctx->beginArea(anchor.get());
     ctx->endArea();
     return anchor;

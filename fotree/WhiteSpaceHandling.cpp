@@ -175,7 +175,8 @@ void trimLeadingLineSpace(const WhiteSpaceHandling& handling, UnicodeString& tex
     handling.apply(text);
     if (text.isEmpty() || text.charAt(0) != kSpace)
         return;
-    if (line.lineHasContent || line.keepLeadingSpace || !handling.dropsLineStartSpace())
+    const bool collapsed = handling.collapse && line.followsSpace && !line.keepLeadingSpace;
+    if (!collapsed && (line.lineHasContent || line.keepLeadingSpace || !handling.dropsLineStartSpace()))
         return;
     int32_t n = 1;
     while (n < text.length() && text.charAt(n) == kSpace)

@@ -57,6 +57,9 @@ struct LineStartState {
     // The current line continues one from before a break and is being measured again: its
     // leading spaces were decided on the first pass and stay.
     bool keepLeadingSpace = false;
+    // The last text in the line ends with a space: under white-space-collapse the spaces
+    // that start the text collapse into it.
+    bool followsSpace = false;
 };
 
 // The white-space handling of a text node's text, then the removal of the run of U+0020 that

@@ -269,6 +269,7 @@ public:
     virtual KvLength getBaselineOffsetTotal() const { return KvLength(0.0f); }
     virtual DRSpace getSpace(DRSide) const { return DRSpace(); }
     virtual void setBlockSpace(DRSide, const DRSpace&) {}
+    virtual void setInlineSpace(DRSide, const DRSpace&) {}
     virtual KvLength getIndent(DRSide) const { return KvLength(0.0f); }
     // The start (side start) or end (any other side) adjustment side floats impose; 0 unset.
     virtual KvLength getIntrusionAdjustment(DRSide) const { return KvLength(0.0f); }

@@ -2,6 +2,9 @@
 #include "areatree/NormalAreas.h"
 
 #include <cmath>
+#include <string>
+
+#include "AreaTree.h"
 
 #include "common/KvNameEnum.h"
 #include "font/DRFont.h"
@@ -28,8 +31,64 @@ KvPtr<Area> TextArea::clone(bool deep) const
 
 void TextArea::begin()
 {
-    InlineArea::begin();
+    // The text's own height and baseline come with it: the inline begin does not run.
+    Area::begin();
     initTextDecoration(FPName(KN_text_decoration), nullptr, nullptr);
+    if (LineArea* line = kvCast<LineArea>(getContainingLineArea())) {
+        line->beginInlineArea(this);
+        line->addInlineContentWidth(this);
+    }
+}
+
+void TextArea::finish()
+{
+    LineArea* line = kvCast<LineArea>(getContainingLineArea());
+    if (line)
+        line->finishInlineArea(this);
+    // A text in a line still open gets its glyphs when the line finishes.
+    if (line && line->isFinished())
+        finishText();
+    Area::finish();
+    setColorAttribute();
+}
+
+void TextArea::finishText()
+{
+    if (!m_text.isFinished())
+        m_text.finishText();
+    while (KvNode* child = getFirstChild())
+        removeChild(child);
+    if (!m_text.hasGlyphIDInfo())
+        return;
+    AreaTree* tree = getAreaTree();
+    if (!tree)
+        return;
+    Area* previous = nullptr;
+    for (const auto& record : m_text.getGlyphIDInfo()) {
+        if (record.isEmpty())
+            continue;
+        KvPtr<Area> glyph = tree->createArea(KvName(KN_GlyphArea), nullptr);
+        if (!glyph)
+            continue;
+        // A glyph has no extent of its own: its record says where it goes.
+        glyph->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+        glyph->setIPDimRange(DRLengthRange(KvLength::autoLength()));
+        glyph->setAttribute(KvName(KN_length), KvValue(static_cast<int32_t>(record.length)));
+        glyph->setAttribute(KvName(KN_glyph), KvValue(UnicodeString(std::to_string(record.glyph).c_str(), -1, US_INV)));
+        glyph->setAttribute(KvName(KN_advance), KvValue(record.advance));
+        if (record.xOffset != 0)
+            glyph->setAttribute(KvName(KN_x_offset), KvValue(record.xOffset));
+        if (record.nominalAdvance != record.advance)
+            glyph->setAttribute(KvName(KN_nominal_advance), KvValue(record.nominalAdvance));
+        if (record.yOffset != 0)
+            glyph->setAttribute(KvName(KN_y_offset), KvValue(record.yOffset));
+        if (previous) {
+            previous->setNextContinued(glyph.get());
+            glyph->setPreviousContinued(previous);
+        }
+        appendChild(glyph.get());
+        previous = glyph.get();
+    }
 }
 
 UnicodeString TextArea::getText() const

@@ -258,7 +258,8 @@ TEST(AreaHooks, FloatsLeaveAnAnchorAndFloatTheirContent)
         EXPECT_TRUE(anchor->getFlag2(Area::kFlag2FloatOrNoteAnchor));
         EXPECT_TRUE(anchor->getTrait(FPName(KN_keep_with_next)).isName(KvName(KN_always)));
         EXPECT_EQ(side->getAnchor(), anchor);
-        EXPECT_EQ(side->getPosition(DRSide::BEFORE), 0.0f);
+        // Below what holds "a": one line of the initial 10pt text, 12pt high with its leading.
+        EXPECT_FLOAT_EQ(side->getPosition(DRSide::BEFORE), 12.0f) << c.content;
         EXPECT_EQ(side->getZIndex(), 1);
         // The float's block is inside the float, and the walk went on after it.
         EXPECT_EQ(areasOf(run, run.nth(KN_block, 1)).at(0)->getParentArea(), side);
