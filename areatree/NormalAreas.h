@@ -257,6 +257,9 @@ class LineArea : public BlockArea {
     bool endsWithHyphen() const noexcept { return false; }
 
 private:
+    // Height, half-leading, baseline and indents from the FO's properties.
+    void setUpFromFO(FObject* fo);
+
     KvLength m_contentAlignOffset{0.0f};
     DRLengthRange m_contentAmount;
     KvLength m_baselineAfter{0.0f};

@@ -77,24 +77,18 @@ void applyInlineFootnoteStart(LineArea* line)
 
 } // namespace
 
-void LineArea::begin()
+void LineArea::setUpFromFO(FObject* fo)
 {
-    // Lines set up their own spaces and extent: the block begin does not run.
-    Area::begin();
-    FObject* fo = getGeneratedBy();
-    if (!hasNodeFlag(kUnbreakable) && foForbidsBreaks(fo, this))
-        setNodeFlag(kUnbreakable, true);
-
     const float depth = getTextDepth();
     const float h = getTextAltitude() + depth;
     // The FO computes an inherited line-height; the trait reads only what it stored.
-    const DRSpace lineHeight(fo ? fo->getPropertyValue(FPName(KN_line_height), this, fo) : getTrait(FPName(KN_line_height)), 1);
+    const DRSpace lineHeight(fo->getPropertyValue(FPName(KN_line_height), this, fo), 1);
     const DRLengthRange& lh = lineHeight.getSpecifiedRange();
     DRSpace halfLeading(DRLengthRange(halfOf(lh.getMinimum(), h), halfOf(lh.getOptimum(), h), halfOf(lh.getMaximum(), h),
                                       halfOf(lh.getLength(), h)),
                         1);
     halfLeading.setPrecedence(lineHeight.getPrecedence());
-    const KvValue strategy = fo ? fo->getPropertyValue(FPName(KN_line_stacking_strategy), this) : KvValue();
+    const KvValue strategy = fo->getPropertyValue(FPName(KN_line_stacking_strategy), this);
     if (strategy.getNameValue() == KN_line_height) {
         setBPDimRange(lh);
         m_baselineAfter = KvLength(lineHeight.isSuppressed() ? depth : depth + float(halfLeading.getSpecifiedRange().getLength()));
@@ -104,19 +98,30 @@ void LineArea::begin()
         m_baselineAfter = KvLength(depth);
     }
 
-    if (fo) {
-        m_startIndent = foLength(fo, KN_start_indent, this);
-        m_endIndent = foLength(fo, KN_end_indent, this);
-        if (isFirstLineOfBlock(this) && !m_startIndent.isNaN()) {
-            const KvLength indent = foLength(fo, KN_text_indent, this);
-            if (!indent.isNaN())
-                m_startIndent = KvLength(float(m_startIndent) + float(indent));
-        }
-        // Every line carries it while it is filled; a line that ends at a break gives it back.
-        const KvLength lastEnd = foLength(fo, KN_last_line_end_indent, this);
-        if (!m_endIndent.isNaN() && !lastEnd.isNaN())
-            m_endIndent = KvLength(float(m_endIndent) + float(lastEnd));
+    m_startIndent = foLength(fo, KN_start_indent, this);
+    m_endIndent = foLength(fo, KN_end_indent, this);
+    if (isFirstLineOfBlock(this) && !m_startIndent.isNaN()) {
+        const KvLength indent = foLength(fo, KN_text_indent, this);
+        if (!indent.isNaN())
+            m_startIndent = KvLength(float(m_startIndent) + float(indent));
     }
+    // Every line carries it while it is filled; a line that ends at a break gives it back.
+    const KvLength lastEnd = foLength(fo, KN_last_line_end_indent, this);
+    if (!m_endIndent.isNaN() && !lastEnd.isNaN())
+        m_endIndent = KvLength(float(m_endIndent) + float(lastEnd));
+}
+
+void LineArea::begin()
+{
+    // Lines set up their own spaces and extent: the block begin does not run.
+    Area::begin();
+    FObject* fo = getGeneratedBy();
+    if (!hasNodeFlag(kUnbreakable) && foForbidsBreaks(fo, this))
+        setNodeFlag(kUnbreakable, true);
+
+    // A line without FO (made by hand) has no line-height: it keeps the extent it was given.
+    if (fo)
+        setUpFromFO(fo);
 
     FlowReferenceArea* flow = kvCast<FlowReferenceArea>(getContainingReferenceArea());
     if (flow) {

@@ -63,7 +63,8 @@ TEST(PageFinishing, StaticContentOverflowReportedOnEveryPageWhereTheRegionAsks)
          "overflow='error-if-overflow'",
          "40pt",
          {"Area overflow: fo:region-before Page 1 (1).", "Area overflow: fo:region-before Page 7 (2)."}},
-        {"error-if-overflow, content that fits", "overflow='error-if-overflow'", "10pt", {}},
+        // 2pt of padding and a 12pt line.
+        {"error-if-overflow, content that fits", "overflow='error-if-overflow'", "2pt", {}},
         {"no overflow value", "", "40pt", {}},
         {"overflow hidden", "overflow='hidden'", "40pt", {}},
     };
@@ -97,7 +98,8 @@ TEST(PageFinishing, StaticContentDropsOverrideValuesBeforeEachLayout)
     for (Area* page : pages) {
         Area* header = regionReference(page, KN_xsl_region_before);
         ASSERT_TRUE(header && firstDescendantNamed(header, KN_BlockArea));
-        EXPECT_FLOAT_EQ(header->getContentAmount().getMinimum(), 1.0f);
+        // 1pt of padding and one 12pt line, not the 30pt of the override.
+        EXPECT_FLOAT_EQ(header->getContentAmount().getMinimum(), 13.0f);
     }
 }
 
