@@ -68,6 +68,9 @@ void InlineViewportArea::finish()
             setIPDimRange(DRLengthRange(ip));
         }
     }
+    // Adds its width to the line once its dimensions are known, then leaves it.
+    if (LineArea* line = kvCast<LineArea>(getContainingLineArea()))
+        line->addInlineContentWidth(this);
     InlineArea::finish();
 }
 

@@ -11,11 +11,4 @@ void InlineViewportArea::begin()
         readViewportDimensions(this);
 }
 
-void InlineViewportArea::finish()
-{
-    if (LineArea* line = kvCast<LineArea>(getContainingLineArea()))
-        line->addInlineContentWidth(this);
-    InlineArea::finish();
-}
-
 } // namespace DroEngine
