@@ -171,6 +171,10 @@ class TableViewportArea : public BlockViewportArea {
     bool canHaveBackground() const override { return true; }
     KvName getBorderCollapse() const noexcept { return m_borderCollapse; }
     void setBorderCollapse(KvName value) noexcept { m_borderCollapse = value; }
+    // The model from the FO, then the table's dimensions (tables/TableArea.cpp); finishing
+    // takes an automatic height from the table area.
+    void begin() override;
+    void finish() override;
 
 private:
     KvName m_borderCollapse;

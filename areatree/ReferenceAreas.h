@@ -2,6 +2,7 @@
 // graphic and bar areas and the viewports, all below AbsoluteReferenceArea.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -386,6 +387,11 @@ class TableCaptionArea : public FlowReferenceArea {
     DR_DECLARE_AREA_KIND(TableCaptionArea, FlowReferenceArea, 0x9e59db75u)
 };
 
+class TableArea;
+class TableRowArea;
+
+// The area of one cell in one table fragment; its parent is the row where the cell starts
+// (tables/TableCellArea.cpp).
 class TableCellArea : public FlowReferenceArea {
     DR_DECLARE_AREA_KIND(TableCellArea, FlowReferenceArea, 0xd3d8ed96u)
 
@@ -393,6 +399,35 @@ class TableCellArea : public FlowReferenceArea {
     // The resolved borders the cell's border getters answer; empty until the table sets them.
     const TableCellBorders& getCellBorders() const noexcept { return m_cellBorders; }
     TableCellBorders& getCellBorders() noexcept { return m_cellBorders; }
+
+    // ---- Table side ------------------------------------------------------------------------
+    bool canHaveBorder() const override { return true; }
+    bool canHavePadding() const override { return true; }
+    bool canHaveBackground() const override { return true; }
+    bool isBorderSeparate() const override;
+    // A set height, else the height of the rows the cell spans less its edges.
+    DRLengthRange getBPDimRange() const override;
+    KvLength getAmountLimit(Area* requester) const override;
+    void finish() override;
+    void finishTraitsOnLoad() override;
+    // From the cell FO; 0 (1 for the spans) without one.
+    int32_t getTableColumnNumber() const;
+    int32_t getTableRowNumber() const;
+    int32_t getColspan() const;
+    int32_t getRowspan() const;
+    // The row's table area; null outside a row of a table area.
+    TableArea* getTableArea() const;
+    // The whole border plus padding in the separate model, half the border in the others.
+    KvLength getBorderPlusPadding(DRSide side) const;
+    // What of the after border and padding stays (false) or goes (true) at a break.
+    KvLength getAfterEdgeAtBreak(bool discarded) const;
+    // Offset of the first line's baseline from the top of the content; unset without lines.
+    DRLengthRange getContentBaseline() const;
+    bool isAtTableEdge(DRSide side) const;
+    bool isBorderOverridden(DRSide side) const;
+    // The record as border and padding traits (transparent where overridden), so that the
+    // area's geometry and the area-tree file show what the record holds.
+    void writeBordersAsTraits();
 
 private:
     TableCellBorders m_cellBorders;
@@ -459,11 +494,73 @@ class PageReferenceArea : public AbsoluteReferenceArea {
     DR_DECLARE_AREA_KIND(PageReferenceArea, AbsoluteReferenceArea, 0x1e729199u)
 };
 
+class FOTable;
+
+// One fragment of a table: the reference area of its rows, inside the table viewport
+// (tables/TableArea.cpp).
 class TableArea : public AbsoluteReferenceArea {
     DR_DECLARE_AREA_KIND(TableArea, AbsoluteReferenceArea, 0x04c3b434u)
 
     // The parent when it is a table viewport.
     Area* getTableViewportArea() const;
+    // In the separate model the viewport holds the table's border and padding.
+    bool canHaveBorder() const override;
+    bool canHavePadding() const override { return canHaveBorder(); }
+    bool canHaveBackground() const override { return false; }
+    bool isBorderSeparate() const override;
+    int32_t getPageNumber() const override;
+    int32_t getAbsPageNumber() const override;
+    // The end of the last row in child order plus the block separation.
+    DRLengthRange getContentAmount() const override;
+    void finish() override;
+    void refinish() override;
+    KvPtr<Area> clone(bool deep) const override;
+
+    FOTable* getFOTable() const;
+    float getBlockSeparation() const;
+    Area* getFirstRowArea() const;
+    Area* getLastRowArea() const;
+    Area* getFirstHeaderRowArea() const;
+    Area* getFirstBodyRowArea() const;
+    Area* getFirstFooterRowArea() const;
+    Area* getRowArea(int32_t rowNumber) const;
+    // The cell area covering the grid position in this fragment, or null.
+    TableCellArea* getCellArea(int32_t row, int32_t column) const;
+    int32_t getTableColumnCount() const;
+    int32_t getTableRowCount() const;
+    bool isFooterLast() const;
+    bool hasCompleteLastRow() const;
+    DRLengthRange getFooterRowsExtent() const;
+    bool isBorderOverridden(DRSide side) const;
+    void setBorderOverridden(DRSide side);
+    void clearBorderOverridden() noexcept { m_borderOverridden = {}; }
+    // The height from the table's block-progression-dimension and the rows' extent (from
+    // first to last, all rows without them); unset without rows.
+    KvLength computeTableHeight(const Area* first = nullptr, const Area* last = nullptr) const;
+    // Places the rows: header, then (while filling, full false) the footer's reserve, body,
+    // then (full) the footer.
+    void layoutRowGroups(bool full, bool skipHeaderFooter);
+    bool isKeptTogether() const { return false; }
+    // Breaking a table across pages is not done yet: no break, the table overflows.
+    bool hasBreakOpportunity() const { return false; }
+    KvPtr<Area> splitAtBreak(bool force, int32_t keepLimit);
+
+    KvName getBreakType() const noexcept { return m_breakType; }
+    void setBreakType(KvName type) noexcept { m_breakType = type; }
+    int32_t getFragmentNumber() const noexcept { return m_fragmentNumber; }
+    void setFragmentNumber(int32_t n) noexcept { m_fragmentNumber = n; }
+    bool isHeaderFooterFormattedComplete() const noexcept { return m_headerFooterFormattedComplete; }
+    bool isHeaderFooterFormattedAtBreak() const noexcept { return m_headerFooterFormattedAtBreak; }
+
+private:
+    // Sets the row's place from the running position and moves it on.
+    void placeRow(Area* row, DRLengthRange& running) const;
+
+    KvName m_breakType{KN_auto};
+    std::array<uint8_t, 4> m_borderOverridden{}; // before, after, start, end
+    bool m_headerFooterFormattedComplete = false;
+    bool m_headerFooterFormattedAtBreak = false;
+    int32_t m_fragmentNumber = 1;
 };
 
 // Column and row-group areas carry a background only in the collapsing border model, and
@@ -481,11 +578,52 @@ class TableColumnGroupArea : public AbsoluteReferenceArea {
     bool canHaveBackground() const override { return true; }
 };
 
+// One row of one table fragment: the cells that start in it (tables/TableRowArea.cpp).
 class TableRowArea : public AbsoluteReferenceArea {
     DR_DECLARE_AREA_KIND(TableRowArea, AbsoluteReferenceArea, 0x8e164b61u)
 
-    // The row belongs to an fo:table-body (not to a header or footer).
-    bool isBodyRow() const;
+    // Rows carry a background only in the collapsing model, where no cell spans into them.
+    bool canHaveBackground() const override;
+    bool canHaveSpecialBorder() const override { return true; }
+    bool isBorderSeparate() const override;
+    // The largest extent of the cells, edges included.
+    DRLengthRange getContentAmount() const override;
+    KvLength getAmountLimit(Area* requester) const override;
+    bool hasUnfinishedAreas() const override;
+    // Baselines, heights across spans and the cells settled at the row's height.
+    void finish() override;
+    KvPtr<Area> clone(bool deep) const override;
+
+    // The row group: fo:table-header, fo:table-body or fo:table-footer.
+    bool isHeaderRow() const noexcept { return m_rowGroupType == KN_table_header; }
+    bool isBodyRow() const noexcept { return m_rowGroupType == KN_table_body; }
+    bool isFooterRow() const noexcept { return m_rowGroupType == KN_table_footer; }
+    KvName getRowGroupType() const noexcept { return m_rowGroupType; }
+    void setRowGroupType(KvName type) noexcept { m_rowGroupType = type; }
+    int32_t getTableRowNumber() const noexcept { return m_rowNumber; }
+    void setTableRowNumber(int32_t n) noexcept { m_rowNumber = n; }
+    // The block-progression offset in the table area.
+    const DRLengthRange& getRowPosition() const noexcept { return m_position; }
+    void setRowPosition(const DRLengthRange& position) noexcept { m_position = position; }
+    bool isSplit() const noexcept { return m_isSplit; }
+    void setSplit(bool split) noexcept { m_isSplit = split; }
+    const UnicodeString& getIdSuffix() const noexcept { return m_idSuffix; }
+    void setIdSuffix(const UnicodeString& suffix) { m_idSuffix = suffix; }
+
+    TableArea* getTableArea() const;
+    TableCellArea* getCellArea(int32_t column) const;
+    FObject* getRowGroupFO() const;
+    bool hasCellSpanningFromAbove() const;
+    bool hasCellSpanningBelow() const;
+    TableRowArea* getNextRowInDisplayOrder() const;
+    TableRowArea* getPreviousRowInDisplayOrder() const;
+
+private:
+    int32_t m_rowNumber = 0;
+    DRLengthRange m_position{KvLength(0.0f)};
+    bool m_isSplit = false;
+    KvName m_rowGroupType;
+    UnicodeString m_idSuffix;
 };
 
 class TableRowGroupArea : public AbsoluteReferenceArea {

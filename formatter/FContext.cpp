@@ -517,7 +517,9 @@ bool FContext::trySplitOverflow(bool force, FObject* fo)
     bool inFlowArea = false;
     for (const Area* a = m_currentArea.get(); a; a = a->getParentArea()) {
         const KvName kind = a->getAreaName();
-        if (kind == KN_SideFloatArea || kind == KN_AbsoluteViewportArea)
+        // A table is not broken across pages yet: it moves or overflows as a whole once it
+        // is finished.
+        if (kind == KN_SideFloatArea || kind == KN_AbsoluteViewportArea || kind == KN_TableViewportArea)
             return false;
         if (kind == KN_NormalFlowReferenceArea)
             inFlowArea = true;

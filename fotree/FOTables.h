@@ -48,7 +48,24 @@ public:
     // Formatting: the border model, separations and layout choice, the columns and the first
     // part of the grid. Abort leaves no grid and no column records behind.
     void startFormatting() override;
+    void endFormatting() override;
     void abortFormatting() override;
+
+    // ---- Areas (tables/FOTableAreas.cpp) ------------------------------------------------
+    // Creates, places and begins the row area of a row, or of the cell that starts a row
+    // directly in a row group, in the current table area; null when there is none.
+    Area* createRowArea(FObject* fo);
+    // Ends the open row area.
+    void closeRowArea();
+    // The column and row-group areas that carry backgrounds, in front of the rows.
+    void createColumnAndGroupAreas(Area* tableArea);
+    // In the collapsing models the table area's content is pulled out by half the border.
+    void setCollapsedTablePadding(Area* tableArea);
+    // Formats the header and footer again into a fragment made by a break.
+    void formatTableHeaderFooter(Area* tableArea);
+    bool isOmitHeaderAtBreak() const;
+    bool isOmitFooterAtBreak() const;
+    bool isHeaderEmptyAfterMarkerRetrieval() const noexcept { return m_headerEmptyAfterMarkerRetrieval; }
 
     // ---- Cell grid ------------------------------------------------------------------------
     // Places rows and cells. started is null when the table starts, else the fo:table-body,
@@ -127,6 +144,8 @@ public:
 
 private:
     struct GridPass;
+    // The table's inline-progression-dimension leaves the width to the content.
+    bool isAutoInlineDimension();
     // The grid state of a formatting that starts again.
     void resetGrid();
     // The rows of a row group; false when the pass stops.
@@ -157,6 +176,10 @@ private:
     float m_proportionalUnit = 0.0f;
     float m_proportionalFactorSum = 0.0f;
     float m_proportionalTotal = 0.0f;
+    // The walk position at the table's start (a copy of the context) and the context's
+    // deferred-footer flag, given back at the end.
+    KvPtr<KvRCObject> m_savedWalkPosition;
+    bool m_savedDeferredFooter = false;
     KvLock m_gridLock;
     std::map<int32_t, std::vector<KvPtr<FOTableCell>>> m_cellGrid;
     int32_t m_gridRowCount = 0;
@@ -229,6 +252,9 @@ class FOTableFooter : public FOTableHeaderFooter {
     FO_DECLARE_CLASS(FOTableFooter, FOTableHeaderFooter, 0x321211DCu, KN_table_footer)
     // The parent table's first footer row.
     int32_t getTableRowNumber() const override;
+    // A footer omitted at breaks is formatted after the last body.
+    void beforeFormatting() override;
+    void endFormatting() override;
 };
 
 class FOTableBody : public FObject {
@@ -241,6 +267,7 @@ public:
     // The row number of the first row or cell; 0 while it has none.
     int32_t getTableRowNumber() const override;
     void startFormatting() override;
+    void endFormatting() override;
 };
 
 class FOTableRow : public FObject {
@@ -254,6 +281,7 @@ public:
     int32_t getTableRowNumber() const override { return m_rowNumber; }
     virtual void setTableRowNumber(int32_t n) { m_rowNumber = n; }
     void startFormatting() override;
+    void endFormatting() override;
 
 private:
     int32_t m_rowNumber = 0;
@@ -279,6 +307,7 @@ public:
     bool isPlaced() const noexcept { return m_placed; }
     void setPlaced(bool placed) noexcept { m_placed = placed; }
     void startFormatting() override;
+    void endFormatting() override;
 
     const TableCellBorders& getBorders() const noexcept { return m_borders; }
     TableCellBorders& getBorders() noexcept { return m_borders; }

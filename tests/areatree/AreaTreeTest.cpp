@@ -176,7 +176,9 @@ TEST_F(AreaTreeTest, KindPredicatesAndBoxTraits)
     EXPECT_TRUE(viewport->canHaveBorder() && viewport->canHavePadding() && viewport->isBorderSeparate());
     KvPtr<Area> table = make(KN_TableArea), column = make(KN_TableColumnArea);
     table->appendChild(column);
-    EXPECT_FALSE(column->canHaveBackground()); // the table answers separate
+    EXPECT_TRUE(column->canHaveBackground()); // a table outside a viewport is not separate
+    viewport->appendChild(table);
+    EXPECT_FALSE(column->canHaveBackground()); // the table answers its viewport's model
     EXPECT_TRUE(make(KN_TableRowGroupArea)->canHaveBackground());
 }
 

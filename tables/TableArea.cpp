@@ -1,0 +1,437 @@
+// The table viewport and the table area of each fragment: the border model, the row-group
+// layout that places the rows (header, body, footer), the table's height and the queries by
+// which the other table code finds rows and cells.
+#include <cmath>
+
+#include "DRLengthRange.h"
+#include "areatree/FOAccess.h"
+#include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "common/KvNameEnum.h"
+#include "fotree/FOTables.h"
+
+namespace DroEngine {
+
+namespace {
+
+TableRowArea* asRow(Area* area)
+{
+    return area ? kvCast<TableRowArea>(area) : nullptr;
+}
+
+// The next sibling when it is a row; a non-row child ends a run of rows.
+TableRowArea* nextRowSibling(const Area* row)
+{
+    return asRow(row ? row->getNextSiblingArea() : nullptr);
+}
+
+// The first row of the consecutive rows from first whose group matches.
+template <typename Test>
+Area* firstRowWhere(Area* first, Test test)
+{
+    for (TableRowArea* row = asRow(first); row; row = nextRowSibling(row)) {
+        if (test(*row))
+            return row;
+    }
+    return nullptr;
+}
+
+KvLength orZero(KvLength v) noexcept
+{
+    return v.isNaN() ? KvLength(0.0f) : v;
+}
+
+// Member by member; an unset member of a stays unset.
+void addEach(DRLengthRange& a, const DRLengthRange& b) noexcept
+{
+    a += b;
+}
+
+} // namespace
+
+// ---- Table viewport --------------------------------------------------------------------------
+
+void TableViewportArea::begin()
+{
+    if (FObject* fo = getGeneratedBy()) {
+        const KvValue collapse = fo->getPropertyValue(FPName(KN_border_collapse));
+        m_borderCollapse = collapse.isName() ? collapse.getNameValue() : KvName(KN_collapse);
+    }
+    BlockViewportArea::begin();
+    readViewportDimensions(this);
+}
+
+void TableViewportArea::finish()
+{
+    // An automatic height is the table area's; a given one the table area has set.
+    if (!hasNodeFlag(kBPDimensionGiven)) {
+        for (const Area* child = getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+            if (kvCast<TableArea>(child)) {
+                setBPDimRange(DRLengthRange(orZero(child->storedBPDimRange().getLength())));
+                break;
+            }
+        }
+    }
+    BlockViewportArea::finish();
+}
+
+// ---- Table area: model and identity --------------------------------------------------------
+
+bool TableArea::canHaveBorder() const
+{
+    const Area* viewport = getTableViewportArea();
+    return viewport && !viewport->isBorderSeparate();
+}
+
+bool TableArea::isBorderSeparate() const
+{
+    const Area* viewport = getTableViewportArea();
+    return viewport && viewport->isBorderSeparate();
+}
+
+FOTable* TableArea::getFOTable() const
+{
+    FObject* fo = getGeneratedBy();
+    return fo ? kvCast<FOTable>(fo) : nullptr;
+}
+
+float TableArea::getBlockSeparation() const
+{
+    const FOTable* table = getFOTable();
+    return table ? table->getBlockSeparation() : 0.0f;
+}
+
+int32_t TableArea::getTableColumnCount() const
+{
+    const FOTable* table = getFOTable();
+    return table ? table->getColumnCount() : 0;
+}
+
+int32_t TableArea::getTableRowCount() const
+{
+    const FOTable* table = getFOTable();
+    return table ? table->getRowsPlaced() : 0;
+}
+
+KvPtr<Area> TableArea::clone(bool deep) const
+{
+    KvPtr<Area> copy = AbsoluteReferenceArea::clone(deep);
+    if (TableArea* table = kvCast<TableArea>(copy.get())) {
+        table->m_breakType = m_breakType;
+        table->m_borderOverridden = m_borderOverridden;
+        table->m_fragmentNumber = m_fragmentNumber;
+    }
+    return copy;
+}
+
+// A continuation cut off but not yet moved reports the page it will land on: the next one,
+// when its flow stands in the last column of its page.
+int32_t TableArea::getPageNumber() const
+{
+    const int32_t own = AbsoluteReferenceArea::getPageNumber();
+    const Area* previous = getPreviousContinued();
+    if (!previous)
+        return own;
+    const Area* parent = getParentArea();
+    const Area* grand = parent ? parent->getParentArea() : nullptr;
+    const Area* previousParent = previous->getParentArea();
+    const bool together = previousParent == parent || (grand && previousParent && previousParent->getParentArea() == grand);
+    if (!together)
+        return own;
+    for (const Area* a = parent; a; a = a->getParentArea()) {
+        if (kvCast<NormalFlowReferenceArea>(a))
+            return a->getColumnNumber() == a->getColumnCount() ? a->getPageNumber() + 1 : own;
+    }
+    return own;
+}
+
+int32_t TableArea::getAbsPageNumber() const
+{
+    const int32_t own = AbsoluteReferenceArea::getAbsPageNumber();
+    if (getPageNumber() == AbsoluteReferenceArea::getPageNumber())
+        return own;
+    return own + 1;
+}
+
+// ---- Table area: rows --------------------------------------------------------------------------
+
+Area* TableArea::getFirstRowArea() const
+{
+    for (Area* child = getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+        if (kvCast<TableRowArea>(child))
+            return child;
+    }
+    return nullptr;
+}
+
+Area* TableArea::getLastRowArea() const
+{
+    for (Area* child = getLastChildArea(); child; child = child->getPreviousSiblingArea()) {
+        if (kvCast<TableRowArea>(child))
+            return child;
+    }
+    return nullptr;
+}
+
+Area* TableArea::getFirstHeaderRowArea() const
+{
+    return firstRowWhere(getFirstRowArea(), [](const TableRowArea& r) { return r.isHeaderRow(); });
+}
+
+Area* TableArea::getFirstBodyRowArea() const
+{
+    return firstRowWhere(getFirstRowArea(), [](const TableRowArea& r) { return r.isBodyRow(); });
+}
+
+Area* TableArea::getFirstFooterRowArea() const
+{
+    return firstRowWhere(getFirstRowArea(), [](const TableRowArea& r) { return r.isFooterRow(); });
+}
+
+Area* TableArea::getRowArea(int32_t rowNumber) const
+{
+    for (Area* child = getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+        if (const TableRowArea* row = kvCast<TableRowArea>(child); row && row->getTableRowNumber() == rowNumber)
+            return child;
+    }
+    return nullptr;
+}
+
+TableCellArea* TableArea::getCellArea(int32_t row, int32_t column) const
+{
+    const FOTable* table = getFOTable();
+    const FOTableCell* cell = table ? table->getCell(row, column) : nullptr;
+    if (!cell)
+        return nullptr;
+    const int32_t cellRow = cell->getTableRowNumber();
+    const int32_t cellColumn = cell->getTableColumnNumber();
+    if (const TableRowArea* own = asRow(getRowArea(cellRow)))
+        return own->getCellArea(cellColumn);
+    if (isFirst())
+        return nullptr;
+    // A continuation shows a cell begun in an earlier fragment in its first (body) row.
+    for (Area* candidate : {getFirstRowArea(), getFirstBodyRowArea()}) {
+        const TableRowArea* r = asRow(candidate);
+        if (r && r->getTableRowNumber() == cellRow) {
+            if (TableCellArea* found = r->getCellArea(cellColumn))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+bool TableArea::isFooterLast() const
+{
+    const TableRowArea* last = asRow(getLastRowArea());
+    if (!last || last->isFooterRow())
+        return true;
+    for (TableRowArea* row = asRow(getFirstRowArea()); row; row = nextRowSibling(row)) {
+        if (row->isHeaderRow())
+            continue;
+        return row->isBodyRow();
+    }
+    return true;
+}
+
+bool TableArea::hasCompleteLastRow() const
+{
+    const FOTable* table = getFOTable();
+    const TableRowArea* last = asRow(getLastRowArea());
+    if (!last)
+        return table && table->isGridComplete() && table->getRowsPlaced() == 0;
+    const int32_t row = last->getTableRowNumber();
+    if (row == 0 || !table)
+        return false;
+    for (int32_t column = table->getColumnCount(); column >= 1; --column) {
+        if (table->getCell(row, column))
+            return getCellArea(row, column) != nullptr;
+    }
+    return true;
+}
+
+DRLengthRange TableArea::getFooterRowsExtent() const
+{
+    DRLengthRange extent{KvLength(0.0f)};
+    const DRLengthRange separation{KvLength(getBlockSeparation())};
+    for (TableRowArea* row = asRow(getFirstFooterRowArea()); row && row->isFooterRow(); row = nextRowSibling(row)) {
+        extent += row->storedBPDimRange();
+        extent += separation;
+    }
+    return extent;
+}
+
+bool TableArea::isBorderOverridden(DRSide side) const
+{
+    const int32_t i = side.toRelative(getWritingMode()).getIndex();
+    return i >= 0 && i < 4 && m_borderOverridden[static_cast<size_t>(i)] != 0;
+}
+
+void TableArea::setBorderOverridden(DRSide side)
+{
+    const int32_t i = side.toRelative(getWritingMode()).getIndex();
+    if (i >= 0 && i < 4)
+        m_borderOverridden[static_cast<size_t>(i)] = 1;
+}
+
+DRLengthRange TableArea::getContentAmount() const
+{
+    DRLengthRange amount{KvLength(getBlockSeparation())};
+    const TableRowArea* last = asRow(getLastRowArea());
+    if (!last)
+        return amount;
+    addEach(amount, last->getRowPosition());
+    const DRLengthRange& own = last->storedBPDimRange();
+    addEach(amount, (!own.getLength().isNaN() && !last->isSplit()) ? own : last->getContentAmount());
+    amount.normalize();
+    return amount;
+}
+
+// ---- Row-group layout --------------------------------------------------------------------------
+
+void TableArea::placeRow(Area* row, DRLengthRange& running) const
+{
+    TableRowArea* r = asRow(row);
+    if (!r)
+        return;
+    r->setRowPosition(running);
+    r->setPosition(DRSide::BEFORE, running.getLength());
+    r->setPosition(DRSide::AFTER, KvLength::autoLength());
+    addEach(running, r->storedBPDimRange());
+    addEach(running, DRLengthRange(KvLength(getBlockSeparation())));
+}
+
+void TableArea::layoutRowGroups(bool full, bool skipHeaderFooter)
+{
+    FOTable* table = getFOTable();
+    if (full && !skipHeaderFooter && table && table->hasRetrievedTableMarkers() && hasCompleteLastRow()) {
+        m_headerFooterFormattedComplete = true;
+        m_headerFooterFormattedAtBreak = false;
+        table->formatTableHeaderFooter(this);
+    }
+    DRLengthRange running{KvLength(getBlockSeparation())};
+
+    // Header rows first, moved to the front when they stand elsewhere.
+    if (Area* header = getFirstHeaderRowArea()) {
+        Area* firstRow = getFirstRowArea();
+        const bool atFront = asRow(firstRow) && asRow(firstRow)->isHeaderRow();
+        for (Area* row = header; row && asRow(row) && asRow(row)->isHeaderRow();) {
+            Area* next = row->getNextSiblingArea();
+            if (!atFront)
+                insertBefore(row, firstRow);
+            placeRow(row, running);
+            row = next;
+        }
+    }
+
+    Area* firstBody = getFirstBodyRowArea();
+    Area* firstFooter = getFirstFooterRowArea();
+    const bool footerLast = isFooterLast() && (!firstBody || !firstFooter || firstFooter->isFollowingOf(firstBody));
+
+    if (!full && firstFooter) {
+        // The footer's space is reserved while the body grows; a footer omitted at breaks is
+        // not repeated, so the body may run over its reserve.
+        const DRLengthRange beforeFooter = running;
+        for (Area* row = firstFooter; row && asRow(row) && asRow(row)->isFooterRow();) {
+            Area* next = row->getNextSiblingArea();
+            if (footerLast && firstBody)
+                insertBefore(row, firstBody);
+            placeRow(row, running);
+            row = next;
+        }
+        if (table && table->isOmitFooterAtBreak())
+            running = beforeFooter;
+    }
+
+    for (Area* row = getFirstBodyRowArea(); row && asRow(row) && asRow(row)->isBodyRow(); row = row->getNextSiblingArea())
+        placeRow(row, running);
+
+    if (!full)
+        return;
+    if (Area* footer = getFirstFooterRowArea()) {
+        const bool hasBody = getFirstBodyRowArea() != nullptr;
+        for (Area* row = footer; row && asRow(row) && asRow(row)->isFooterRow();) {
+            Area* next = row->getNextSiblingArea();
+            if (!footerLast && hasBody)
+                appendChild(row);
+            placeRow(row, running);
+            row = next;
+        }
+    }
+    if (table)
+        table->createColumnAndGroupAreas(this);
+}
+
+KvLength TableArea::computeTableHeight(const Area* first, const Area* last) const
+{
+    const float separation = getBlockSeparation();
+    KvLength specified = KvLength::autoLength();
+    if (FObject* fo = getGeneratedBy()) {
+        const DRLengthRange range(fo->getPropertyValue(FPName(KN_block_progression_dimension), getParentArea()));
+        specified = range.getLength().isNaN() ? range.getMinimum() : range.getOptimum();
+        if (!specified.isNaN())
+            specified = KvLength(specified - 2.0f * separation);
+    }
+    const TableRowArea* from = asRow(const_cast<Area*>(first ? first : getFirstRowArea()));
+    const TableRowArea* to = asRow(const_cast<Area*>(last ? last : getLastRowArea()));
+    if (!from || !to)
+        return KvLength::autoLength();
+    const float extent = to->getRowPosition().getLength() + orZero(to->storedBPDimRange().getLength()) -
+                         from->getRowPosition().getLength();
+    if (!specified.isNaN() && specified - extent >= 0.0f)
+        return KvLength(specified + 2.0f * separation);
+    // Rows taller than asked: the rows with the separations before and after them.
+    return KvLength(extent + 2.0f * separation);
+}
+
+void TableArea::finish()
+{
+    if (TableRowArea* last = asRow(getLastRowArea()); last && last->isSplit()) {
+        DRLengthRange range = last->storedBPDimRange();
+        range.intersectRange(last->getContentAmount());
+        last->setBPDimRange(range);
+    }
+    const bool complete = hasCompleteLastRow();
+    if (complete)
+        layoutRowGroups(true, false);
+    KvLength height = KvLength::autoLength();
+    if (complete && hasNodeFlag(kBPDimensionGiven))
+        height = computeTableHeight();
+    if (!height.isNaN()) {
+        setBPDimRange(DRLengthRange(height));
+        if (Area* viewport = getTableViewportArea()) {
+            if (isBpIpSwapped())
+                viewport->setIPDimRange(DRLengthRange(height));
+            else
+                viewport->setBPDimRange(DRLengthRange(height));
+        }
+    } else if (complete || storedBPDimRange().getLength().isNaN()) {
+        // A fragment left with an incomplete row still takes the height of what it holds.
+        setBPDimRange(DRLengthRange(getContentAmount().getLength()));
+    }
+    AbsoluteReferenceArea::finish();
+}
+
+void TableArea::refinish()
+{
+    const TableRowArea* last = asRow(getLastRowArea());
+    const int32_t columns = getTableColumnCount();
+    if (last) {
+        for (int32_t column = 1; column <= columns; ++column) {
+            if (TableCellArea* cell = getCellArea(last->getTableRowNumber(), column))
+                cell->refinish();
+        }
+    }
+    for (Area* child = getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+        if (kvCast<TableRowArea>(child))
+            child->setNodeFlag(kUnbreakable, false);
+    }
+    AbsoluteReferenceArea::refinish();
+}
+
+KvPtr<Area> TableArea::splitAtBreak(bool, int32_t)
+{
+    // Tables are not broken across pages yet: the table stays whole and overflows.
+    return KvPtr<Area>();
+}
+
+} // namespace DroEngine

@@ -1,0 +1,290 @@
+// Table cell areas: the table side of a cell's flow reference area. Its border record, its
+// height across the rows it spans, its room for content, its edges in the two border models
+// and at breaks, its first baseline and whether a side lies on the table's outer edge.
+#include <cmath>
+
+#include "DRLengthRange.h"
+#include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "common/KvNameEnum.h"
+#include "fotree/FOTables.h"
+
+namespace DroEngine {
+
+namespace {
+
+constexpr DRSide kRelativeSides[TableCellBorders::kSideCount] = {DRSide::BEFORE, DRSide::AFTER, DRSide::START,
+                                                                 DRSide::END};
+
+const FOTableCell* cellFO(const TableCellArea* area)
+{
+    FObject* fo = area->getGeneratedBy();
+    return fo ? kvCast<FOTableCell>(fo) : nullptr;
+}
+
+TableRowArea* rowOf(const TableCellArea* cell)
+{
+    Area* parent = cell->getParentArea();
+    return parent ? kvCast<TableRowArea>(parent) : nullptr;
+}
+
+KvLength orZero(KvLength v) noexcept
+{
+    return v.isNaN() ? KvLength(0.0f) : v;
+}
+
+// Subtracts from every set member.
+DRLengthRange lessEach(DRLengthRange r, float amount) noexcept
+{
+    r -= DRLengthRange(KvLength(amount));
+    return r;
+}
+
+// The first line met walking down the first children, not into nested reference areas.
+const LineArea* firstLine(const Area* area)
+{
+    for (const Area* child = area->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+        if (const LineArea* line = kvCast<LineArea>(child))
+            return line;
+        if (child->isReferenceArea() || !child->isNormalArea())
+            continue;
+        if (const LineArea* line = firstLine(child))
+            return line;
+        // A block with content but no line holds no baseline before what follows it.
+        if (child->getFirstChildArea())
+            return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int32_t TableCellArea::getTableColumnNumber() const
+{
+    const FOTableCell* cell = cellFO(this);
+    return cell ? cell->getTableColumnNumber() : 0;
+}
+
+int32_t TableCellArea::getTableRowNumber() const
+{
+    const FOTableCell* cell = cellFO(this);
+    return cell ? cell->getTableRowNumber() : 0;
+}
+
+int32_t TableCellArea::getColspan() const
+{
+    const FOTableCell* cell = cellFO(this);
+    return cell ? std::max(cell->getNumberColumnsSpanned(), 1) : 1;
+}
+
+int32_t TableCellArea::getRowspan() const
+{
+    const FOTableCell* cell = cellFO(this);
+    return cell ? std::max(cell->getNumberRowsSpanned(), 1) : 1;
+}
+
+TableArea* TableCellArea::getTableArea() const
+{
+    const TableRowArea* row = rowOf(this);
+    return row ? row->getTableArea() : nullptr;
+}
+
+bool TableCellArea::isBorderSeparate() const
+{
+    const TableArea* table = getTableArea();
+    return table ? table->isBorderSeparate() : FlowReferenceArea::isBorderSeparate();
+}
+
+KvLength TableCellArea::getBorderPlusPadding(DRSide side) const
+{
+    const int32_t i = side.toRelative(getWritingMode()).getIndex();
+    if (i < 0)
+        return KvLength(0.0f);
+    const KvLength width = m_cellBorders.width[static_cast<size_t>(i)];
+    const KvLength padding = m_cellBorders.padding[static_cast<size_t>(i)];
+    if (isBorderSeparate())
+        return KvLength(width + padding);
+    return KvLength(width * 0.5f + padding);
+}
+
+KvLength TableCellArea::getAfterEdgeAtBreak(bool discarded) const
+{
+    const TableArea* table = getTableArea();
+    const FOTable* fo = table ? table->getFOTable() : nullptr;
+    if (fo && fo->hasFooter() && !fo->isOmitFooterAtBreak())
+        return discarded ? KvLength(0.0f) : orZero(getBorderPlusPadding(DRSide::AFTER));
+    float edge = 0.0f;
+    const LengthConditional width = readLengthConditional(getTrait(FPName(KN_border_after_width)), true);
+    if (width.discard == discarded) {
+        const KvLength w = m_cellBorders.width[1];
+        edge += orZero(isBorderSeparate() ? w : KvLength(w * 0.5f));
+    }
+    const LengthConditional padding = readLengthConditional(getTrait(FPName(KN_padding_after)), true);
+    if (padding.discard == discarded)
+        edge += orZero(m_cellBorders.padding[1]);
+    return KvLength(edge);
+}
+
+DRLengthRange TableCellArea::getContentBaseline() const
+{
+    const LineArea* line = firstLine(this);
+    if (!line)
+        return DRLengthRange(KvLength::autoLength());
+    DRLengthRange offset = line->getOffset();
+    offset += DRLengthRange(line->getBaselineBefore());
+    return offset;
+}
+
+bool TableCellArea::isAtTableEdge(DRSide side) const
+{
+    const TableArea* table = getTableArea();
+    const TableRowArea* row = rowOf(this);
+    if (!table || !row)
+        return false;
+    switch (side.toRelative(getWritingMode()).getValue()) {
+    case DRSide::BEFORE:
+        return table->getFirstRowArea() == row;
+    case DRSide::AFTER: {
+        const Area* lastArea = table->getLastRowArea();
+        const TableRowArea* last = lastArea ? kvCast<TableRowArea>(lastArea) : nullptr;
+        return last && getTableRowNumber() + getRowspan() - 1 >= last->getTableRowNumber() &&
+               row->getRowGroupType() == last->getRowGroupType();
+    }
+    case DRSide::START:
+        return getTableColumnNumber() == 1;
+    case DRSide::END:
+        return getTableColumnNumber() + getColspan() - 1 >= table->getTableColumnCount();
+    default:
+        return false;
+    }
+}
+
+bool TableCellArea::isBorderOverridden(DRSide side) const
+{
+    if (!getGeneratedBy() || isBorderSeparate())
+        return false;
+    const DRSide relative = side.toRelative(getWritingMode());
+    const int32_t i = relative.getIndex();
+    if (i < 0)
+        return false;
+    if (isAtTableEdge(relative)) {
+        const TableArea* table = getTableArea();
+        return table && !table->isBorderOverridden(relative);
+    }
+    return m_cellBorders.overridden[static_cast<size_t>(i)] != 0;
+}
+
+DRLengthRange TableCellArea::getBPDimRange() const
+{
+    const DRLengthRange& own = storedBPDimRange();
+    if (!own.getLength().isNaN())
+        return own;
+    const TableRowArea* row = rowOf(this);
+    if (!row)
+        return FlowReferenceArea::getBPDimRange();
+    const float edges = orZero(getBorderPlusPadding(DRSide::BEFORE)) + orZero(getBorderPlusPadding(DRSide::AFTER));
+    if (getRowspan() <= 1 || !row->isLast()) {
+        DRLengthRange r = lessEach(row->getBPDimRange(), edges);
+        r.normalize();
+        r.limitMinMaxValue(own);
+        return r;
+    }
+    const TableArea* table = row->getTableArea();
+    const int32_t lastNumber = getTableRowNumber() + getRowspan() - 1;
+    const TableRowArea* last = nullptr;
+    if (table) {
+        if (Area* a = table->getRowArea(lastNumber))
+            last = kvCast<TableRowArea>(a);
+        if (!last && !row->hasNodeFlag(kBPDimensionGiven) && row->isBodyRow()) {
+            Area* a = table->getLastRowArea();
+            const TableRowArea* tail = a ? kvCast<TableRowArea>(a) : nullptr;
+            if (tail && tail->getTableRowNumber() > getTableRowNumber())
+                last = tail;
+        }
+    }
+    if (last) {
+        DRLengthRange distance = last->getRowPosition() - row->getRowPosition();
+        distance.normalize();
+        DRLengthRange r = distance + last->getBPDimRange();
+        return lessEach(r, edges);
+    }
+    DRLengthRange r = row->getBPDimRange();
+    if (table)
+        r.toLargerEachValue(lessEach(table->getBPDimRange(), row->getPosition(DRSide::BEFORE)));
+    r = lessEach(r, edges);
+    r.normalize();
+    return r;
+}
+
+KvLength TableCellArea::getAmountLimit(Area* requester) const
+{
+    TableRowArea* row = rowOf(this);
+    if (!row)
+        return FlowReferenceArea::getAmountLimit(requester);
+    const float edges = orZero(getAfterEdgeAtBreak(false)) + orZero(getBorderPlusPadding(DRSide::BEFORE));
+    if (getRowspan() <= 1)
+        return KvLength(row->getAmountLimit(requester) - edges);
+    const int32_t cellRow = getTableRowNumber();
+    const TableRowArea* first = row;
+    if (row->getTableRowNumber() > cellRow) {
+        for (Area* a = row->getPreviousSiblingArea(); a; a = a->getPreviousSiblingArea()) {
+            const TableRowArea* r = kvCast<TableRowArea>(a);
+            if (!r || r->getTableRowNumber() < cellRow)
+                break;
+            first = r;
+        }
+    }
+    const TableArea* table = row->getTableArea();
+    Area* lastArea = table ? table->getRowArea(cellRow + getRowspan() - 1) : nullptr;
+    const TableRowArea* last = lastArea ? kvCast<TableRowArea>(lastArea) : nullptr;
+    if (!last)
+        return KvLength(first->getAmountLimit(requester) - edges);
+    return KvLength(last->getRowPosition().getLength() - first->getRowPosition().getLength() +
+                    last->getAmountLimit(requester) - edges);
+}
+
+void TableCellArea::writeBordersAsTraits()
+{
+    for (int32_t i = 0; i < TableCellBorders::kSideCount; ++i) {
+        const DRSide side = kRelativeSides[i];
+        const size_t k = static_cast<size_t>(i);
+        const KvName style = m_cellBorders.style[k];
+        if (!style.isNull() && style != KN_none) {
+            setTrait(FPName(DRSide::concatName(side, KvName(KN_border_style))), KvValue(style));
+            setTrait(FPName(DRSide::concatName(side, KvName(KN_border_width))), KvValue(m_cellBorders.width[k]));
+            setTrait(FPName(DRSide::concatName(side, KvName(KN_border_color))),
+                     KvValue(m_cellBorders.overridden[k] ? KvColor::getTransparent() : m_cellBorders.color[k]));
+        }
+        if (const KvLength padding = m_cellBorders.padding[k]; !padding.isNaN() && !padding.isZero())
+            setTrait(FPName(DRSide::concatName(side, KvName(KN_padding))), KvValue(padding));
+    }
+}
+
+void TableCellArea::finish()
+{
+    FlowReferenceArea::finish();
+    writeBordersAsTraits();
+}
+
+void TableCellArea::finishTraitsOnLoad()
+{
+    FlowReferenceArea::finishTraitsOnLoad();
+    // The record again from the written traits; a hidden side keeps the initial values.
+    m_cellBorders = TableCellBorders();
+    for (int32_t i = 0; i < TableCellBorders::kSideCount; ++i) {
+        const DRSide side = kRelativeSides[i];
+        const KvValue padding = getTrait(FPName(DRSide::concatName(side, KvName(KN_padding))));
+        if (!padding.isNull())
+            m_cellBorders.setPadding(i, readLengthConditional(padding, true).length);
+        const KvValue style = getTrait(FPName(DRSide::concatName(side, KvName(KN_border_style))));
+        if (!style.isName() || style.isName(KvName(KN_hidden)) || style.isName(KvName(KN_none)))
+            continue;
+        m_cellBorders.setStyle(i, style.getNameValue());
+        m_cellBorders.setWidth(i, readLengthConditional(getTrait(FPName(DRSide::concatName(side, KvName(KN_border_width)))), true).length);
+        const KvValue color = getTrait(FPName(DRSide::concatName(side, KvName(KN_border_color))));
+        if (color.isColor())
+            m_cellBorders.setColor(i, color.getColorValue());
+    }
+}
+
+} // namespace DroEngine
