@@ -185,7 +185,7 @@ Area* FOTable::createRowArea(FObject* fo)
         return nullptr;
     FObject* group = fo->getParentFO();
     if (hasName(group, KN_marker)) {
-        if (FObject* retrieved = FObject::findRetrievePoint(group, table))
+        if (FObject* retrieved = FObject::findRetrievePoint(group, nullptr, table))
             group = retrieved;
     }
     KvName kind(KN_table_body);

@@ -125,7 +125,7 @@ FObject* TableRowArea::getRowGroupFO() const
         return nullptr;
     FObject* group = fo->getFOName() == KN_table_row ? fo->getParentFO() : fo;
     if (group && group->getFOName() == KN_marker) {
-        if (FObject* retrieved = FObject::findRetrievePoint(group, const_cast<TableRowArea*>(this)))
+        if (FObject* retrieved = FObject::findRetrievePoint(group, nullptr, const_cast<TableRowArea*>(this)))
             return retrieved;
     }
     return group;
