@@ -76,3 +76,20 @@ TEST(ViewportAreas, FixedHeightKeptAndAutomaticHeightTakenFromContent)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ViewportAreas, PagesTakeTheSequenceTitle)
+{
+    Job job = startJob(document(simpleMaster("A"), "<fo:page-sequence master-reference='A'><fo:title>Chapter one</fo:title>"
+                                                   "<fo:flow flow-name='xsl-region-body'><fo:block/></fo:flow>"
+                                                   "</fo:page-sequence>" +
+                                                       sequenceOf("A")));
+    const std::vector<Area*> pages = job.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(utf8(pages[0]->getPageTitle()), "Chapter one");
+    // The next sequence has no title of its own.
+    EXPECT_EQ(utf8(pages[1]->getPageTitle()), "");
+}
+
+} // namespace
