@@ -7,6 +7,7 @@
 #include "formatter/FContext.h"
 #include "fotree/FOFlows.h"
 #include "fotree/FOPageMasters.h"
+#include "pagination/RegionAreas.h"
 
 namespace DroEngine {
 
@@ -37,30 +38,6 @@ void finishSubtree(Area* area)
     finishOpenDescendants(area);
     if (!area->isFinished())
         area->finish();
-}
-
-// The normal-flow reference area of a column (else any flow reference area child).
-Area* flowAreaOf(Area* column)
-{
-    if (!column)
-        return nullptr;
-    Area* flow = nullptr;
-    for (Area* c = column->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
-        if (kvCast<NormalFlowReferenceArea>(c))
-            return c;
-        if (!flow && c->isFlowReferenceArea())
-            flow = c;
-    }
-    return flow;
-}
-
-Area* mainAreaOf(Area* ref)
-{
-    for (Area* c = ref ? ref->getFirstChildArea() : nullptr; c; c = c->getNextSiblingArea()) {
-        if (kvCast<MainReferenceArea>(c))
-            return c;
-    }
-    return nullptr;
 }
 
 bool isFlowFO(const FObject* fo)
@@ -203,7 +180,7 @@ void FOPageSequence::finishRegion(RegionViewportArea* viewport, FlowFO* mainFlow
         } else {
             ctx->setCurrentArea(ref);
             if (region->getFOName() == KN_region_body) {
-                if (Area* main = mainAreaOf(ref)) {
+                if (Area* main = childAreaOfKind(ref, KN_MainReferenceArea)) {
                     Area* last = main->getLastChildArea();
                     Area* target = last ? flowAreaOf(last) : main;
                     if (target)

@@ -9,28 +9,11 @@
 #include "formatter/FContext.h"
 #include "fotree/FOFlows.h"
 #include "fotree/FOPageMasters.h"
+#include "pagination/RegionAreas.h"
 
 namespace DroEngine {
 
 namespace {
-
-Area* childOfKind(Area* area, KvNameEnum kind)
-{
-    for (Area* c = area ? area->getFirstChildArea() : nullptr; c; c = c->getNextSiblingArea()) {
-        if (c->getAreaName() == kind)
-            return c;
-    }
-    return nullptr;
-}
-
-Area* normalFlowAreaOf(Area* column)
-{
-    for (Area* c = column ? column->getFirstChildArea() : nullptr; c; c = c->getNextSiblingArea()) {
-        if (kvCast<NormalFlowReferenceArea>(c))
-            return c;
-    }
-    return nullptr;
-}
 
 KvName regionNameOf(FObject* region)
 {
@@ -105,9 +88,9 @@ bool FOPageSequence::reselectLastPageMaster()
         FObject* region = findBodyNamed(newMaster, regionNameOf(viewport->getFORegion()));
         if (!region)
             continue;
-        Area* ref = childOfKind(viewport, KN_RegionReferenceArea);
-        Area* main = childOfKind(ref, KN_MainReferenceArea);
-        Area* flowArea = normalFlowAreaOf(main ? main->getFirstChildArea() : nullptr);
+        Area* ref = childAreaOfKind(viewport, KN_RegionReferenceArea);
+        Area* main = childAreaOfKind(ref, KN_MainReferenceArea);
+        Area* flowArea = flowAreaOf(main ? main->getFirstChildArea() : nullptr);
         if (!flowArea || !flowArea->getFirstChildArea())
             continue;
         if (columnCountOf(viewport->getFORegion()) != columnCountOf(region))
@@ -155,10 +138,10 @@ bool FOPageSequence::reselectLastPageMaster()
             if (rv && rv->getFOFlow() == viewport->getFOFlow())
                 target = rv;
         }
-        KvPtr<Area> ref(childOfKind(viewport, KN_RegionReferenceArea));
-        if (!target || !childOfKind(ref.get(), KN_MainReferenceArea))
+        KvPtr<Area> ref(childAreaOfKind(viewport, KN_RegionReferenceArea));
+        if (!target || !childAreaOfKind(ref.get(), KN_MainReferenceArea))
             continue;
-        if (Area* own = childOfKind(target, KN_RegionReferenceArea)) {
+        if (Area* own = childAreaOfKind(target, KN_RegionReferenceArea)) {
             Area* current = ctx->getCurrentArea();
             if (current && (current == own || current->isDescendantOf(own)))
                 ctx->setCurrentArea(newPage);

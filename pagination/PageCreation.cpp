@@ -12,24 +12,11 @@
 #include "fotree/FOFlows.h"
 #include "fotree/FOPageMasters.h"
 #include "pagination/PageGeometry.h"
+#include "pagination/RegionAreas.h"
 
 namespace DroEngine {
 
 namespace {
-
-Area* flowAreaOf(Area* area)
-{
-    if (!area)
-        return nullptr;
-    Area* flow = nullptr;
-    for (Area* c = area->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
-        if (kvCast<NormalFlowReferenceArea>(c))
-            return c;
-        if (!flow && c->isFlowReferenceArea())
-            flow = c;
-    }
-    return flow;
-}
 
 Area* ancestorOfKind(Area* area, KvNameEnum kind)
 {

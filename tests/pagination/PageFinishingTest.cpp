@@ -25,17 +25,6 @@ Area* regionReference(Area* page, KvNameEnum regionName)
     return nullptr;
 }
 
-Area* firstDescendantNamed(Area* area, KvNameEnum kind)
-{
-    for (Area* c = area ? area->getFirstChildArea() : nullptr; c; c = c->getNextSiblingArea()) {
-        if (c->getAreaName() == kind)
-            return c;
-        if (Area* found = firstDescendantNamed(c, kind))
-            return found;
-    }
-    return nullptr;
-}
-
 // Two sequences on a master whose 15pt region-before holds a 40pt block.
 std::string headerDocument(const std::string& beforeAttributes, const std::string& headerHeight)
 {

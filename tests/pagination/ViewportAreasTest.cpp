@@ -13,17 +13,6 @@ namespace {
 
 using Messages = std::vector<std::string>;
 
-Area* firstDescendantNamed(Area* area, KvNameEnum kind)
-{
-    for (Area* c = area ? area->getFirstChildArea() : nullptr; c; c = c->getNextSiblingArea()) {
-        if (c->getAreaName() == kind)
-            return c;
-        if (Area* found = firstDescendantNamed(c, kind))
-            return found;
-    }
-    return nullptr;
-}
-
 std::string containerDocument(const std::string& bodyAttributes, const std::string& containerAttributes,
                               const std::string& content = "<fo:block>x</fo:block>")
 {

@@ -104,6 +104,17 @@ Job startJob(const std::string& xml, bool pull)
     return job;
 }
 
+Area* firstDescendantNamed(Area* area, KvNameEnum kind)
+{
+    for (Area* c = area ? area->getFirstChildArea() : nullptr; c; c = c->getNextSiblingArea()) {
+        if (c->getAreaName() == kind)
+            return c;
+        if (Area* found = firstDescendantNamed(c, kind))
+            return found;
+    }
+    return nullptr;
+}
+
 std::string masterOf(const Area* page)
 {
     const FObject* master = page ? page->getFOPageMaster() : nullptr;

@@ -41,6 +41,9 @@ std::string sequenceOf(const std::string& masterReference, const std::string& at
 // Loads the document and starts the job; with pull, also pulls every page.
 Job startJob(const std::string& xml, bool pull = true);
 
+// The first area of that class below area, depth first, or null.
+Area* firstDescendantNamed(Area* area, KvNameEnum kind);
+
 // The master-name of the page's master.
 std::string masterOf(const Area* page);
 std::string utf8(const UnicodeString& text);
