@@ -183,15 +183,40 @@ private:
 class FootnoteArea : public BlockArea {
     DR_DECLARE_AREA_KIND(FootnoteArea, BlockArea, 0x107af755u)
 
+    // Footnote flags in the second flag word: moved to a later page or column than its
+    // citation, made while a repeated table header or footer was formatted again (with its
+    // companion mark), hidden as a duplicate.
+    static constexpr uint32_t kFlag2Deferred = 1u << 11;
+    static constexpr uint32_t kFlag2RepeatedCopy = 1u << 12;
+    static constexpr uint32_t kFlag2RepeatedCopyMark = 1u << 13;
+    static constexpr uint32_t kFlag2Suppressed = 1u << 14;
+
     KvName getAreaClass() const override { return KvName(KN_xsl_footnote); }
     // The suppressed flag of a hidden duplicate footnote.
-    bool isSpecialNonReferenceNormalArea() const override { return getFlag2(1u << 14); }
-    // The inline area of the footnote's citation.
+    bool isSpecialNonReferenceNormalArea() const override { return getFlag2(kFlag2Suppressed); }
+    // The inline area of the footnote's citation; null for the separator.
     Area* getAnchor() const noexcept { return m_anchor.get(); }
     void setAnchor(Area* anchor) { m_anchor = anchor; }
+    // The citation followed to the last fragment of its chain.
+    Area* getLastCitationFragment() const { return m_anchor ? m_anchor->getLastContinued() : nullptr; }
     // For a footnote stacked inline: where its body begins in the line its citation ends.
     float getInlineStartOffset() const noexcept { return m_inlineStartOffset; }
     void setInlineStartOffset(float offset) noexcept { m_inlineStartOffset = offset; }
+    bool isDeferred() const noexcept { return getFlag2(kFlag2Deferred); }
+    void setDeferred(bool on) noexcept { setFlag2(kFlag2Deferred, on); }
+    bool isRepeatedCopy() const noexcept { return getFlag2(kFlag2RepeatedCopy); }
+    bool isSuppressed() const noexcept { return getFlag2(kFlag2Suppressed); }
+
+    // Footnote layout (pagination/FootnoteArea.cpp): begin runs an inline-stacked footnote on
+    // after the previous one; finish hides a duplicate of an earlier footnote.
+    void begin() override;
+    void finish() override;
+    // Hides (zero extent, visibility hidden) or shows the footnote.
+    void setSuppressed(bool hide);
+    // The space-before of a footnote that runs on no more.
+    void resetRunOnSpace();
+    // The text of the body without citations, and its first footnote number (null when none).
+    UnicodeString getNoteText(Area** number) const;
 
 protected:
     KvPtr<Area> m_anchor;
@@ -201,6 +226,12 @@ protected:
 
 class SideNoteArea : public FootnoteArea {
     DR_DECLARE_AREA_KIND(SideNoteArea, FootnoteArea, 0x4dde67e6u)
+
+    // The placement keyword and the alignment (auto, before or after) it was placed with.
+    KvName getSide() const noexcept { return m_sideNoteName1; }
+    KvName getAlignment() const noexcept { return m_sideNoteName2; }
+    void setSide(KvName side) noexcept { m_sideNoteName1 = side; }
+    void setAlignment(KvName alignment) noexcept { m_sideNoteName2 = alignment; }
 
 protected:
     KvName m_sideNoteName1;

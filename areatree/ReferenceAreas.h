@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 
 #include "areatree/AreaKind.h"
@@ -330,6 +331,31 @@ class BeforeFloatReferenceArea : public FlowReferenceArea {
 
 class FootnoteReferenceArea : public FlowReferenceArea {
     DR_DECLARE_AREA_KIND(FootnoteReferenceArea, FlowReferenceArea, 0x5b2bfb00u)
+
+    // A footnote's citation holds a footnote number: the refinish renumbers the citations.
+    static constexpr uint32_t kFlag2Renumber = 1u << 10;
+
+    // Footnote layout (pagination/FootnoteReferenceArea.cpp): renumbering, run-on relayout
+    // and duplicates, then the extent of the footnotes.
+    void finish() override;
+    void refinish() override;
+    // A second footnote reference area of the same parent stands on the next page.
+    int32_t getPageNumber() const override;
+    int32_t getAbsPageNumber() const override;
+    bool needsRenumbering() const noexcept { return getFlag2(kFlag2Renumber); }
+    void setNeedsRenumbering(bool on) noexcept { setFlag2(kFlag2Renumber, on); }
+    // Footnote texts and their numbers while the citations are renumbered: equal texts get
+    // equal numbers.
+    std::map<UnicodeString, int32_t>& getNumberMap() noexcept { return m_numbers; }
+    Area* getRenumberedFootnote() const noexcept { return m_renumbered; }
+    void setRenumberedFootnote(Area* area) noexcept { m_renumbered = area; }
+
+private:
+    void renumberCitations(Area* first, Area* last);
+    void relayoutRunOn(Area* first, Area* last);
+
+    std::map<UnicodeString, int32_t> m_numbers;
+    Area* m_renumbered = nullptr;
 };
 
 class NormalFlowReferenceArea : public FlowReferenceArea {
@@ -381,7 +407,26 @@ private:
 
 class SideNoteReferenceArea : public FlowReferenceArea {
     DR_DECLARE_AREA_KIND(SideNoteReferenceArea, FlowReferenceArea, 0x71cc5f24u)
+
+    // Side notes (pagination/SideNotes.cpp): begun as a plain area; refinished, they follow
+    // their citations to later pages, lose their duplicates and stand beside their lines.
+    void begin() override { Area::begin(); }
+    void finish() override;
+    void refinish() override;
+    void layoutSideNotes();
 };
+
+// The start or end region area of the page (inside and outside by its parity); the page
+// reference area when the page has no such region; null without a page.
+Area* findSideRegionArea(Area* page, KvName side);
+// The side-note reference area child of the region area, or null.
+Area* getSideNoteReferenceArea(Area* region);
+// Hides all but the first of equal footnotes (or side notes) of one reference area.
+void suppressDuplicateFootnotes(Area* referenceArea);
+// The first child node of fo when it is an FO.
+FObject* getFirstChildFO(FObject* fo);
+// Every U+0020 taken out of the text.
+void removeSpaces(UnicodeString& text);
 
 class TableCaptionArea : public FlowReferenceArea {
     DR_DECLARE_AREA_KIND(TableCaptionArea, FlowReferenceArea, 0x9e59db75u)

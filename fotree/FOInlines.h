@@ -153,14 +153,42 @@ class FOFootnote : public FObject {
     bool isOutOfLine() const override { return true; }
     UnicodeString getText() const override { return objectReplacementText(); }
     bool isValidChild(KvNode* child, KvNode* previous) override;
+    // A footnote inside a float, another footnote or an absolutely positioned container.
+    KvNode* checkParent(KvNode* parent) override;
+    KvNode* checkParentWithReason(KvNode* parent, UnicodeString& reason) override;
     FO_DECLARE_PROPERTY_LISTS()
+    // Skips the whole footnote while footnotes are suppressed (repeated table headers).
+    void startFormatting() override;
+
+    // The footnote options of an fo:footnote: the footnote's own value, or the region's where
+    // the footnote keeps the initial one. The placement takes the region's value first and
+    // the footnote's attribute, when written, over it.
+    static KvName getPlacementOption(FObject* footnote);
+    static KvName getAlignOption(FObject* footnote);
+    static KvName getKeepOption(FObject* footnote);
+    static KvName getStackOption(FObject* footnote);
 };
+
+// The options for a footnote area: read from the fo:footnote above the area's FO, else auto,
+// auto and block.
+KvName getFootnoteAlignOption(const Area* area);
+KvName getFootnoteKeepOption(const Area* area);
+KvName getFootnoteStackOption(const Area* area);
 
 class FOFootnoteBody : public FObject {
     FO_DECLARE_CLASS(FOFootnoteBody, FObject, 0x553A254Au, KN_footnote_body)
     bool isBidiIsolate() const override { return true; }
     bool isValidChild(KvNode* child, KvNode* previous) override;
     FO_DECLARE_PROPERTY_LISTS()
+    // Lays the body out once, in a footnote area of the page or column (or a side note), in
+    // a nested context; the end hook closes it and brings the citation's context back.
+    void startFormatting() override;
+    void endFormatting() override;
+    // A side note beside the citing line, in the start or end region of the page.
+    void placeSideNote(KvName side, KvName alignment);
+
+private:
+    FContextSaver m_saver;
 };
 
 class FOPageNumber : public FObject {

@@ -155,7 +155,7 @@ public:
     void formatFlowOnPage(FlowFO* flow);
     // Formats a subtree (static content, a separator) completely in a nested walk.
     void formatStaticContent(FObject* root);
-    // Moves footnote areas up under the text where asked; nothing yet.
+    // Moves footnote areas up under the text where their alignment option asks for it.
     void raiseFootnoteAreas(Area* regionReference);
     // Gives the last page the master chosen for a last page, rebuilding it when its body
     // content can move over; false (and the area tree unchanged) when it cannot.
@@ -169,6 +169,15 @@ public:
     // The before-float reference area of the region that holds the normal flow area, made
     // with the separator's place; null when the flow area is in no region.
     Area* formatBeforeFloatSeparator(Area* normalFlow);
+    // The footnote reference area of the column (placement column) or of the region that
+    // holds the area, made open and current with the footnote separator as its first child;
+    // null when there is no such place.
+    Area* formatFootnoteSeparator(Area* area, KvName placement);
+    // The separator's static content laid out into a new footnote area of parent.
+    void makeFootnoteSeparatorArea(FObject* staticContent, Area* parent);
+    // Sizes the before-float and footnote reference areas to their content and places the
+    // main area (and each column's flow area) between them.
+    void fitMainAreaToNotes(Area* area);
 
     // ---- Flows and regions ------------------------------------------------------------------
     // The fo:flow or fo:static-content child of that flow-name; a side region's default name

@@ -102,8 +102,6 @@ void endOpenAreasUpTo(FContext* ctx, Area* ref)
 
 } // namespace
 
-void FOPageSequence::raiseFootnoteAreas(Area*) {}
-
 void FOPageSequence::finishPages()
 {
     FContext* ctx = getFContext();

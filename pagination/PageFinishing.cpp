@@ -9,11 +9,9 @@ namespace DroEngine {
 
 bool FOPageSequence::splitOverflow(bool, bool)
 {
-    return false;
-}
-
-bool FOPageSequence::fitFloatsAndFootnotes(Area*, Area*, bool, bool, bool)
-{
+    // The notes of the page are fitted, whatever overflow splitting does after.
+    if (FContext* ctx = getFContext())
+        fitMainAreaToNotes(ctx->getCurrentNormalFlowReferenceArea());
     return false;
 }
 
@@ -23,7 +21,5 @@ bool FOPageSequence::hasContinuedNoteArea(const Area*) const
 }
 
 void FOPageSequence::moveContinuedNoteAreas(Area*, Area*) {}
-
-void FOPageSequence::finishSideNoteAreas(Area*) {}
 
 } // namespace DroEngine
