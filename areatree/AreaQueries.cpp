@@ -186,6 +186,10 @@ UnicodeString Area::getHyphenationCharacter(const Area* area)
     if (!area || area->getAreaName() != KN_TextArea)
         return UnicodeString();
     UnicodeString h = traitText(area, KN_hyphenation_character);
+    // Text areas carry no copy of the trait: their FO holds it.
+    if (h.isEmpty())
+        if (FObject* fo = area->getGeneratedBy())
+            h = fo->getPropertyValue(FPName(KN_hyphenation_character)).getStringValue();
     if (h.isEmpty())
         return UnicodeString(static_cast<UChar>(0x2010));
     h.findAndReplace(UnicodeString(static_cast<UChar>(0x00AD)), UnicodeString(static_cast<UChar>(0x2010)));
@@ -210,6 +214,9 @@ UnicodeString Area::getActualText() const
             text += asArea(n)->getActualText();
         return text;
     }
+    if (const TextArea* area = kvCast<TextArea>(this); area && area->hasTextFlag(TextArea::kTextActualText))
+        if (const KvValue* actual = findTraitAttribute(FPName(KN_actual_text)))
+            return actual->getStringValue();
     UnicodeString text = getText();
     if (getSoftHyphenTreatment(true) != KN_preserve)
         text.findAndReplace(UnicodeString(static_cast<UChar>(0x00AD)), UnicodeString());

@@ -19,6 +19,9 @@ class DRTextSplitter;
 
 namespace DroEngine {
 
+class AreaCursor;
+class TextArea;
+
 // The offset and the two spaces are the block offset and space-before/after of block areas,
 // the start offset and space-start/end of inline areas.
 class NormalArea : public Area {
@@ -266,8 +269,6 @@ class LineArea : public BlockArea {
     // wrap and keep, its height and half-leading by the line-stacking strategy, its indents,
     // its place in the flow and its intrusion.
     void begin() override;
-    // Until line finishing: stacks the line as it is and completes its texts' glyphs.
-    void finish() override;
     // The three appending steps, called by the inline children in begin, content, finish
     // order: spaces and start edge, a leaf's width (a tab reaches the next tab stop), end
     // edge and spaces.
@@ -288,17 +289,52 @@ class LineArea : public BlockArea {
     DRLengthRange getContentAmount() const override { return m_contentAmount; }
     const DRLengthRange& getRunningContentAmount() const noexcept { return m_contentAmount; }
     void setRunningContentAmount(const DRLengthRange& amount) noexcept { m_contentAmount = amount; }
-    // The line ends with a hyphen that line breaking added; no line does before it hyphenates.
-    bool endsWithHyphen() const noexcept { return false; }
+    // The last content of the line is a text ending with its hyphenation character, a hyphen
+    // or U+2010.
+    bool endsWithHyphen() const;
+
+    // Line breaking (inline/LineFill.cpp, inline/LineBreakSearch.cpp). fillLine answers the
+    // first area that moves to the next line, or null; finishBrokenLine closes a line that
+    // ends at a break.
+    Area* fillLine(bool closing);
+    void finishBrokenLine();
+    // The break inside one text of the line for the given width: a result code (1 to 4 a break
+    // inside, 0 and below none, see the search) and the two texts of the split.
+    int32_t findLineBreak(TextArea* text, float width, UnicodeString& first, UnicodeString& rest, uint32_t flags);
+    // Whether no break with a weaker keep than keep lies before the cursor in the line.
+    bool hasNoWeakerBreakBefore(int32_t keep, const AreaCursor& cursor) const;
+    // Flags of the search: set by line breaking, read by line finishing.
+    bool isEndHanging() const noexcept { return getFlag2(kFlag2LineEndHanging); }
+    bool isSqueezedBreak() const noexcept { return getFlag2(kFlag2LineSqueezedBreak); }
+    void setBreakFlags(bool endHanging, bool squeezed) noexcept
+    {
+        setFlag2(kFlag2LineEndHanging, endHanging);
+        setFlag2(kFlag2LineSqueezedBreak, squeezed);
+    }
+
+    // Line finishing (inline/LineFinish.cpp): trailing white space trimmed, the height of the
+    // content held, stacked in the flow, glyphs made, put in visual order, the continued mark.
+    void finish() override;
+    void refinish() override;
+    KvPtr<Area> clone(bool deep) const override;
 
 private:
     // Height, half-leading, baseline and indents from the FO's properties.
     void setUpFromFO(FObject* fo);
+    // Trailing white space a line break suppresses goes from the end of the line.
+    void trimTrailingWhiteSpace();
+    // The least baseline alignment: the line is high enough for the largest altitude and
+    // depth of its content.
+    void alignBaselines();
 
     KvLength m_contentAlignOffset{0.0f};
     DRLengthRange m_contentAmount;
     KvLength m_baselineAfter{0.0f};
 };
+
+// Line-breaking tests on the end of an area's content.
+bool endsWithForcedLineBreak(const Area* area);
+bool endsWithHyphen(const Area* area);
 
 class ListBlockArea : public BlockArea {
     DR_DECLARE_AREA_KIND(ListBlockArea, BlockArea, 0xc6352446u)
@@ -479,6 +515,10 @@ class TextArea : public InlineArea, public DRTextDecoration {
     static constexpr uint32_t kTextFallbackAllowed = 1u << 10;
     static constexpr uint32_t kTextSuppressedAtLineBreak = 1u << 12;
     static constexpr uint32_t kTextHyphenated = 1u << 13;
+    // The actual-text trait holds the text as written in the source.
+    static constexpr uint32_t kTextActualText = 1u << 14;
+    // The end of the text was replaced at a break.
+    static constexpr uint32_t kTextEndReplaced = 1u << 27;
     // The object replacement character standing for an inline viewport in text spacing.
     static constexpr uint32_t kTextAnchor = 1u << 15;
     // The text of a number that pending resolution writes again.
@@ -579,6 +619,19 @@ DRLengthRange measureTextWithGlyphSubstitution(DroFont::DRFont* font, float size
                                                int32_t start, int32_t length, bool emBoxes, int32_t* missing);
 // An angle rounded to the nearest multiple of 90 in [0, 270].
 int32_t roundGlyphOrientation(int32_t angle) noexcept;
+
+// Splitting a text area at a line break (inline/TextSplit.cpp). kind: 0 and 1 a plain break,
+// 2 a break whose spaces are dropped, 3 to 6 breaks that add a hyphen to the first part (3
+// hyphenation, 4 Thai, 5 a repeated explicit hyphen), 7 a break that replaces the first part's
+// end. The area keeps first; the new area, its next continued one, gets second.
+KvPtr<TextArea> splitAtHyphenationPoint(TextArea* area, const UnicodeString& first, const UnicodeString& second,
+                                        int32_t kind);
+// A final soft hyphen becomes the hyphenation character.
+void replaceLastCharByHyphen(TextArea* area);
+// The hyphenation-character trait as text: U+2010 when empty, every U+00AD as U+2010.
+UnicodeString getHyphenationCharacterText(const Area* area);
+// Fills the text area that marks a line continued on the next one.
+void makeContinuedMarkArea(TextArea* mark, LineArea* line, const UnicodeString& text);
 
 // The spaces between two neighbouring text areas (either may be null).
 void computeTextAreaSpacing(TextArea* next, TextArea* previous, int32_t mode);

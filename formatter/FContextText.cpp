@@ -53,10 +53,16 @@ bool isAlphabetic(UChar32 c)
 
 // The character a font must have for the run: spaces of fixed width stand for a space, and
 // so do zero-width controls of scripts that shape with their neighbours.
+// A preserved line feed or separator is a forced break, shown by no glyph.
+bool isLineSeparatorChar(UChar32 c)
+{
+    return c == 0x0A || c == 0x2028 || c == 0x2029;
+}
+
 UChar32 referenceCharacter(UChar32 c, KvScript script)
 {
     // A tab is laid out as the space to the next tab stop.
-    if (KvChar::isFixedWidthSpaceChar(c) || c == 0x09)
+    if (KvChar::isFixedWidthSpaceChar(c) || c == 0x09 || isLineSeparatorChar(c))
         return 0x20;
     if (KvChar::isZeroWidthControlCode(c) && !DroText::DRText::isIndependentScript(script))
         return 0x20;
@@ -66,7 +72,7 @@ UChar32 referenceCharacter(UChar32 c, KvScript script)
 // Characters that need no glyph of their own when a run is cut at the first missing one.
 bool needsNoGlyph(UChar32 c, bool preserveSoftHyphen)
 {
-    return KvChar::isFixedWidthSpaceChar(c) || c == 0x09 || KvChar::isZeroWidthControlCode(c) ||
+    return KvChar::isFixedWidthSpaceChar(c) || c == 0x09 || isLineSeparatorChar(c) || KvChar::isZeroWidthControlCode(c) ||
            (c == 0xAD && !preserveSoftHyphen);
 }
 

@@ -99,6 +99,10 @@ public:
     static constexpr uint32_t kFlag2FixedDimension = 1u << 4;
     static constexpr uint32_t kFlag2PageNumberArea = 1u << 18;
     static constexpr uint32_t kFlag2NumberText = 1u << 25;
+    // Line finishing: a line whose content was put in visual order, and the text area that
+    // marks a line continued on the next one (justification passes over it).
+    static constexpr uint32_t kFlag2BidiReordered = 1u << 23;
+    static constexpr uint32_t kFlag2ContinuedMark = 1u << 24;
 
     // The area belongs to the owner document and holds one reference on the FO that made it
     // (null for areas read from a saved tree).

@@ -1,0 +1,578 @@
+// The break inside one text of a full line: an ICU break iterator runs over the text and its
+// neighbouring texts in the line, the engine's own rules (numeric expressions, joiners, soft
+// hyphens, keep-all and break-all, user break characters) decide first, and the last
+// candidate that still fits the width is taken.
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
+#include <cmath>
+#include <vector>
+
+#include "areatree/NormalAreas.h"
+#include "block/AreaCursor.h"
+#include "block/KeepStrengths.h"
+#include "common/KvChar.h"
+#include "common/KvNameEnum.h"
+#include "formatter/FContext.h"
+#include "fotree/FObject.h"
+#include "fotree/WhiteSpaceHandling.h"
+#include "inline/JapaneseLineBreak.h"
+#include "settings/DRSettings.h"
+#include "settings/DRHyphenation.h"
+
+namespace DroEngine {
+
+namespace {
+
+using Position = AreaCursor::Position;
+
+constexpr UChar kSoftHyphen = 0x00AD;
+
+bool isBreakSpace(UChar32 c)
+{
+    return c == 0x20 || c == 0x200B;
+}
+
+bool isLetterMarkOrDigit(UChar32 c)
+{
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK)) != 0;
+}
+
+bool isCurrency(UChar32 c)
+{
+    return u_charType(c) == U_CURRENCY_SYMBOL;
+}
+
+ULineBreak lineBreakClass(UChar32 c)
+{
+    return static_cast<ULineBreak>(u_getIntPropertyValue(c, UCHAR_LINE_BREAK));
+}
+
+bool isJoiner(UChar32 c)
+{
+    return c == 0x200D || c == 0x2060 || lineBreakClass(c) == U_LB_WORD_JOINER;
+}
+
+bool isLatinGroup(KvScript script)
+{
+    switch (script.getCode()) {
+    case USCRIPT_LATIN:
+    case USCRIPT_GREEK:
+    case USCRIPT_CYRILLIC:
+    case USCRIPT_ARMENIAN:
+    case USCRIPT_GEORGIAN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The last element of a numeric expression that starts at i (a prefix, digits, closing
+// punctuation, a postfix), or -1 when none starts there.
+int32_t numericExpressionEnd(const UnicodeString& x, int32_t i)
+{
+    const int32_t n = x.length();
+    int32_t k = i;
+    bool prefix = false;
+    if (k < n) {
+        const UChar32 c = x.char32At(k);
+        const ULineBreak lb = lineBreakClass(c);
+        if (lb == U_LB_OPEN_PUNCTUATION || lb == U_LB_PREFIX_NUMERIC || isCurrency(c)) {
+            prefix = true;
+            k = x.moveIndex32(k, 1);
+            while (k < n && lineBreakClass(x.char32At(k)) == U_LB_OPEN_PUNCTUATION)
+                k = x.moveIndex32(k, 1);
+        }
+    }
+    int32_t lastDigit = -1;
+    while (k < n && lineBreakClass(x.char32At(k)) == U_LB_NUMERIC) {
+        lastDigit = k;
+        k = x.moveIndex32(k, 1);
+    }
+    if (lastDigit < 0)
+        return -1;
+    int32_t last = lastDigit;
+    bool ending = false;
+    while (k < n && lineBreakClass(x.char32At(k)) == U_LB_CLOSE_PUNCTUATION) {
+        last = k;
+        ending = true;
+        k = x.moveIndex32(k, 1);
+    }
+    if (k < n) {
+        const UChar32 c = x.char32At(k);
+        if (lineBreakClass(c) == U_LB_POSTFIX_NUMERIC) {
+            last = k;
+            ending = true;
+        } else if (isCurrency(c)) {
+            int32_t m = x.moveIndex32(k, 1);
+            while (m < n && lineBreakClass(x.char32At(m)) == U_LB_OPEN_PUNCTUATION)
+                m = x.moveIndex32(m, 1);
+            if (m >= n || lineBreakClass(x.char32At(m)) != U_LB_NUMERIC) {
+                last = k;
+                ending = true;
+            }
+        }
+    }
+    return (prefix || ending) ? last : -1;
+}
+
+// The outermost start edge directly before the area: where a break before it would fall.
+AreaCursor outerStartEdge(Area* area)
+{
+    AreaCursor c(area, Position::BeforeEdge, AreaCursor::Mode::Inline);
+    for (AreaCursor p = AreaCursor(c).previous(); p.getPosition() == Position::BeforeEdge; p.previous())
+        c = p;
+    return c;
+}
+
+// The start edge of whatever follows the area in the line; empty when nothing does.
+AreaCursor boundaryAfter(Area* area)
+{
+    AreaCursor c(area, Position::AfterEdge, AreaCursor::Mode::Inline);
+    while (c.getPosition() == Position::AfterEdge)
+        c.next();
+    return c.getPosition() == Position::BeforeEdge ? c : AreaCursor();
+}
+
+int32_t keepTogetherWithinLine(const Area* area)
+{
+    return parseKeepValue(area->getTrait(FPName(KN_keep_together))).withinLine;
+}
+
+bool equalsInAllMembers(const DRLengthRange& a, const DRLengthRange& b)
+{
+    auto same = [](KvLength x, KvLength y) {
+        return (x.isNaN() && y.isNaN()) || std::fabs(float(x) - float(y)) <= 1e-5f;
+    };
+    return same(a.getMinimum(), b.getMinimum()) && same(a.getOptimum(), b.getOptimum()) &&
+           same(a.getMaximum(), b.getMaximum()) && same(a.getLength(), b.getLength());
+}
+
+void addEach(DRLengthRange& r, float amount)
+{
+    r += DRLengthRange(KvLength(amount));
+}
+
+// The language the search uses: the text's, English when it has none.
+DroCommon::DRLang searchLanguage(const Area* text)
+{
+    DroCommon::DRLang language = text->getLang();
+    if (language.isEmpty())
+        language = DroCommon::DRLang(KvLang("en"));
+    return language;
+}
+
+// Whether the word in [start, end) of the text can be hyphenated: the hyphenator the
+// settings hand out answers.
+bool canHyphenateWord(const LineArea* line, const TextArea* text, int32_t start, int32_t end)
+{
+    DRSettings* settings = line ? line->getSettings() : nullptr;
+    DRHyphenation* hyphenator = settings ? settings->getHyphenator() : nullptr;
+    if (!hyphenator || !text)
+        return false;
+    const UnicodeString t = text->getText();
+    int32_t from = std::max(0, start);
+    while (from < end && from < t.length() && isBreakSpace(t[from]))
+        ++from;
+    if (from >= end)
+        return false;
+    return hyphenator->hasDictionary(searchLanguage(text)) &&
+           hyphenator->hyphenateWord(UnicodeString(t, from, end - from), searchLanguage(text), end - from, 1, 1,
+                                     nullptr, nullptr, nullptr, nullptr);
+}
+
+// Nothing but edges comes before the place in its line.
+bool isFirstContent(const AreaCursor& at)
+{
+    return AreaCursor(at).previousContent().isAreaCursorDone();
+}
+
+// Keeps the cached iterator from pointing at a text that goes away.
+struct IteratorText {
+    icu::BreakIterator* iterator;
+    ~IteratorText()
+    {
+        if (iterator)
+            iterator->setText(UnicodeString());
+    }
+};
+
+} // namespace
+
+int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& first, UnicodeString& rest, uint32_t flags)
+{
+    first.remove();
+    rest.remove();
+    setBreakFlags(false, false);
+    if (!text)
+        return 0;
+    FContext* context = getFContext();
+    DRSettings* settings = getSettings();
+    const bool noEmergencySplit = context && context->lines.noEmergencySplit;
+    const DroCommon::DRLang language = searchLanguage(text);
+    const KvScript script = text->getScript();
+    bool cjk = script.isCJK();
+    bool hyphenate = text->getTrait(FPName(KN_hyphenate)).isTrue();
+    if (text->getSoftHyphenTreatment(true) == KN_preserve || cjk)
+        hyphenate = false;
+    const UnicodeString t = text->getText();
+    FObject* fo = text->getGeneratedBy();
+    bool suppressSpaces = false;
+    if ((flags & 2) && fo) {
+        const KvNameEnum treatment = fo->getWhiteSpaceHandling().whiteSpaceTreatment;
+        suppressSpaces = treatment == KN_ignore_if_before_linefeed || treatment == KN_ignore_if_surrounding_linefeed;
+    }
+    const AreaCursor at(text, Position::TextContent, AreaCursor::Mode::Inline);
+
+    // The prefix: texts directly before, enough for a pair past white space.
+    UnicodeString prefix;
+    const TextArea* previousText = nullptr;
+    {
+        AreaCursor back(at);
+        for (back.previousContent(); back.getPosition() == Position::TextContent; back.previousContent()) {
+            const UnicodeString s = back.getArea()->getText();
+            prefix.insert(0, s);
+            if (!previousText)
+                previousText = kvCast<TextArea>(back.getArea());
+            if (!KvChar::isEmptyOrWhitespace(s) && prefix.length() > 1)
+                break;
+        }
+    }
+    // The usable end and the suffix.
+    int32_t usableEnd = t.length();
+    UnicodeString suffix;
+    std::vector<TextArea*> following;
+    if (suppressSpaces && usableEnd > 0 && isBreakSpace(t[usableEnd - 1])) {
+        while (usableEnd > 0 && isBreakSpace(t[usableEnd - 1]))
+            --usableEnd;
+    } else {
+        AreaCursor forth(at);
+        for (forth.nextContent(); forth.getPosition() == Position::TextContent; forth.nextContent()) {
+            TextArea* next = kvCast<TextArea>(forth.getArea());
+            if (!next)
+                break;
+            if (!following.empty() && getKeepStrength(outerStartEdge(next), context) < kKeepUnbreakablePair)
+                break;
+            following.push_back(next);
+            suffix += next->getText();
+        }
+    }
+    if (prefix.length() == 1 && prefix[0] == 0xFFFC && !t.isEmpty()) {
+        switch (lineBreakClass(t.char32At(0))) {
+        case U_LB_CLOSE_PUNCTUATION:
+        case U_LB_EXCLAMATION:
+        case U_LB_HYPHEN:
+        case U_LB_NONSTARTER:
+        case U_LB_QUOTATION:
+        case U_LB_CLOSE_PARENTHESIS:
+            prefix = UnicodeString(script.getA());
+            break;
+        default:
+            break;
+        }
+    }
+    const KvScript previousScript = previousText && !prefix.isEmpty() ? previousText->getScript() : KvScript();
+    const KvScript nextScript = !following.empty() ? following.front()->getScript() : KvScript();
+    if ((previousText && previousScript.isCJK()) || (!following.empty() && nextScript.isCJK()))
+        cjk = true;
+
+    const UnicodeString x = UnicodeString(prefix).append(t).append(suffix);
+    UnicodeString w;
+    if (!cjk) {
+        w = mapQuotationMarks(x, language);
+    } else {
+        const bool replace = text->getLineBreak() != KN_strict;
+        w = prepareJapaneseBreakText(prefix, replace).append(prepareJapaneseBreakText(t, replace)).append(suffix);
+    }
+    if (w.length() != x.length())
+        w = x;
+
+    const KvName wordBreak = text->getTrait(FPName(KN_word_break)).getNameValue();
+    const bool keepAll = wordBreak == KN_keep_all;
+    const bool breakAll = wordBreak == KN_break_all && isLatinGroup(script);
+    if (keepAll)
+        hyphenate = false;
+    float hyphenationLimit = std::numeric_limits<float>::quiet_NaN();
+    if (hyphenate && fo) {
+        const float zone = fo->getHyphenationLength();
+        if (!std::isnan(zone))
+            hyphenationLimit = width - zone;
+    }
+    const bool useCharIterator = breakAll || ((flags & 4) && !noEmergencySplit);
+    icu::BreakIterator* iterator = nullptr;
+    if (settings)
+        iterator = useCharIterator ? settings->getCharBreakIterator(language) : settings->getBreakIterator(script);
+    IteratorText guard{iterator};
+    if (iterator)
+        iterator->setText(w);
+
+    const int32_t tStart = prefix.length();
+    const int32_t tEnd = tStart + t.length();
+    const int32_t usableEndX = tStart + usableEnd;
+    int32_t cur = 0;
+    if (useCharIterator ||
+        (previousText && settings && settings->getBreakIterator(previousScript) != settings->getBreakIterator(script)))
+        cur = tStart;
+    int32_t rangeEnd = x.length();
+    if (!following.empty() && settings && settings->getBreakIterator(nextScript) != settings->getBreakIterator(script))
+        rangeEnd = tEnd;
+
+    DRLengthRange origin;
+    at.getPositionInReferenceArea(origin);
+    const UnicodeString hyphenText = getHyphenationCharacterText(text);
+    const float hyphenWidth = hyphenText.isEmpty() ? 0.0f : float(text->getStringWidth(hyphenText).getOptimum());
+    const bool byMinimum = (flags & 16) != 0;
+    auto compared = [byMinimum](const DRLengthRange& r) { return float(byMinimum ? r.getMinimum() : r.getOptimum()); };
+    // The width of the line up to position pos of x (inside the text or its suffix).
+    auto widthUpTo = [&](int32_t pos) {
+        DRLengthRange r = origin;
+        if (pos <= tEnd) {
+            r += text->calcTextWidthRange(0, pos - tStart, nullptr);
+        } else {
+            r += text->calcTextWidthRange(0, -1, nullptr);
+            int32_t start = tEnd;
+            for (TextArea* next : following) {
+                const int32_t length = next->getText().length();
+                if (pos <= start + length) {
+                    r += next->calcTextWidthRange(0, pos - start, nullptr);
+                    break;
+                }
+                r += next->calcTextWidthRange(0, -1, nullptr);
+                start += length;
+            }
+        }
+        r.normalize();
+        return r;
+    };
+
+    std::vector<int32_t> breaks; // earlier recorded breaks, oldest first
+    int32_t lastBreak = -1;
+    DRLengthRange lastBreakWidth = origin;
+    int32_t segmentStart = cur;
+    int32_t spacesOnlyBreak = -1;
+    bool nonFit = false;
+    int32_t failPosition = -1;
+    DRLengthRange failWidth;
+    int32_t pairs = 0;
+    while (cur < x.length()) {
+        const int32_t cand = x.moveIndex32(cur, 1);
+        if (cand > rangeEnd)
+            break;
+        if (++pairs % 1000 == 0 && lastBreak < 0 && cand > tStart &&
+            float(widthUpTo(std::min(cand, tEnd)).getOptimum()) > 1.5f * width)
+            break;
+        const UChar32 a = x.char32At(cur);
+        const bool atEnd = cand >= x.length();
+        const UChar32 b = atEnd ? 0 : x.char32At(cand);
+        if (!useCharIterator) {
+            const int32_t last = numericExpressionEnd(x, cur);
+            if (last > cur) {
+                cur = last;
+                continue;
+            }
+        }
+        bool allowed;
+        if (atEnd) {
+            allowed = true;
+        } else if (keepAll && isLetterMarkOrDigit(a) && isLetterMarkOrDigit(b)) {
+            allowed = false;
+        } else if (KvChar::isInseparableChar(a, b)) {
+            allowed = false;
+        } else {
+            const int32_t rule = getJapaneseBreakRule(a, b, w.char32At(cur), w.char32At(cand), context);
+            if (rule == kBreakUndecided)
+                allowed = iterator ? iterator->isBoundary(cand) != 0 : (isBreakSpace(a) || useCharIterator);
+            else
+                allowed = rule == kBreakAllowed;
+        }
+        if (allowed && breakAll && isBreakSpace(b))
+            allowed = false;
+        if (!allowed) {
+            cur = cand;
+            continue;
+        }
+        if (cand <= tStart) {
+            segmentStart = cand;
+            cur = cand;
+            continue;
+        }
+        if (!std::isnan(hyphenationLimit) && float(origin.getOptimum()) >= hyphenationLimit)
+            hyphenate = false;
+        if (isJoiner(a) || (!atEnd && isJoiner(b))) {
+            cur = cand;
+            continue;
+        }
+        const bool hyphenPoint = a == kSoftHyphen || (hyphenate && a == 0x200C);
+        int32_t position = cand;
+        if (suppressSpaces && isBreakSpace(a)) {
+            while (position > segmentStart && position > tStart && isBreakSpace(x[position - 1]))
+                --position;
+            if (position <= segmentStart) {
+                spacesOnlyBreak = cand;
+                segmentStart = cand;
+                cur = cand;
+                continue;
+            }
+        }
+        DRLengthRange wr = widthUpTo(position);
+        if (hyphenPoint)
+            addEach(wr, hyphenWidth);
+        bool fits = compared(wr) <= width;
+        if (position > usableEndX || (cand >= rangeEnd && (flags & 512)))
+            fits = false;
+        if (!fits) {
+            nonFit = true;
+            failPosition = position;
+            failWidth = wr;
+            break;
+        }
+        if (!equalsInAllMembers(wr, origin) || (flags & 512)) {
+            if (lastBreak >= 0)
+                breaks.push_back(lastBreak);
+            lastBreak = position;
+            lastBreakWidth = wr;
+        }
+        segmentStart = cand;
+        cur = cand;
+    }
+
+    int32_t chosen = lastBreak;
+    bool hanging = false;
+    bool squeezed = false;
+    const bool closingEnd = (flags & 1) != 0;
+    if (nonFit) {
+        bool blocked = false;
+        if (failPosition >= usableEndX && !closingEnd) {
+            const AreaCursor after = boundaryAfter(text);
+            if (!after.isAreaCursorDone()) {
+                const int32_t k = getKeepStrength(after, context);
+                blocked = k >= kKeepUnbreakablePair || (keepAll && failPosition > usableEndX) ||
+                          k > keepTogetherWithinLine(text);
+            }
+        }
+        if (blocked && lastBreak == usableEndX)
+            chosen = breaks.empty() ? -1 : breaks.back();
+        if (!closingEnd && (failPosition <= tEnd || (flags & 8)) && float(failWidth.getMinimum()) <= width &&
+            !breakAll && lastBreak >= 0) {
+            const float slack = width - float((flags & (16 | 64)) ? lastBreakWidth.getMinimum() : lastBreakWidth.getOptimum());
+            if (float(failWidth.getOptimum()) - width <= slack + 0.001f &&
+                !canHyphenateWord(this, text, std::max(0, lastBreak - tStart), std::max(0, failPosition - tStart))) {
+                chosen = failPosition;
+                squeezed = true;
+            }
+        }
+        if (!squeezed && chosen >= 0 && chosen > tStart && chosen < tEnd &&
+            canHyphenateWord(this, text, chosen - tStart, std::min(failPosition, tEnd) - tStart))
+            chosen = breaks.empty() ? -1 : breaks.back();
+        if ((flags & 4) && (chosen < 0 || chosen <= tStart)) {
+            if (noEmergencySplit) {
+                if (spacesOnlyBreak < 0 || cjk)
+                    chosen = failPosition;
+            } else if (useCharIterator && isFirstContent(at)) {
+                chosen = failPosition;
+                hanging = true;
+            }
+        }
+    }
+
+    setBreakFlags(hanging && !useCharIterator, squeezed);
+    int32_t p = chosen < 0 ? -1 : chosen - tStart;
+    if (p >= t.length()) {
+        if (isEndHanging())
+            return -3;
+        if (flags & 8)
+            return -2;
+        if (noEmergencySplit && p == t.length())
+            return -2;
+        p = -1;
+        for (auto it = breaks.rbegin(); it != breaks.rend(); ++it) {
+            if (*it > tStart && *it < tEnd) {
+                p = *it - tStart;
+                break;
+            }
+        }
+    }
+    if (p > 0) {
+        first = UnicodeString(t, 0, p);
+        int32_t q = p;
+        if (suppressSpaces)
+            while (q < t.length() && isBreakSpace(t[q]))
+                ++q;
+        rest = UnicodeString(t, q);
+        if (rest.isEmpty())
+            return (usableEnd == 0 || q > p) ? -2 : -1;
+        return q > p ? 2 : 1;
+    }
+    if (p < 0 && spacesOnlyBreak > tStart && spacesOnlyBreak <= tEnd) {
+        // Nothing but spaces before the break: they go with the break.
+        rest = UnicodeString(t, spacesOnlyBreak - tStart);
+        return rest.isEmpty() ? -2 : 2;
+    }
+    if (p < 0 && !nonFit)
+        return -1;
+    if (p < 0 && failPosition > tEnd)
+        return -5;
+    // No break inside the text, and it does not fit.
+    if (breakAll)
+        return -4;
+    if (isFirstContent(at))
+        return 0;
+    if (keepAll)
+        return float(failWidth.getMinimum()) > width ? -4 : 0;
+    return getKeepStrength(outerStartEdge(text), context) < kKeepUnbreakablePair ? -4 : 0;
+}
+
+bool LineArea::hasNoWeakerBreakBefore(int32_t keep, const AreaCursor& cursor) const
+{
+    if (keep == kKeepAuto)
+        return true;
+    if (keep >= kKeepUnbreakablePair)
+        return false;
+    FContext* context = getFContext();
+    DRSettings* settings = getSettings();
+    AreaCursor c(cursor);
+    for (c.previous(); !c.isAreaCursorDone(); c.previous()) {
+        if (c.getPosition() == Position::BeforeEdge) {
+            if (getKeepStrength(c, context) < keep)
+                return false;
+            continue;
+        }
+        if (c.getPosition() != Position::TextContent)
+            continue;
+        const TextArea* text = kvCast<TextArea>(c.getArea());
+        if (!text || text->isUnbreakable() || keepTogetherWithinLine(text) >= keep)
+            continue;
+        const UnicodeString t = text->getText();
+        if (t.length() < 2 || !settings)
+            continue;
+        const KvScript script = text->getScript();
+        const UnicodeString prepared = script.isCJK() ? prepareJapaneseBreakText(t, text->getLineBreak() != KN_strict)
+                                                      : mapQuotationMarks(t, searchLanguage(text));
+        icu::BreakIterator* iterator = settings->getBreakIterator(script);
+        if (!iterator)
+            continue;
+        IteratorText guard{iterator};
+        iterator->setText(prepared.length() == t.length() ? prepared : t);
+        iterator->first();
+        for (int32_t b = iterator->next(); b != icu::BreakIterator::DONE && b < t.length(); b = iterator->next()) {
+            const UChar32 before = t.char32At(t.moveIndex32(b, -1));
+            const UChar32 after = t.char32At(b);
+            if (context) {
+                const int32_t user = checkUserBreakCharacters(before, after, *context);
+                if (user == kNoBreak)
+                    continue;
+                if (user == kBreakAllowed)
+                    return false;
+            }
+            if (lineBreakClass(after) == U_LB_WORD_JOINER && lineBreakClass(before) != U_LB_ZWSPACE)
+                continue;
+            if (before == 0x200D || before == 0x2060 || after == 0x200D || after == 0x2060)
+                continue;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace DroEngine
