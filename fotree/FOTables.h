@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "common/KvLock.h"
+#include "types/DRSide.h"
 #include "fotree/FObject.h"
 #include "tables/TableCellBorders.h"
 
 namespace DroEngine {
 
 class Area;
+class TableCellArea;
 class FOTableCell;
 class FOTableColumn;
 class FOTableRow;
@@ -34,6 +36,14 @@ struct TableColumnInfo {
     static TableColumnInfo fixed(float w) noexcept { return TableColumnInfo{w, w, w, w, 0.0f}; }
     // The length is known and the four widths agree within the float epsilon.
     bool isFixed() const noexcept;
+};
+
+// One side's border as collapsed-border resolution compares it.
+struct BorderSnapshot {
+    KvName style{KN_none};
+    KvColor color{};
+    KvLength width{};
+    int32_t precedence = -1;
 };
 
 class FOTable : public FObject {
@@ -119,6 +129,10 @@ public:
     // The last step of the table's start: every record gets its final width and the table
     // area (whose inline-progression range is the available width) the table's width.
     void setFinalColumnWidths(Area* tableArea);
+
+    // ---- Collapsed borders (tables/CollapsedBorders.cpp) ---------------------------------
+    // In the collapsing models inset and outset are drawn as groove and ridge.
+    void mapCollapsedInsetOutset(Area* area);
 
     // ---- State ------------------------------------------------------------------------------
     bool isFixedLayout() const noexcept { return m_fixedLayout; }
@@ -314,6 +328,24 @@ public:
     // Called by the property computation: the record from the cell's border and padding
     // properties of the four relative sides.
     void takeBordersFromProperties();
+
+    // ---- Collapsed borders (tables/CollapsedBorders.cpp) ---------------------------------
+    // A side's border: from the record for a cell, else from the FO's computed properties.
+    static BorderSnapshot readBorder(FObject* fo, DroCommon::DRSide side);
+    // 1 when a's border on sa wins, -1 when b's on sb does, 0 on a tie, -2 when both are
+    // discarded (a missing FO counts as discarded; the tests read the width's conditionality).
+    static int32_t compareBorders(FObject* a, DroCommon::DRSide sa, FObject* b, DroCommon::DRSide sb, bool precedence,
+                                  bool testA, bool testB);
+    // The first cell beside the cell on the side (after previous when given); row 0 derives
+    // the row from the cell, firstBodyRow 0 means the fragment starts with the table.
+    static FOTableCell* getNeighbourCell(FOTableCell* cell, DroCommon::DRSide side, FOTableCell* previous, int32_t row,
+                                         int32_t firstBodyRow);
+    static bool hasOpenNeighbourSlot(FOTableCell* cell, DroCommon::DRSide side, int32_t row, int32_t firstBodyRow);
+    static bool isPartialNeighbour(FOTableCell* cell, DroCommon::DRSide side, FOTableCell* n, int32_t firstBodyRow);
+    static bool neighboursDiffer(FOTableCell* cell, DroCommon::DRSide side, int32_t row, int32_t firstBodyRow);
+    static bool isAtTableEdge(FOTableCell* cell, DroCommon::DRSide side);
+    static bool isAtRowGroupEdge(FOTableCell* cell, DroCommon::DRSide side);
+    static void copyBorderToCellArea(FObject* fo, DroCommon::DRSide side, TableCellArea* area, int32_t index);
 
     // Automatic layout's measurements.
     float getMinContentWidth() const noexcept { return m_minContentWidth; }
