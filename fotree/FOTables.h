@@ -17,6 +17,7 @@
 namespace DroEngine {
 
 class Area;
+class DRLengthRange;
 class TableCellArea;
 class FOTableCell;
 class FOTableColumn;
@@ -130,6 +131,18 @@ public:
     // area (whose inline-progression range is the available width) the table's width.
     void setFinalColumnWidths(Area* tableArea);
 
+    // ---- Automatic layout (tables/AutoLayout.cpp) ----------------------------------------
+    // Measures the cells of the rows placed, up to the limit.
+    void measureCellsForAutoLayout();
+    // The cell's minimum and maximum content width and its weight.
+    void measureCellForAutoLayout(FOTableCell* cell);
+    // The cells' measurements gathered into the column records.
+    void computeAutoColumnWidths();
+    // Shares the width the table area's viewport offers; every record is fixed afterwards.
+    void finishColumnWidths(Area* tableArea);
+    // Border and padding a cell adds to its content's width.
+    float getCellInlineEdge(FOTableCell* cell);
+
     // ---- Collapsed borders (tables/CollapsedBorders.cpp) ---------------------------------
     // In the collapsing models inset and outset are drawn as groove and ridge.
     void mapCollapsedInsetOutset(Area* area);
@@ -160,6 +173,12 @@ private:
     struct GridPass;
     // The table's inline-progression-dimension leaves the width to the content.
     bool isAutoInlineDimension();
+    struct TrialResult {
+        float tallest = 0.0f; // the largest content amount seen
+        float width = 0.0f;   // the content's natural width, raised to the cell's own width
+    };
+    // Formats the cell's content into a trial area of the width, then removes it.
+    TrialResult formatCellOnTrial(FOTableCell* cell, float trialWidth, const DRLengthRange& range);
     // The grid state of a formatting that starts again.
     void resetGrid();
     // The rows of a row group; false when the pass stops.
