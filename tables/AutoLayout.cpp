@@ -348,7 +348,8 @@ void FOTable::finishColumnWidths(Area* tableArea)
     const bool swapped = tableArea->isBpIpSwapped();
     DRLengthRange reference = viewport ? (swapped ? viewport->getBPDimRange() : viewport->getIPDimRange())
                                        : DRLengthRange(KvLength::autoLength());
-    const bool autoWidth = reference.getLength().isNaN();
+    // The viewport of a table without a width offers the whole available width.
+    const bool autoWidth = reference.getLength().isNaN() || isAutoInlineDimension();
     if (autoWidth)
         reference = DRLengthRange(tableArea->getIPDimRange().getLength());
     const float available = lengthOf(reference.getOptimum());

@@ -121,8 +121,13 @@ void FOTable::startFormatting()
 
     setUpColumns();
     buildCellGrid(nullptr);
-    // Automatic layout measures the cells first; until it does, open columns share the
-    // width that fixed columns leave.
+    if (tableArea && !m_fixedLayout) {
+        measureCellsForAutoLayout();
+        if (m_proportionalTotal == 0.0f) {
+            computeAutoColumnWidths();
+            finishColumnWidths(tableArea);
+        }
+    }
     if (tableArea)
         setFinalColumnWidths(tableArea);
 }
