@@ -262,9 +262,26 @@ void writeFontAttributes(Area* area)
         area->setTraitAttribute(FPName(KN_font_stretch), KvValue(static_cast<double>(stretch), KU_NUMBER));
 }
 
+// The footnote flags and the run-on offset, as the engine's own traits.
+void writeFootnoteAttributes(FootnoteArea* note)
+{
+    if (note->isDeferred())
+        note->setAttribute(KvName(KN_footnote_deferred), KvValue(KvName(KN_true)));
+    if (note->isRepeatedCopy())
+        note->setAttribute(KvName(KN_footnote_repeated), KvValue(KvName(KN_true)));
+    if (note->isSuppressed())
+        note->setAttribute(KvName(KN_footnote_suppressed), KvValue(KvName(KN_true)));
+    else
+        note->removeAttributeNS(KvName(), KvName(KN_footnote_suppressed));
+    if (const float offset = note->getInlineStartOffset(); offset != 0.0f && !std::isnan(offset))
+        note->setAttribute(KvName(KN_run_on_offset), KvValue(KvLength(offset)));
+}
+
 void writeKindAttributes(Area* area)
 {
     const KvNameEnum kind = area->getAreaName();
+    if (auto* note = kvCast<FootnoteArea>(area))
+        writeFootnoteAttributes(note);
     if (area->isLineArea()) {
         area->setTraitAttribute(FPName(KN_baseline_after), KvValue(area->getBaselineAfter()));
         const KvName align = area->getResolvedTextAlign();

@@ -220,8 +220,8 @@ void FOFootnoteBody::startFormatting()
     KvName alignment = footnote ? FOFootnote::getAlignOption(footnote) : KvName(KN_auto);
 
     if (isSideNotePlacement(placement)) {
-        const Area* main = kvCast<Area>(flow->getAncestorByName(KvName(KN_MainReferenceArea)));
-        if (alignment == KN_auto && main && main->getColumnCount() != 1)
+        // The flow answers the column count of the main area's row.
+        if (alignment == KN_auto && flow->getColumnCount() > 1)
             alignment = KvName(KN_before);
         placeSideNote(placement, alignment);
         return;

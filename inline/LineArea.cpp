@@ -10,6 +10,7 @@
 #include "block/SpaceResolution.h"
 #include "font/DRFont.h"
 #include "formatter/FContext.h"
+#include "fotree/FOInlines.h"
 #include "fotree/FObject.h"
 #include "fotree/WhiteSpaceHandling.h"
 
@@ -63,8 +64,7 @@ void applyInlineFootnoteStart(LineArea* line)
     if (!block || block->getPreviousSiblingArea())
         return;
     const FootnoteArea* note = kvCast<FootnoteArea>(block->getParentArea());
-    const FObject* fo = note ? note->getGeneratedBy() : nullptr;
-    if (!fo || readFOProperty(fo, FPName(KN_footnote_stacking), note).getNameValue() != KN_inline)
+    if (!note || getFootnoteStackOption(note) != KN_inline)
         return;
     const float start = note->getInlineStartOffset();
     if (start == 0.0f || std::isnan(start))

@@ -126,9 +126,10 @@ void FootnoteArea::begin()
     const KvName align = line->getResolvedTextAlign();
     if (align == KN_end || align == KN_center || align == KN_justify)
         return;
-    const DRSpace halfLeading = line->getHalfLeading();
-    const float extent = float(line->getBPDimRange().getLength()) +
-                         (halfLeading.isSuppressed() ? 0.0f : 2.0f * float(halfLeading.getOptimum()));
+    // The line with its half-leadings, as the line stacked them (its spaces hold them).
+    const float lineExtent = float(line->getBPDimRange().getLength());
+    const float extent = (std::isnan(lineExtent) ? 0.0f : lineExtent) + float(line->getSpace(DRSide::BEFORE).getOptimum()) +
+                         float(line->getSpace(DRSide::AFTER).getOptimum());
     float start = float(line->getPosition(DRSide::START));
     float offset = float(line->getContentAmount().getLength()) + (std::isnan(start) ? 0.0f : start);
     offset += spaceStartOf(getGeneratedBy());
