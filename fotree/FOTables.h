@@ -18,6 +18,7 @@ namespace DroEngine {
 
 class Area;
 class DRLengthRange;
+class TableArea;
 class TableCellArea;
 class FOTableCell;
 class FOTableColumn;
@@ -146,6 +147,9 @@ public:
     // ---- Collapsed borders (tables/CollapsedBorders.cpp) ---------------------------------
     // In the collapsing models inset and outset are drawn as groove and ridge.
     void mapCollapsedInsetOutset(Area* area);
+    // As the table area finishes: its own styles mapped, and no colour on the sides whose
+    // border the cells took over.
+    void finishCollapsedBorders(TableArea* tableArea);
 
     // ---- State ------------------------------------------------------------------------------
     bool isFixedLayout() const noexcept { return m_fixedLayout; }
@@ -365,6 +369,8 @@ public:
     static bool isAtTableEdge(FOTableCell* cell, DroCommon::DRSide side);
     static bool isAtRowGroupEdge(FOTableCell* cell, DroCommon::DRSide side);
     static void copyBorderToCellArea(FObject* fo, DroCommon::DRSide side, TableCellArea* area, int32_t index);
+    // Writes the winning border of each side into the cell area's record (collapsing models).
+    void resolveCollapsedBorders(TableCellArea* area);
 
     // Automatic layout's measurements.
     float getMinContentWidth() const noexcept { return m_minContentWidth; }

@@ -304,4 +304,277 @@ void FOTable::mapCollapsedInsetOutset(Area* area)
     }
 }
 
+
+void FOTable::finishCollapsedBorders(TableArea* tableArea)
+{
+    if (!tableArea || m_separate)
+        return;
+    mapCollapsedInsetOutset(tableArea);
+    // Where the cells along a side took the border over, the table draws none of its own.
+    for (int32_t i = 0; i < TableCellBorders::kSideCount; ++i) {
+        const DRSide side(static_cast<DRSide::Value>(i));
+        const FPName color(kSideNames[i].color);
+        if (tableArea->isBorderOverridden(side) && !tableArea->getTrait(FPName(kSideNames[i].style)).isNull())
+            tableArea->setTrait(color, KvValue(KvColor::getTransparent()));
+    }
+}
+
+// ---- Resolving a cell area ---------------------------------------------------------------------
+
+namespace {
+
+TableRowArea* asRowArea(Area* area)
+{
+    return area ? kvCast<TableRowArea>(area) : nullptr;
+}
+
+bool hasSiblingFO(const FObject* fo, bool following)
+{
+    for (KvNode* n = following ? fo->getNextSibling() : fo->getPreviousSibling(); n;
+         n = following ? n->getNextSibling() : n->getPreviousSibling()) {
+        if (auto* sibling = kvCast<FObject>(n); sibling && !sibling->isChangeBar())
+            return true;
+    }
+    return false;
+}
+
+// The border of one side as it is resolved: the current winner (null once both were
+// discarded) and the discard test that goes with it.
+struct SideResolution {
+    FObject* winner;
+    DRSide side;
+    bool test;
+    bool precedence;
+
+    // Compares the winner with a candidate; the candidate takes over when it wins.
+    int32_t against(FObject* candidate, DRSide candidateSide, bool candidateTest)
+    {
+        if (!candidate)
+            return 1;
+        const int32_t result =
+            FOTableCell::compareBorders(winner, side, candidate, candidateSide, precedence, test, candidateTest);
+        if (result == -1) {
+            winner = candidate;
+            side = candidateSide;
+            test = candidateTest;
+        } else if (result == -2) {
+            winner = nullptr;
+        }
+        return result;
+    }
+};
+
+// What every side of one cell area is resolved in.
+struct CellSetting {
+    FOTableCell* cell;
+    TableCellArea* area;
+    TableRowArea* rowArea;
+    TableArea* tableArea;
+    FOTable* table;
+    FObject* rowFO;
+    FObject* group;
+    FOTableColumn* columnFO;
+    bool precedence;
+    int32_t firstBodyRow;
+
+    SideResolution start(DRSide side, bool test) const { return SideResolution{cell, side, test, precedence}; }
+
+    // No winner leaves the side without a border.
+    void copyWinner(const SideResolution& r, DRSide side) const
+    {
+        if (!r.winner)
+            area->getCellBorders().setWidth(side.getIndex(), KvLength(0.0f));
+        else
+            FOTableCell::copyBorderToCellArea(r.winner, r.side, area, side.getIndex());
+    }
+
+    // The neighbour compared on a side: none beside an open slot, nor one that covers only
+    // part of the side beside others whose borders differ.
+    FOTableCell* sharedNeighbour(DRSide side, int32_t row) const
+    {
+        if (FOTableCell::hasOpenNeighbourSlot(cell, side, row, firstBodyRow))
+            return nullptr;
+        FOTableCell* n = FOTableCell::getNeighbourCell(cell, side, nullptr, row, firstBodyRow);
+        if (!n || (FOTableCell::isPartialNeighbour(cell, side, n, firstBodyRow) &&
+                   FOTableCell::neighboursDiffer(cell, side, row, firstBodyRow)))
+            return nullptr;
+        return n;
+    }
+
+    // The column and the table at an outer before or after edge.
+    void compareTableEdge(SideResolution& r, DRSide side, bool tableTest) const
+    {
+        r.against(columnFO, side, tableTest);
+        if (r.against(table, side, tableTest) != 0)
+            tableArea->setBorderOverridden(side);
+    }
+};
+
+void resolveInlineSides(const CellSetting& s)
+{
+    const int32_t column = s.cell->getTableColumnNumber();
+    const int32_t last = column + std::max(s.cell->getNumberColumnsSpanned(), 1) - 1;
+    for (const DRSide side : {DRSide(DRSide::START), DRSide(DRSide::END)}) {
+        const bool start = side == DRSide::START;
+        SideResolution r = s.start(side, false);
+        r.against(start ? s.columnFO : s.table->findColumn(last, 1), side, false);
+        if (start ? column == 1 : last >= s.table->getColumnCount()) {
+            r.against(s.rowFO, side, false);
+            r.against(s.group, side, false);
+            if (r.against(s.table, side, false) != 0)
+                s.tableArea->setBorderOverridden(side);
+        } else {
+            const DRSide facing = opposite(side);
+            if (FOTableCell* n = s.sharedNeighbour(side, 0))
+                r.against(n, facing, false);
+            r.against(s.table->findColumn(start ? column - 1 : last + 1, 1), facing, false);
+        }
+        if (r.winner != s.cell)
+            s.copyWinner(r, side);
+    }
+}
+
+void resolveBeforeSide(const CellSetting& s)
+{
+    const DRSide before(DRSide::BEFORE), after(DRSide::AFTER);
+    const bool cellContinues = !s.area->isFirst();
+    SideResolution r = s.start(before, cellContinues);
+    r.against(s.rowFO, before, !s.rowArea->isFirst());
+    if (FOTableCell::isAtRowGroupEdge(s.cell, before))
+        r.against(s.group, before, cellContinues);
+
+    const TableRowArea* row = s.rowArea;
+    const TableRowArea* firstRow = asRowArea(s.tableArea->getFirstRowArea());
+    const bool firstBodyAfterFooter = row == s.tableArea->getFirstBodyRowArea() && !s.tableArea->isFooterLast() &&
+                                      firstRow && firstRow->isFooterRow();
+    const bool tableEdge = s.table->isFirstVisualRow(s.cell->getTableRowNumber()) ||
+                           (row->isBodyRow() && (row == firstRow || firstBodyAfterFooter)) ||
+                           (s.table->hasRetrievedTableMarkers() && row->isHeaderRow() && !row->getPreviousSiblingArea());
+    if (tableEdge) {
+        s.compareTableEdge(r, before, !s.tableArea->isFirst());
+    } else if (TableRowArea* previous = row->getPreviousRowInDisplayOrder()) {
+        const bool crossing = previous->getRowGroupType() != row->getRowGroupType() &&
+                              (previous->isBodyRow() || row->isBodyRow());
+        if (crossing || (!cellContinues && row->isHeaderRow())) {
+            const int32_t above = previous->getTableRowNumber();
+            const bool fromBody = crossing && previous->isBodyRow();
+            if (FOTableCell* n = s.sharedNeighbour(before, above); n && n->getTableRowNumber() <= above) {
+                const TableCellArea* nArea = s.tableArea->getCellArea(above, s.cell->getTableColumnNumber());
+                r.against(n, after, fromBody && nArea && !nArea->isLast());
+            }
+            FObject* previousRowFO = kvCast<FOTableRow>(previous->getGeneratedBy()) ? previous->getGeneratedBy() : nullptr;
+            r.against(previousRowFO, after, fromBody && !previous->isLast());
+            FObject* previousGroup = previous->getRowGroupFO();
+            if (previousGroup && previousGroup != s.group &&
+                (crossing || FOTableCell::isAtRowGroupEdge(s.cell, before)))
+                r.against(previousGroup, after,
+                          fromBody && (!previous->isLast() || (previousRowFO && hasSiblingFO(previousRowFO, true))));
+        }
+    }
+    if (r.winner != s.cell)
+        s.copyWinner(r, before);
+}
+
+void resolveAfterSide(const CellSetting& s)
+{
+    const DRSide before(DRSide::BEFORE), after(DRSide::AFTER);
+    FOTableCell* cell = s.cell;
+    const int32_t rows = std::max(cell->getNumberRowsSpanned(), 1);
+    const int32_t lastRow = cell->getTableRowNumber() + rows - 1;
+    FObject* lastRowFO = rows == 1 ? s.rowFO : s.table->findRowByNumber(lastRow);
+    const TableRowArea* lastRowArea = rows == 1 ? s.rowArea : asRowArea(s.tableArea->getRowArea(lastRow));
+    const bool cellGoesOn = !s.area->isLast();
+    SideResolution r = s.start(after, cellGoesOn);
+    r.against(lastRowFO, after, lastRowArea && !lastRowArea->isLast());
+    if (FOTableCell::isAtRowGroupEdge(cell, after))
+        r.against(s.group, after, cellGoesOn);
+
+    const bool tableGoesOn = !s.tableArea->isLast();
+    const bool tableEdge = s.table->isLastVisualRow(lastRow) ||
+                           (s.table->hasRetrievedTableMarkers() && s.rowArea->isFooterRow() &&
+                            !s.rowArea->getNextSiblingArea() && s.group && s.group->hasNodeFlag(FOFlag::formatted));
+    bool ended = false;
+    if (tableEdge) {
+        s.compareTableEdge(r, after, tableGoesOn);
+        ended = true;
+    }
+    int32_t below = s.table->stepRow(cell->getTableRowNumber(), rows);
+    bool crossing = false;
+    const TableRowArea* starting = s.rowArea;
+    if (!ended && tableGoesOn) {
+        const TableRowArea* outside = nullptr;
+        const TableRowArea* next = s.rowArea->getNextRowInDisplayOrder();
+        for (int32_t guard = 0; next && guard <= kMaxTableRowsSpanned; ++guard) {
+            if (next->getTableRowNumber() < cell->getTableRowNumber() || next->getTableRowNumber() > lastRow) {
+                outside = next;
+                break;
+            }
+            next = next->getNextRowInDisplayOrder();
+        }
+        if (outside && outside->getRowGroupType() != s.rowArea->getRowGroupType()) {
+            crossing = true;
+            below = outside->getTableRowNumber();
+            starting = outside;
+        }
+        const TableRowArea* lastArea = asRowArea(s.tableArea->getLastRowArea());
+        if (!outside && ((lastArea && lastArea->getTableRowNumber() == lastRow) || cellGoesOn)) {
+            // The side meets the table's edge at the break.
+            s.compareTableEdge(r, after, tableGoesOn);
+            ended = true;
+        }
+    }
+    if (!ended && cellGoesOn && !crossing)
+        ended = true;
+    if (!ended && below > 0) {
+        const bool fromBody = crossing && starting->isBodyRow();
+        if (FOTableCell* n = s.sharedNeighbour(after, below)) {
+            const TableCellArea* nArea = s.tableArea->getCellArea(below, cell->getTableColumnNumber());
+            r.against(n, before, fromBody && nArea && !nArea->isFirst());
+        }
+        FObject* nextRowFO = nullptr;
+        if (lastRowFO && below == lastRowFO->getTableRowNumber() + 1) {
+            KvNode* n = lastRowFO->getNextSibling();
+            while (n && (!kvCast<FObject>(n) || kvCast<FObject>(n)->isChangeBar()))
+                n = n->getNextSibling();
+            nextRowFO = n && kvCast<FOTableRow>(n) ? kvCast<FObject>(n) : nullptr;
+        }
+        if (!nextRowFO)
+            nextRowFO = s.table->findRowByNumber(below);
+        r.against(nextRowFO, before, fromBody && !starting->isFirst());
+        FObject* nextGroup = nextRowFO ? nextRowFO->getParentFO() : s.table->getRowGroupOfRow(below);
+        if (nextGroup && nextGroup != s.group && (crossing || FOTableCell::isAtRowGroupEdge(cell, after)))
+            r.against(nextGroup, before,
+                      fromBody && (!starting->isFirst() || (nextRowFO && hasSiblingFO(nextRowFO, false))));
+    }
+    // A cell area that goes on gets its own after border back.
+    if (r.winner != cell || cellGoesOn)
+        s.copyWinner(r, after);
+}
+
+} // namespace
+
+void FOTableCell::resolveCollapsedBorders(TableCellArea* area)
+{
+    TableArea* tableArea = area ? area->getTableArea() : nullptr;
+    FOTable* table = tableArea ? tableArea->getFOTable() : nullptr;
+    TableRowArea* rowArea = area ? asRowArea(area->getParentArea()) : nullptr;
+    if (!table || table->isSeparate() || !rowArea)
+        return;
+    FObject* rowFO = kvCast<FOTableRow>(rowArea->getGeneratedBy()) ? rowArea->getGeneratedBy() : nullptr;
+    FObject* group = rowFO ? rowFO->getParentFO() : rowArea->getGeneratedBy();
+    const int32_t span = std::max(m_columnsSpanned, 1);
+    FOTableColumn* columnFO = table->findColumn(m_columnNumber, span);
+    if (!columnFO)
+        columnFO = table->findColumn(m_columnNumber, 1);
+    const bool precedence =
+        table->getPropertyValue(FPName(KN_border_collapse)).isName(KvName(KN_collapse_with_precedence));
+    const TableRowArea* firstBodyArea = asRowArea(tableArea->getFirstBodyRowArea());
+    const CellSetting setting{this,  area,     rowArea,    tableArea, table, rowFO,
+                              group, columnFO, precedence, firstBodyArea ? firstBodyArea->getTableRowNumber() : 0};
+    resolveInlineSides(setting);
+    resolveBeforeSide(setting);
+    resolveAfterSide(setting);
+    table->mapCollapsedInsetOutset(area);
+}
+
 } // namespace DroEngine

@@ -125,9 +125,8 @@ void FOTableCell::startFormatting()
     cell->setFlag2(Area::kFlag2VisibilityComputed, true);
     cell->setIPDimRange(DRLengthRange(KvLength(width)));
     ctx->beginArea(cell);
+    resolveCollapsedBorders(cell);
     cell->writeBordersAsTraits();
-    // Collapsed borders are resolved by the table's border code; until then a cell keeps its
-    // own record.
     const float start = cell->getBorderPlusPadding(DRSide::START);
     const float end = cell->getBorderPlusPadding(DRSide::END);
     cell->setPosition(DRSide::BEFORE, cell->getBorderPlusPadding(DRSide::BEFORE));

@@ -408,6 +408,8 @@ void TableArea::finish()
         // A fragment left with an incomplete row still takes the height of what it holds.
         setBPDimRange(DRLengthRange(getContentAmount().getLength()));
     }
+    if (FOTable* table = getFOTable())
+        table->finishCollapsedBorders(this);
     AbsoluteReferenceArea::finish();
 }
 

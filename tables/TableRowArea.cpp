@@ -342,6 +342,10 @@ void TableRowArea::finish()
             if (!cell || cell == previous)
                 continue;
             previous = cell;
+            if (auto* fo = kvCast<FOTableCell>(cell->getGeneratedBy())) {
+                fo->resolveCollapsedBorders(cell);
+                cell->writeBordersAsTraits();
+            }
             cell->setPosition(DRSide::BEFORE, cell->getBorderPlusPadding(DRSide::BEFORE));
             cell->setBPDimRange(DRLengthRange(KvLength::autoLength()));
             if (cell->isFinished())
