@@ -2,8 +2,10 @@
 // diagonal borders, and the precedence rules of the collapsing border model.
 #include "DRBorder.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
 #include "common/KvParser.h"
@@ -62,34 +64,89 @@ void readRadius(const KvValue& v, KvLength width, KvLength height, std::pair<KvL
     size = {h, vertical.isNaN() ? resolveRadius(first, height) : vertical};
 }
 
-// A cell or row of a table in the collapsing border model: its corners are the table's.
-bool inCollapsingTable(const Area* area)
+// The table area above a cell or row of a table in the collapsing border model, else null:
+// such a table's corners are drawn by the cells and rows that lie in them.
+const TableArea* collapsingTableOf(const Area* area)
 {
     const KvNameEnum kind = area->getAreaName();
     if (kind != KN_TableCellArea && kind != KN_TableRowArea)
-        return false;
+        return nullptr;
     const TableArea* table = nullptr;
     for (const Area* a = area->getParentArea(); a && !table; a = a->getParentArea())
         table = kvCast<TableArea>(a);
     const Area* viewport = table ? table->getTableViewportArea() : nullptr;
-    return viewport && !viewport->isBorderSeparate();
+    return viewport && !viewport->isBorderSeparate() ? table : nullptr;
+}
+
+// The two absolute sides that meet at the corner, vertical first.
+std::pair<DRSide, DRSide> cornerSides(DRBorder::Corner corner)
+{
+    const bool top = corner == DRBorder::TOP_LEFT || corner == DRBorder::TOP_RIGHT;
+    const bool left = corner == DRBorder::TOP_LEFT || corner == DRBorder::BOTTOM_LEFT;
+    return {DRSide(top ? DRSide::TOP : DRSide::BOTTOM), DRSide(left ? DRSide::LEFT : DRSide::RIGHT)};
+}
+
+// The side whose suppression at a break takes the corner's rounding away: top or bottom in
+// horizontal writing, left or right in vertical writing.
+DRSide decidingSide(const Area* area, DRBorder::Corner corner)
+{
+    const auto [vertical, horizontal] = cornerSides(corner);
+    return area->isVerticalText() ? horizontal : vertical;
+}
+
+// Whether a cell or row of a collapsing table lies in the table's corner.
+bool liesInTableCorner(const Area* area, const TableArea* table, DRBorder::Corner corner)
+{
+    const auto [a, b] = cornerSides(corner);
+    const DRSide first = a.toRelative(table->getWritingMode());
+    const DRSide second = b.toRelative(table->getWritingMode());
+    if (const TableCellArea* cell = kvCast<TableCellArea>(area))
+        return cell->isAtTableEdge(first) && cell->isAtTableEdge(second);
+    const TableRowArea* row = kvCast<TableRowArea>(area);
+    if (!row)
+        return false;
+    // A row spans the table's width: only its place among the rows decides.
+    if (first == DRSide::BEFORE || second == DRSide::BEFORE)
+        return row->getPreviousRowInDisplayOrder() == nullptr;
+    return row->getNextRowInDisplayOrder() == nullptr;
 }
 
 // The area whose radius trait decides the corner, or null when the corner is not rounded.
 const Area* radiusHolder(const Area* area, DRBorder::Corner corner)
 {
+    if (const TableArea* table = collapsingTableOf(area)) {
+        if (!table->hasNodeFlag(Area::kSpecialBorder) || !liesInTableCorner(area, table, corner))
+            return nullptr;
+        return area->isBorderSuppressed(decidingSide(area, corner)) ? nullptr : table;
+    }
     if (!area->hasNodeFlag(Area::kSpecialBorder))
         return nullptr;
-    // Rounding the table's corners through its corner cells and rows needs the table's grid
-    // of placed cells, which table layout builds; until then they stay square.
-    if (inCollapsingTable(area))
+    return area->isBorderSuppressed(decidingSide(area, corner)) ? nullptr : area;
+}
+
+// The cell in the corner of a collapsing table's viewport, whose half extents bound the
+// corner's radii; null for any other area.
+const TableCellArea* viewportCornerCell(const Area* area, DRBorder::Corner corner)
+{
+    const TableViewportArea* viewport = kvCast<TableViewportArea>(area);
+    if (!viewport || viewport->isBorderSeparate())
         return nullptr;
-    // Top or bottom decides in horizontal writing, left or right in vertical writing.
-    const bool top = corner == DRBorder::TOP_LEFT || corner == DRBorder::TOP_RIGHT;
-    const bool left = corner == DRBorder::TOP_LEFT || corner == DRBorder::BOTTOM_LEFT;
-    DRSide deciding = area->isVerticalText() ? DRSide(left ? DRSide::LEFT : DRSide::RIGHT)
-                                             : DRSide(top ? DRSide::TOP : DRSide::BOTTOM);
-    return area->isBorderSuppressed(deciding) ? nullptr : area;
+    const TableArea* table = nullptr;
+    for (const Area* child = viewport->getFirstChildArea(); child && !table; child = child->getNextSiblingArea())
+        table = kvCast<TableArea>(child);
+    if (!table)
+        return nullptr;
+    const auto [a, b] = cornerSides(corner);
+    const KvWritingMode wm = table->getWritingMode();
+    const DRSide first = a.toRelative(wm);
+    const DRSide second = b.toRelative(wm);
+    const bool before = first == DRSide::BEFORE || second == DRSide::BEFORE;
+    const bool start = first == DRSide::START || second == DRSide::START;
+    const Area* rowArea = before ? table->getFirstRowArea() : table->getLastRowArea();
+    const TableRowArea* row = rowArea ? kvCast<TableRowArea>(rowArea) : nullptr;
+    if (!row)
+        return nullptr;
+    return table->getCellArea(row->getTableRowNumber(), start ? 1 : table->getTableColumnCount());
 }
 
 KvNameEnum radiusTrait(DRBorder::Corner corner)
@@ -158,6 +215,12 @@ bool DRBorder::getBorderRadius(Corner corner, std::pair<KvLength, KvLength>& siz
     readRadius(v, box.getWidth(), box.getHeight(), size);
     if (size.first.isNaN() || size.second.isNaN())
         size = {KvLength(0.0f), KvLength(0.0f)};
+    // A rounded corner of a collapsing table stays within its corner cell.
+    if (const TableCellArea* cell = viewportCornerCell(areaOf(this), corner)) {
+        const KvRectT<KvLength> cellBox = cell->getBorderRect();
+        size.first = KvLength(std::min<float>(size.first, cellBox.getWidth() * 0.5f));
+        size.second = KvLength(std::min<float>(size.second, cellBox.getHeight() * 0.5f));
+    }
     if (!adjustment.isNaN() && !adjustment.isZero()) {
         for (KvLength* r : {&size.first, &size.second}) {
             if (r->isZero())

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "AreaTree.h"
+#include "DRBorder.h"
 #include "formatter/FContext.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
@@ -15,7 +16,7 @@
 namespace DroEngine::test {
 namespace {
 
-// A cell holding content of the given height (lines have no height of their own yet).
+// A cell holding content of the given height.
 std::string cell(int height, const std::string& attributes = "")
 {
     return "<fo:table-cell " + attributes + "><fo:block-container block-progression-dimension='" +
@@ -310,6 +311,39 @@ TEST(TableAreas, TheCollapsingModelPullsTheTableAreaOutByHalfItsBorder)
                                                                   "border-separation.inline-progression-direction='6pt'"));
     EXPECT_FLOAT_EQ(separate.table()->getInlineSeparation(), 6.0f);
     EXPECT_FLOAT_EQ(separate.table()->getBlockSeparation(), 0.0f);
+}
+
+TEST(TableAreas, ACollapsingTableRoundsItsCornersThroughTheCellsAndRowsInThem)
+{
+    const std::string radii = "qvr:border-top-left-radius='6pt' qvr:border-bottom-right-radius='4pt' "
+                              "border='1pt solid black' ";
+    const std::string content = body(row(cell(12) + cell(12)) + row(cell(12) + cell(12)));
+    auto radius = [](Area* area, DRBorder::Corner corner) {
+        std::pair<KvLength, KvLength> size;
+        static_cast<DRBorder*>(area)->getBorderRadius(corner, size, KvLength(0.0f));
+        return std::pair<float, float>(size.first, size.second);
+    };
+    using R = std::pair<float, float>;
+    TableDocument doc = formatted(table(content, radii + "border-collapse='collapse'"));
+    const std::vector<Area*> cells = areas(doc, KN_TableCellArea);
+    const std::vector<Area*> rows = areas(doc, KN_TableRowArea);
+    ASSERT_EQ(cells.size(), 4u);
+    ASSERT_EQ(rows.size(), 2u);
+    struct Case {
+        Area* area;
+        DRBorder::Corner corner;
+        R expected;
+    };
+    for (const Case& c : {Case{cells[0], DRBorder::TOP_LEFT, {6, 6}}, Case{cells[1], DRBorder::TOP_LEFT, {0, 0}},
+                          Case{cells[2], DRBorder::TOP_LEFT, {0, 0}}, Case{cells[3], DRBorder::BOTTOM_RIGHT, {4, 4}},
+                          Case{cells[0], DRBorder::BOTTOM_RIGHT, {0, 0}}, Case{rows[0], DRBorder::TOP_LEFT, {6, 6}},
+                          Case{rows[1], DRBorder::TOP_LEFT, {0, 0}}, Case{rows[1], DRBorder::BOTTOM_RIGHT, {4, 4}},
+                          Case{rows[0], DRBorder::BOTTOM_RIGHT, {0, 0}}})
+        EXPECT_EQ(radius(c.area, c.corner), c.expected) << (c.area->getAreaName() == KN_TableRowArea ? "row" : "cell") << " corner " << c.corner;
+
+    // In the separate model cells keep their own corners: the table's radius is not theirs.
+    TableDocument separate = formatted(table(content, radii + "border-collapse='separate'"));
+    EXPECT_EQ(radius(areas(separate, KN_TableCellArea)[0], DRBorder::TOP_LEFT), R(0, 0));
 }
 
 TEST(TableAreas, ASavedTreeGivesEachCellItsWrittenRecord)
