@@ -119,6 +119,8 @@ class BlockAnchorArea : public BlockArea {
     KvName getAreaClass() const override { return KvName(KN_xsl_anchor); }
 };
 
+class TableArea;
+
 class BlockViewportArea : public BlockArea {
     DR_DECLARE_AREA_KIND(BlockViewportArea, BlockArea, 0xe641b5e1u)
 
@@ -132,6 +134,8 @@ class BlockViewportArea : public BlockArea {
     // null when nothing was split.
     Area* splitOverflowingContent(bool forceBreak, bool noColumnChecks, bool balancing, int32_t keepLimit,
                                   bool noAllowance, bool estimate);
+    // The table inside cut at a break (block/BlockViewportArea.cpp).
+    Area* splitTable(TableArea* table, bool forceBreak, bool modeFlag, int32_t keepLimit);
     // Dimensions not given (and fixed) are taken from the content; the end indent (or, in a
     // table-and-caption, the side the alignment asks for) takes up the rest of the width.
     void fitToContent();

@@ -586,9 +586,24 @@ class TableArea : public AbsoluteReferenceArea {
     // then (full) the footer.
     void layoutRowGroups(bool full, bool skipHeaderFooter);
     bool isKeptTogether() const { return false; }
-    // Breaking a table across pages is not done yet: no break, the table overflows.
-    bool hasBreakOpportunity() const { return false; }
-    KvPtr<Area> splitAtBreak(bool force, int32_t keepLimit);
+
+    // ---- Breaks (tables/TableSplit.cpp) ------------------------------------------------------
+    // Whether some row boundary of the fragment may take a break.
+    bool hasBreakOpportunity() const;
+    // Cuts the fragment before the row where it breaks; the continuation fragment (with the
+    // header and footer repeated), or null when the table stays whole.
+    KvPtr<Area> splitAtBreak(KvNode* breakAt, bool force, bool modeFlag, int32_t keepLimit);
+    // The row before which the fragment breaks, or null; breakType receives a forced break.
+    Area* findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bool modeFlag, int32_t keepLimit);
+    KvPtr<Area> createContinuation(Area* breakRow);
+    // The header and footer formatted again into the continuation next.
+    void repeatHeaderFooterRows(Area* next, FObject* header, FObject* footer);
+    // always when unbreakable, else the table's keep-together.
+    int32_t getKeepTogetherStrength() const;
+    // The strength against a break just before the row.
+    int32_t getKeepStrengthBeforeRow(const TableRowArea* row, bool omitHeader, bool omitFooter) const;
+    // The forced break between an fo:table-row and the row before it.
+    static KvName getBreakTypeBeforeRow(FObject* row);
 
     KvName getBreakType() const noexcept { return m_breakType; }
     void setBreakType(KvName type) noexcept { m_breakType = type; }
@@ -662,6 +677,8 @@ class TableRowArea : public AbsoluteReferenceArea {
     bool hasCellSpanningBelow() const;
     TableRowArea* getNextRowInDisplayOrder() const;
     TableRowArea* getPreviousRowInDisplayOrder() const;
+    // always when unbreakable, else the keep-together of its row (or row group).
+    int32_t getRowKeepTogetherStrength() const;
 
 private:
     int32_t m_rowNumber = 0;

@@ -98,6 +98,8 @@ Area* BlockViewportArea::splitOverflowingContent(bool forceBreak, bool noColumnC
     Area* content = getFirstChildArea();
     if (!content)
         return nullptr;
+    if (TableArea* table = kvCast<TableArea>(content))
+        return splitTable(table, forceBreak, balancing, keepLimit);
     if (content->hasNodeFlag(kBPDimensionGiven)) {
         // Content of a given height overflows inside the viewport and is not split, unless
         // the viewport repeats it or a multi-column content below asks for it; those splits
@@ -126,6 +128,45 @@ Area* BlockViewportArea::splitOverflowingContent(bool forceBreak, bool noColumnC
     }
     if (auto* nextFlow = kvCast<FlowReferenceArea>(next.get()))
         viewport->setPendingBreakType(nextFlow->getContentBreakType());
+    return viewport;
+}
+
+} // namespace DroEngine
+
+namespace DroEngine {
+
+Area* BlockViewportArea::splitTable(TableArea* table, bool forceBreak, bool modeFlag, int32_t keepLimit)
+{
+    if (table->hasNodeFlag(kBPDimensionGiven)) {
+        // A table of a given height splits only when its rows outgrow it.
+        if (!(table->getContentAmount().getLength() > table->getBPDimRange().getLength()))
+            return nullptr;
+    }
+    if (table->isBpIpSwapped())
+        forceBreak = false;
+    const bool wasFinished = isFinished();
+    if (wasFinished)
+        table->layoutRowGroups(false, false);
+    KvPtr<Area> next = table->splitAtBreak(nullptr, forceBreak, modeFlag, keepLimit);
+    if (!next) {
+        if (wasFinished)
+            table->layoutRowGroups(true, false);
+        return nullptr;
+    }
+    if (wasFinished)
+        next->finish();
+    KvPtr<Area> continuation = splitArea(next.get());
+    auto* viewport = kvCast<BlockViewportArea>(continuation.get());
+    if (!viewport)
+        return nullptr;
+    if (!wasFinished) {
+        finish();
+    } else {
+        refinish();
+        viewport->refinish();
+    }
+    if (const TableArea* nextTable = kvCast<TableArea>(next.get()))
+        viewport->setPendingBreakType(nextTable->getBreakType());
     return viewport;
 }
 

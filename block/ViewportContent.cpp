@@ -95,7 +95,8 @@ bool BlockViewportArea::hasBreakOpportunity() const
         const FlowReferenceArea* flow = lastColumnFlow(content);
         return flow && flow->hasBreakOpportunity();
     }
-    // Tables answer through the table code once it breaks them.
+    if (const TableArea* table = kvCast<TableArea>(content))
+        return table->hasBreakOpportunity();
     return false;
 }
 

@@ -170,6 +170,9 @@ public:
     bool isFooterEmptyAfterMarkerRetrieval() const noexcept { return m_footerEmptyAfterMarkerRetrieval; }
     bool isRepeatingRows() const noexcept { return m_repeatingRows; }
     void setRepeatingRows(bool repeating) noexcept { m_repeatingRows = repeating; }
+    // The walk position where the table began; kept after its end, since a finished table is
+    // still cut at breaks and its header and footer are formatted again from there.
+    KvRCObject* getSavedWalkPosition() const noexcept { return m_savedWalkPosition.get(); }
     float getProportionalTotal() const noexcept { return m_proportionalTotal; }
     const KvLock& getGridLock() const noexcept { return m_gridLock; }
 

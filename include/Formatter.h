@@ -103,6 +103,8 @@ public:
     // the list.
     void addDuplicatedIdSuffix(const UnicodeString& suffix);
     const UnicodeString& refDuplicatedIdSuffix();
+    // Whether a recorded suffix is left to hand out.
+    bool hasDuplicatedIdSuffix() const noexcept { return m_duplicatedIdSuffixIndex < m_duplicatedIdSuffixes.size(); }
 
     // ---- Trees and services ---------------------------------------------------------------------
     // The FO document the host's parser loads; its errors come to this formatter.

@@ -146,7 +146,16 @@ void FOTable::endFormatting()
         }
         ctx->tables.tableFlag = m_savedDeferredFooter;
     }
-    m_savedWalkPosition = nullptr;
+    // The saved walk position stays: a finished table is cut at breaks later and formats its
+    // header and footer again from there. It lets go of its areas, so that it keeps no page
+    // alive once the host has it back.
+    if (auto* saved = static_cast<FContext*>(m_savedWalkPosition.get())) {
+        saved->setCurrentLineArea(nullptr);
+        saved->setLastTextArea(nullptr);
+        saved->setCurrentArea(nullptr);
+        saved->setCurrentPage(nullptr);
+        saved->numbering.lastNumberedArea = nullptr;
+    }
     m_savedDeferredFooter = false;
 }
 

@@ -430,10 +430,4 @@ void TableArea::refinish()
     AbsoluteReferenceArea::refinish();
 }
 
-KvPtr<Area> TableArea::splitAtBreak(bool, int32_t)
-{
-    // Tables are not broken across pages yet: the table stays whole and overflows.
-    return KvPtr<Area>();
-}
-
 } // namespace DroEngine

@@ -1,0 +1,421 @@
+// Breaking a table across columns and pages: the keeps and forced breaks at row boundaries,
+// the search for the row before which a fragment breaks, the cut into a continuation
+// fragment and the header and footer formatted again into it.
+#include <cmath>
+
+#include "DRLengthRange.h"
+#include "Formatter.h"
+#include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "block/KeepStrengths.h"
+#include "common/KvLimits.h"
+#include "common/KvNameEnum.h"
+#include "common/KvUUID.h"
+#include "formatter/FContext.h"
+#include "fotree/FOTables.h"
+#include "properties/FPName.h"
+
+namespace DroEngine {
+
+namespace {
+
+// A nested walk over a header or footer visits each FO at most twice; this many steps mean
+// the walk went astray.
+constexpr int32_t kMaxRepeatSteps = 1 << 24;
+
+TableRowArea* asRow(Area* area)
+{
+    return area ? kvCast<TableRowArea>(area) : nullptr;
+}
+
+FObject* asFO(KvNode* node)
+{
+    return node ? kvCast<FObject>(node) : nullptr;
+}
+
+bool hasName(const FObject* fo, KvNameEnum name)
+{
+    return fo && fo->getFOName() == name;
+}
+
+KvLength orZero(KvLength v) noexcept
+{
+    return v.isNaN() ? KvLength(0.0f) : v;
+}
+
+// The strength of a keep property for an area: within-column, or within-page when that is
+// stronger and the area stands in the last column of its page.
+int32_t effectiveKeep(FObject* fo, KvNameEnum property, const Area* area)
+{
+    if (!fo)
+        return kKeepAuto;
+    const KeepStrengths k = parseKeepValue(fo->getPropertyValue(FPName(property)));
+    if (k.withinPage > k.withinColumn && area && area->isLastPageColumn())
+        return k.withinPage;
+    return k.withinColumn;
+}
+
+// The object whose keep-together covers a row: its fo:table-row, or the row group of a row
+// made of cells placed directly in the group.
+FObject* rowObject(const TableRowArea* row)
+{
+    return row ? row->getGeneratedBy() : nullptr;
+}
+
+FObject* groupOf(const TableRowArea* row)
+{
+    FObject* fo = rowObject(row);
+    return hasName(fo, KN_table_row) ? fo->getParentFO() : fo;
+}
+
+KvName breakProperty(FObject* fo, KvNameEnum property)
+{
+    if (!fo)
+        return KvName(KN_auto);
+    const KvValue v = fo->getPropertyValue(FPName(property));
+    return v.isName() ? v.getNameValue() : KvName(KN_auto);
+}
+
+} // namespace
+
+// ---- Keeps and breaks --------------------------------------------------------------------------
+
+int32_t TableArea::getKeepTogetherStrength() const
+{
+    if (isUnbreakable())
+        return kKeepAlways;
+    return effectiveKeep(getGeneratedBy(), KN_keep_together, this);
+}
+
+int32_t TableRowArea::getRowKeepTogetherStrength() const
+{
+    if (isUnbreakable())
+        return kKeepAlways;
+    return effectiveKeep(rowObject(this), KN_keep_together, this);
+}
+
+int32_t TableArea::getKeepStrengthBeforeRow(const TableRowArea* row, bool omitHeader, bool omitFooter) const
+{
+    if (!row)
+        return kKeepAlways;
+    if (row->isFooterRow() && !(omitFooter && isFinished()))
+        return kKeepAlways;
+    if (row->isHeaderRow() && !omitHeader)
+        return kKeepAlways;
+    TableRowArea* previous = asRow(row->getPreviousSiblingArea());
+    if (!previous)
+        return kKeepAlways;
+    if (!previous->isBodyRow()) {
+        if (!omitHeader)
+            return kKeepAlways;
+        while (previous && previous->isFooterRow())
+            previous = asRow(previous->getPreviousSiblingArea());
+        if (!previous)
+            return kKeepAlways;
+    }
+    // A cell spanning into the row from above holds the rows together: rows are not split.
+    if (row->hasCellSpanningFromAbove())
+        return kKeepAlways;
+
+    int32_t strength = kKeepAuto;
+    // The keep-together of what holds both rows: their group, or the table for rows of two
+    // groups.
+    FObject* group = groupOf(row);
+    FObject* previousObject = rowObject(previous);
+    FObject* common = nullptr;
+    if (previousObject == group || (previousObject && previousObject->getParentFO() == group))
+        common = group;
+    else if (group && previousObject && previousObject->getParentFO() &&
+             previousObject->getParentFO()->getParentFO() == group->getParentFO())
+        common = group->getParentFO();
+    if (common)
+        strength = std::max(strength, effectiveKeep(common, KN_keep_together, this));
+    strength = std::max(strength, effectiveKeep(getGeneratedBy(), KN_keep_together, this));
+
+    // Rows of cells placed directly in a group have no keep-with values of their own.
+    FObject* own = rowObject(row);
+    if (hasName(own, KN_table_row)) {
+        strength = std::max(strength, effectiveKeep(own, KN_keep_with_previous, row));
+        if (strength == kKeepAlways)
+            return kKeepAlways;
+        if (hasName(previousObject, KN_table_row))
+            strength = std::max(strength, effectiveKeep(previousObject, KN_keep_with_next, previous));
+    }
+    return strength;
+}
+
+KvName TableArea::getBreakTypeBeforeRow(FObject* row)
+{
+    if (!hasName(row, KN_table_row))
+        return KvName(KN_auto);
+    FObject* previous = row->getPreviousSiblingFO();
+    while (previous && !hasName(previous, KN_table_row))
+        previous = previous->getPreviousSiblingFO();
+    if (!previous) {
+        FObject* group = row->getParentFO();
+        FObject* before = group ? group->getPreviousSiblingFO() : nullptr;
+        if (hasName(before, KN_table_body)) {
+            FObject* last = asFO(before->getLastChild());
+            if (hasName(last, KN_table_row))
+                previous = last;
+        }
+    }
+    const KvName after = breakProperty(previous, KN_break_after);
+    const KvName before = breakProperty(row, KN_break_before);
+    if (before == KN_auto)
+        return after;
+    if (after == KN_auto || after == KN_column || before == KN_even_page || before == KN_odd_page)
+        return before;
+    return after;
+}
+
+bool TableArea::hasBreakOpportunity() const
+{
+    if (getKeepTogetherStrength() == kKeepAlways)
+        return false;
+    const FOTable* table = getFOTable();
+    if (!table)
+        return false;
+    const bool omitHeader = table->isOmitHeaderAtBreak();
+    const bool omitFooter = table->isOmitFooterAtBreak();
+    const TableRowArea* row = asRow(getLastRowArea());
+    // From the last row in display order.
+    if (row && row->isFooterRow()) {
+        for (Area* a = getFirstRowArea(); a; a = a->getNextSiblingArea()) {
+            if (const TableRowArea* r = asRow(a); r && r->isBodyRow())
+                row = r;
+        }
+    }
+    // Bounded by the rows: display order visits each row once.
+    int32_t guard = static_cast<int32_t>(getChildCount()) + 1;
+    for (; row && guard > 0; --guard, row = row->getPreviousRowInDisplayOrder()) {
+        if ((row->isFooterRow() && !omitFooter) || (row->isHeaderRow() && !omitHeader))
+            continue;
+        if (getKeepStrengthBeforeRow(row, omitHeader, omitFooter) != kKeepAlways)
+            return true;
+    }
+    return false;
+}
+
+// ---- Finding the break row ---------------------------------------------------------------------
+
+Area* TableArea::findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bool modeFlag, int32_t keepLimit)
+{
+    breakType = KvName(KN_auto);
+    FOTable* table = getFOTable();
+    if (!table || getKeepTogetherStrength() == kKeepAlways)
+        return nullptr;
+    const bool omitHeader = table->isOmitHeaderAtBreak();
+    const bool omitFooter = table->isOmitFooterAtBreak() && getFirstFooterRowArea();
+    const float avail = orZero(getAmountLimit(this));
+    if (avail <= KvLength::kTolerance && keepLimit != kKeepAlways)
+        return nullptr;
+    if (omitFooter && !isFooterLast() && isFinished())
+        layoutRowGroups(true, false);
+    layoutRowGroups(omitFooter && !modeFlag, false);
+
+    const DRLengthRange content = getContentAmount();
+    const bool fits = orZero(content.getLength()) <= avail;
+    if (fits && !force) {
+        // Content that fits still breaks where a row asks for a page or column break.
+        bool forced = false;
+        for (Area* a = getFirstBodyRowArea(); a && !forced; a = a->getNextSiblingArea()) {
+            const TableRowArea* r = asRow(a);
+            forced = r && r->isBodyRow() && a != getFirstBodyRowArea() &&
+                     getBreakTypeBeforeRow(rowObject(r)) != KvName(KN_auto);
+        }
+        if (!forced)
+            return nullptr;
+    }
+
+    TableRowArea* candidate = nullptr;
+    int32_t threshold = keepLimit;
+    const Area* firstBody = getFirstBodyRowArea();
+    for (Area* a = getFirstRowArea(); a; a = a->getNextSiblingArea()) {
+        TableRowArea* row = asRow(a);
+        if (!row || (row->isHeaderRow() && !omitHeader))
+            continue;
+        if (row->isFooterRow() && !omitFooter)
+            continue;
+        const DRLengthRange& position = row->getRowPosition();
+        if (orZero(position.getMinimum()) == 0.0f && orZero(position.getLength()) == 0.0f)
+            continue;
+        const int32_t k = getKeepStrengthBeforeRow(row, omitHeader, omitFooter);
+        if (orZero(position.getLength()) > avail) {
+            // The row starts beyond the room: the best place found so far, else a break the
+            // keeps only allow as a last resort.
+            if (candidate)
+                return candidate;
+            if (keepLimit == kKeepAlways && k != kKeepAlways)
+                candidate = row;
+            break;
+        }
+        // A row forced onto a new column or page.
+        if (row->isBodyRow() && a != firstBody && k != kKeepAlways) {
+            const KvName forced = getBreakTypeBeforeRow(rowObject(row));
+            if (forced != KvName(KN_auto)) {
+                breakType = forced;
+                return row;
+            }
+        }
+        if (k < kKeepUnbreakablePair && k <= threshold) {
+            candidate = row;
+            threshold = k;
+        }
+    }
+    if (!candidate)
+        return nullptr;
+    if (fits && !force)
+        return nullptr;
+    return candidate;
+}
+
+// ---- The cut -----------------------------------------------------------------------------------
+
+KvPtr<Area> TableArea::createContinuation(Area* breakRow)
+{
+    FOTable* table = getFOTable();
+    if (!table)
+        return KvPtr<Area>();
+    const bool omitHeader = table->isOmitHeaderAtBreak();
+    const bool omitFooter = table->isOmitFooterAtBreak();
+    TableRowArea* cut = asRow(breakRow);
+    if (table->hasFooter() && !(cut && cut->isFooterRow()))
+        layoutRowGroups(false, false);
+
+    KvPtr<Area> created = splitArea(breakRow);
+    TableArea* next = created ? kvCast<TableArea>(created.get()) : nullptr;
+    if (!next)
+        return KvPtr<Area>();
+    next->m_fragmentNumber = m_fragmentNumber + 1;
+    setBPDimRange(DRLengthRange(KvLength::autoLength()));
+    next->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+    for (size_t i = 1; i < 4; ++i)
+        next->m_borderOverridden[i] = m_borderOverridden[i];
+
+    // A table border discarded at breaks leaves the cut edges to the cells.
+    if (!isBorderSeparate()) {
+        const LengthConditional before = readLengthConditional(table->getPropertyValue(FPName(KN_border_before_width)), true);
+        const LengthConditional after = readLengthConditional(table->getPropertyValue(FPName(KN_border_after_width)), true);
+        if ((omitHeader || !table->hasHeader()) && (before.discard || orZero(before.length).isZero()))
+            next->m_borderOverridden[0] = 1;
+        if ((omitFooter || !table->hasFooter()) && (after.discard || orZero(after.length).isZero()))
+            m_borderOverridden[1] = 1;
+    }
+
+    FObject* footer = nullptr;
+    if (table->hasFooter() && !omitFooter) {
+        footer = table->getTableFooter();
+    } else if (table->hasFooter()) {
+        // A footer shown only at the end goes on with the rows.
+        Area* firstNext = next->getFirstRowArea();
+        const TableRowArea* firstRow = asRow(firstNext);
+        if (next->getFirstBodyRowArea() || !next->getFirstFooterRowArea()) {
+            for (Area* row = getFirstFooterRowArea(); row && asRow(row) && asRow(row)->isFooterRow();) {
+                Area* after = row->getNextSiblingArea();
+                next->insertBefore(row, firstRow ? firstNext : nullptr);
+                row = after;
+            }
+        }
+    }
+    FObject* header = nullptr;
+    if (table->hasHeader() && !omitHeader)
+        header = table->getTableHeader();
+    if (header || footer)
+        repeatHeaderFooterRows(next, header, footer);
+    else
+        next->layoutRowGroups(true, false);
+    return created;
+}
+
+KvPtr<Area> TableArea::splitAtBreak(KvNode* breakAt, bool force, bool modeFlag, int32_t keepLimit)
+{
+    if (!getFirstChildArea())
+        return KvPtr<Area>();
+    const bool wasFinished = isFinished();
+    if (getFirstFooterRowArea() && isFooterLast())
+        layoutRowGroups(false, false);
+    KvName breakType(KN_auto);
+    Area* row = findBreakRow(breakAt, breakType, force, modeFlag, keepLimit);
+    if (!row) {
+        if (wasFinished)
+            layoutRowGroups(true, false);
+        return KvPtr<Area>();
+    }
+    KvPtr<Area> created = createContinuation(row);
+    TableArea* next = created ? kvCast<TableArea>(created.get()) : nullptr;
+    if (!next) {
+        if (wasFinished)
+            layoutRowGroups(true, false);
+        return KvPtr<Area>();
+    }
+    next->setBreakType(breakType);
+    if (wasFinished) {
+        if (hasCompleteLastRow())
+            layoutRowGroups(true, false);
+        setBPDimRange(DRLengthRange(getContentAmount().getLength()));
+        refinish();
+    } else {
+        finish();
+    }
+    for (Area* a = next->getFirstChildArea(); a; a = a->getNextSiblingArea()) {
+        if (kvCast<TableRowArea>(a))
+            a->setNodeFlag(kUnbreakable, false);
+    }
+    next->layoutRowGroups(false, false);
+    return created;
+}
+
+// ---- Repeated header and footer ------------------------------------------------------------
+
+void TableArea::repeatHeaderFooterRows(Area* next, FObject* header, FObject* footer)
+{
+    FOTable* table = getFOTable();
+    TableArea* fragment = next ? kvCast<TableArea>(next) : nullptr;
+    FContext* ctx = table ? table->getFContext() : nullptr;
+    if (!table || !fragment || !ctx || ctx->tables.headerFooterRewalk)
+        return;
+    const bool repeating = table->isRepeatingRows();
+    table->setRepeatingRows(true);
+    Formatter* formatter = table->getFormatter();
+    {
+        KvMutex hold(getPendingAreaLock());
+        FContextSaver saver(ctx, true);
+        if (auto* saved = static_cast<FContext*>(table->getSavedWalkPosition()))
+            ctx->copyPosition(saved);
+        ctx->setCurrentArea(fragment);
+        ctx->pages.currentFlow = nullptr;
+        // Identifiers made in the repeated rows take a suffix of their own, the same in both
+        // passes of a two-pass job.
+        UnicodeString suffix;
+        if (formatter && formatter->getTwoPassState() == 2 && formatter->hasDuplicatedIdSuffix())
+            suffix = formatter->refDuplicatedIdSuffix();
+        else
+            suffix = KvUUID::generate().toString();
+        if (formatter && formatter->getTwoPassState() == 1)
+            formatter->addDuplicatedIdSuffix(suffix);
+        ctx->tables.duplicatedIdSuffix = suffix;
+        // Footnotes of repeated rows are placed again only in the last column of a page.
+        const Area* column = getParentArea() ? getParentArea()->getContainingReferenceArea() : nullptr;
+        const bool notLastColumn = column && column->getColumnCount() > 1 && column->getColumnNumber() != column->getColumnCount();
+        for (FObject* part : {header, footer}) {
+            if (!part)
+                continue;
+            const KvNameEnum repeatNotes = part == header ? KN_repeat_table_header : KN_repeat_table_footer;
+            ctx->notes.footnotesSuppressed = notLastColumn || !part->getPropertyValue(FPName(repeatNotes)).isTrue();
+            ctx->tables.headerFooterRewalk = true;
+            ctx->setNextFO(part, FOVisit::kEntering);
+            ctx->setCurrentArea(fragment);
+            for (int32_t steps = 0; steps < kMaxRepeatSteps; ++steps) {
+                FObject* visited = ctx->formatNext(nullptr);
+                if (!visited || ctx->hasWalkEnded() || (visited == part && ctx->isLeaving()))
+                    break;
+            }
+        }
+        saver.restore(ctx);
+    }
+    fragment->layoutRowGroups(true, false);
+    table->setRepeatingRows(repeating);
+}
+
+} // namespace DroEngine
