@@ -115,6 +115,10 @@ int32_t footnoteCount(const Area* area)
 // The break type a continuation made by a nested split asks for.
 KvName breakTypeOf(const Area* continuation)
 {
+    // A table's continuation carries the break its rows asked for in its viewport.
+    if (const BlockViewportArea* viewport = kvCast<BlockViewportArea>(continuation);
+        viewport && viewport->getFirstChildArea() && kvCast<TableArea>(viewport->getFirstChildArea()))
+        return viewport->isBalanceMarked() ? KvName(KN_auto) : viewport->getPendingBreakType();
     const FlowReferenceArea* flow = kvCast<FlowReferenceArea>(continuation);
     if (!flow)
         flow = kvCast<FlowReferenceArea>(continuation ? continuation->getFirstChildArea() : nullptr);

@@ -1,0 +1,275 @@
+// Tables cut at breaks: the rows each fragment holds with the header and footer repeated or
+// omitted, keeps that hold rows together, forced breaks between rows and their combination,
+// and the identifiers of repeated rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "AreaTree.h"
+#include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "block/KeepStrengths.h"
+#include "tables/support/TableTestSupport.h"
+
+namespace DroEngine::test {
+namespace {
+
+// Every keep but always may be broken.
+constexpr int32_t kKeepLimit = kKeepUnbreakablePair - 1;
+
+// A 200pt region body and rows of one 12pt line.
+std::string document(const std::string& content)
+{
+    return std::string("<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'>"
+                       "<fo:layout-master-set><fo:simple-page-master master-name='p' page-width='300pt' "
+                       "page-height='240pt'><fo:region-body margin='20pt'/></fo:simple-page-master></fo:layout-master-set>"
+                       "<fo:page-sequence master-reference='p'><fo:flow flow-name='xsl-region-body' "
+                       "font-family='DejaVu Sans' font-size='10pt' line-height='12pt'>") +
+           content + "</fo:flow></fo:page-sequence></fo:root>";
+}
+
+std::string row(const std::string& text, const std::string& attributes = "")
+{
+    return "<fo:table-row " + attributes + "><fo:table-cell><fo:block>" + text + "</fo:block></fo:table-cell></fo:table-row>";
+}
+
+struct TableSpec {
+    std::string tableAttributes;
+    bool header = true;
+    bool footer = false;
+    int rows = 40;
+    // Attributes of body row i (1-based).
+    std::function<std::string(int)> rowAttributes = [](int) { return std::string(); };
+};
+
+std::string tableOf(const TableSpec& spec)
+{
+    std::string fo = "<fo:table " + spec.tableAttributes + "><fo:table-column column-width='100pt'/>";
+    if (spec.header)
+        fo += "<fo:table-header>" + row("Head") + "</fo:table-header>";
+    if (spec.footer)
+        fo += "<fo:table-footer>" + row("Foot") + "</fo:table-footer>";
+    fo += "<fo:table-body>";
+    for (int i = 1; i <= spec.rows; ++i)
+        fo += row(std::to_string(i), spec.rowAttributes(i));
+    return fo + "</fo:table-body></fo:table>";
+}
+
+void collectTables(KvNode* node, std::vector<TableArea*>& out)
+{
+    for (KvNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+        if (!child->isArea())
+            continue;
+        Area* area = static_cast<Area*>(static_cast<KvElement*>(child));
+        if (TableArea* table = kvCast<TableArea>(area))
+            out.push_back(table);
+        collectTables(area, out);
+    }
+}
+
+// The fragments of the table after the job. Where the pages do not cut the table yet, the
+// last fragment is cut in its viewport until it fits: the room is the same in both cases.
+std::vector<TableArea*> fragments(const TableDocument& doc)
+{
+    std::vector<TableArea*> out;
+    collectTables(doc.formatter->getAreaTree()->getAreaRoot(), out);
+    for (int cuts = 0; !out.empty() && cuts < 100; ++cuts) {
+        KvPtr<Area> next = out.back()->splitAtBreak(nullptr, false, false, kKeepLimit);
+        if (!next)
+            break;
+        out.push_back(kvCast<TableArea>(next.get()));
+    }
+    return out;
+}
+
+// The text of the first text area inside.
+std::string textOf(const Area* area)
+{
+    for (Area* child = area->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+        if (const TextArea* text = kvCast<TextArea>(child)) {
+            std::string out;
+            text->getText().toUTF8String(out);
+            return out;
+        }
+        if (std::string found = textOf(child); !found.empty())
+            return found;
+    }
+    return std::string();
+}
+
+// The rows of a fragment in display order: "H", "F" or the body row's number.
+std::string rowsOf(const TableArea* table)
+{
+    std::vector<const TableRowArea*> rows;
+    for (Area* a = table->getFirstChildArea(); a; a = a->getNextSiblingArea()) {
+        if (const TableRowArea* r = kvCast<TableRowArea>(a))
+            rows.push_back(r);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const TableRowArea* a, const TableRowArea* b) {
+        return a->getRowPosition().getLength() < b->getRowPosition().getLength();
+    });
+    std::string out;
+    for (const TableRowArea* r : rows) {
+        if (!out.empty())
+            out += ' ';
+        out += r->isHeaderRow() ? "H" : r->isFooterRow() ? "F" : textOf(r);
+    }
+    return out;
+}
+
+std::string range(int from, int to)
+{
+    std::string out;
+    for (int i = from; i <= to; ++i)
+        out += (out.empty() ? "" : " ") + std::to_string(i);
+    return out;
+}
+
+TableDocument formattedTable(const TableSpec& spec)
+{
+    TableDocument doc = loadDocument(document(tableOf(spec)));
+    doc.format();
+    return doc;
+}
+
+TEST(TableSplit, FragmentsHoldTheRowsThatFitWithTheHeaderAndFooterRepeatedOrOmitted)
+{
+    struct Case {
+        const char* what;
+        TableSpec spec;
+        std::vector<std::string> fragments;
+    };
+    TableSpec plain;
+    TableSpec omitHeader;
+    omitHeader.tableAttributes = "table-omit-header-at-break='true'";
+    TableSpec footer;
+    footer.footer = true;
+    TableSpec omitFooter = footer;
+    omitFooter.tableAttributes = "table-omit-footer-at-break='true'";
+    const std::vector<Case> cases = {
+        {"header repeated", plain, {"H " + range(1, 15), "H " + range(16, 30), "H " + range(31, 40)}},
+        {"header omitted at breaks", omitHeader, {"H " + range(1, 15), range(16, 31), range(32, 40)}},
+        {"footer repeated", footer, {"H " + range(1, 14) + " F", "H " + range(15, 28) + " F", "H " + range(29, 40) + " F"}},
+        {"footer omitted at breaks", omitFooter, {"H " + range(1, 15), "H " + range(16, 30), "H " + range(31, 40) + " F"}},
+    };
+    for (const Case& c : cases) {
+        TableDocument doc = formattedTable(c.spec);
+        const std::vector<TableArea*> all = fragments(doc);
+        std::vector<std::string> got;
+        for (const TableArea* t : all)
+            got.push_back(rowsOf(t));
+        EXPECT_EQ(got, c.fragments) << c.what;
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(all[i]->getFragmentNumber(), static_cast<int32_t>(i + 1)) << c.what;
+        EXPECT_EQ(doc.table()->getRowsPlaced(), 40 + (c.spec.header ? 1 : 0) + (c.spec.footer ? 1 : 0))
+            << c.what << ": repeated rows stay out of the grid";
+    }
+}
+
+TEST(TableSplit, RepeatedRowsTakeASuffixOfTheirOwnPerFragment)
+{
+    TableSpec spec;
+    spec.rows = 60;
+    TableDocument doc = formattedTable(spec);
+    const std::vector<TableArea*> all = fragments(doc);
+    ASSERT_EQ(all.size(), 4u);
+    std::set<std::string> suffixes;
+    for (size_t i = 1; i < all.size(); ++i) {
+        const auto* header = kvCast<TableRowArea>(all[i]->getFirstHeaderRowArea());
+        ASSERT_NE(header, nullptr);
+        std::string text;
+        header->getIdSuffix().toUTF8String(text);
+        EXPECT_FALSE(text.empty());
+        suffixes.insert(text);
+    }
+    EXPECT_EQ(suffixes.size(), 3u);
+    EXPECT_TRUE(kvCast<TableRowArea>(all[0]->getFirstHeaderRowArea())->getIdSuffix().isEmpty());
+}
+
+TEST(TableSplit, KeepsHoldRowsTogetherAndForcedBreaksCutBeforeTheirRow)
+{
+    struct Case {
+        const char* what;
+        TableSpec spec;
+        std::vector<std::string> fragments;
+        std::vector<const char*> breakTypes; // of the continuations
+    };
+    TableSpec kept;
+    kept.tableAttributes = "keep-together.within-column='always'";
+    TableSpec withNext;
+    withNext.rowAttributes = [](int i) { return std::string(i == 14 || i == 15 ? "keep-with-next='always'" : ""); };
+    TableSpec pageAfter;
+    pageAfter.rowAttributes = [](int i) { return std::string(i == 3 ? "break-after='page'" : ""); };
+    TableSpec oddPage;
+    oddPage.rowAttributes = [](int i) {
+        return std::string(i == 3 ? "break-after='page'" : i == 4 ? "break-before='odd-page'" : "");
+    };
+    const std::vector<Case> cases = {
+        {"kept together", kept, {"H " + range(1, 40)}, {}},
+        {"keep-with-next", withNext, {"H " + range(1, 13), "H " + range(14, 28), "H " + range(29, 40)}, {"auto", "auto"}},
+        {"break-after page", pageAfter, {"H " + range(1, 3), "H " + range(4, 18), "H " + range(19, 33), "H " + range(34, 40)},
+         {"page", "auto", "auto"}},
+        {"break-before odd-page", oddPage,
+         {"H " + range(1, 3), "H " + range(4, 18), "H " + range(19, 33), "H " + range(34, 40)}, {"odd-page", "auto", "auto"}},
+    };
+    for (const Case& c : cases) {
+        TableDocument doc = formattedTable(c.spec);
+        const std::vector<TableArea*> all = fragments(doc);
+        std::vector<std::string> got;
+        std::vector<std::string> types;
+        for (const TableArea* t : all) {
+            got.push_back(rowsOf(t));
+            if (t != all.front()) {
+                // Pages made by the job carry the type in the viewport, cuts in the fragment.
+                const auto* viewport = kvCast<BlockViewportArea>(t->getParentArea());
+                KvName type = t->getBreakType();
+                if (type == KN_auto && viewport)
+                    type = viewport->getPendingBreakType();
+                std::string text;
+                type.toString().toUTF8String(text);
+                types.push_back(text);
+            }
+        }
+        EXPECT_EQ(got, c.fragments) << c.what;
+        EXPECT_EQ(types, std::vector<std::string>(c.breakTypes.begin(), c.breakTypes.end())) << c.what;
+    }
+    TableDocument doc = formattedTable(kept);
+    std::vector<TableArea*> tables;
+    collectTables(doc.formatter->getAreaTree()->getAreaRoot(), tables);
+    ASSERT_FALSE(tables.empty());
+    EXPECT_FALSE(tables[0]->hasBreakOpportunity());
+}
+
+TEST(TableSplit, ABreakBeforeARowCombinesTheBreakAfterTheRowBeforeIt)
+{
+    struct Case {
+        const char* after;
+        const char* before;
+        KvNameEnum expected;
+    };
+    for (const Case& c : {Case{"page", "column", KN_page}, Case{"column", "page", KN_page},
+                          Case{"page", "even-page", KN_even_page}, Case{"auto", "auto", KN_auto},
+                          Case{"odd-page", "auto", KN_odd_page}, Case{"even-page", "page", KN_even_page}}) {
+        TableSpec spec;
+        spec.rows = 2;
+        spec.rowAttributes = [&c](int i) {
+            return i == 1 ? std::string("break-after='") + c.after + "'" : std::string("break-before='") + c.before + "'";
+        };
+        TableDocument doc = loadDocument(document(tableOf(spec)));
+        FObject* second = doc.find(KN_table_row, 2);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(TableArea::getBreakTypeBeforeRow(second), KvName(c.expected)) << c.after << " then " << c.before;
+    }
+}
+
+TEST(TableSplit, AFragmentWithoutRowsIsNotCut)
+{
+    TableDocument doc = formattedTable(TableSpec{});
+    KvPtr<Area> empty(doc.formatter->getAreaTree()->createArea(KvName(KN_TableArea), doc.table()));
+    EXPECT_FALSE(kvCast<TableArea>(empty.get())->splitAtBreak(nullptr, true, false, kKeepAlways));
+}
+
+} // namespace
+} // namespace DroEngine::test
