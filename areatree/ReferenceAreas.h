@@ -170,8 +170,23 @@ class RevisionbarArea : public BarReferenceArea {
     bool canHaveBorder() const override { return true; }
 };
 
+// One column of a multi-column area (or a fragment of it after a split): it holds the flow
+// area that receives the content. Its number counts the sibling columns before it in its row,
+// so fragments after a row's last column number on past the count.
 class ColumnReferenceArea : public AbsoluteReferenceArea {
     DR_DECLARE_AREA_KIND(ColumnReferenceArea, AbsoluteReferenceArea, 0x020c69bbu)
+
+    // A fragment past the row's last column of a page's main area takes the region's height.
+    DRLengthRange getBPDimRange() const override;
+    // Predicted for a fragment not yet moved: the page it will stand on.
+    int32_t getPageNumber() const override;
+    int32_t getAbsPageNumber() const override;
+    int32_t getColumnNumber() const override;
+    int32_t getColumnCount() const override;
+    int32_t getColumnSpan() const override { return 0; }
+    KvLength getColumnGap() const override;
+    // The content of its flow areas with their border and padding.
+    DRLengthRange getContentAmount() const override;
 };
 
 class SpanReferenceArea : public ColumnReferenceArea {
@@ -483,19 +498,35 @@ class MultiColumnReferenceArea : public AbsoluteReferenceArea {
 
     int32_t getColumnNumber() const override { return 0; }
     int32_t getColumnSpan() const override { return 0; }
+    // column-count of the region (main area) or of the block container.
+    int32_t getColumnCount() const override;
+    // column-gap; normal gives the font size, another non-length 12pt.
+    KvLength getColumnGap() const override;
+    DRLengthRange getContentAmount() const override;
+    void begin() override;
+    // A block container's columns take the height of the tallest one.
+    void finish() override;
 
-    // The column gap, plus the column-rule width when a rule is drawn.
-    float getColumnSeparation() const;
+    // ---- Column code (static: the area is any multi-column area) ----------------------------
+    // The gap, plus the column-rule width when a rule is drawn.
+    static KvLength getColumnSeparation(Area* multiColumn);
     // (inline extent - (count - 1) x separation) / count.
-    float getColumnWidth() const;
-    // Places the columns of the area side by side; a single column takes the whole width.
-    void layoutColumns();
-    // Moves overflowing content from the column on to the next ones and on to a
-    // continuation, balancing them.
-    void splitColumns(Area* column, bool balance, bool moveToContinuation, bool force, bool noAllowance,
-                      bool estimate, int32_t limit);
-    // The first column of the row of columns that holds the column.
-    static Area* getFirstColumn(Area* column);
+    static KvLength getColumnWidth(Area* multiColumn);
+    // Places the columns side by side; a single column or a span takes the whole width.
+    static void layoutColumns(Area* multiColumn);
+    // From column (the last child when null) back to the first column of its row.
+    static Area* getFirstColumn(Area* multiColumn, Area* column);
+    static Area* getFirstColumn(Area* column) { return getFirstColumn(column ? column->getParentArea() : nullptr, column); }
+    // The tallest column (content plus before position) of the last row, over the columns
+    // numbered up to upToColumn (-1: all).
+    static void calcContentAmount(Area* multiColumn, DRLengthRange& out, int32_t upToColumn);
+    // Moves the content past the column's room on into continuation columns, balancing the
+    // columns of the row when asked; the number of fragments the flow occupies from column on.
+    static int32_t splitColumns(Area* column, bool final, bool balance, bool closing, FObject* fo, bool passFlag,
+                                int32_t keepLimit);
+    // Keeps across the boundary before a column, and at the top of a row's first column.
+    static int32_t getKeepBetweenColumns(Area* column, FObject* fo);
+    static int32_t getKeepAtColumnTop(Area* column, FObject* fo);
 
 private:
     // The FO whose column-count and column-gap the area follows: the region of a page's main
@@ -505,7 +536,21 @@ private:
 
 class MainReferenceArea : public MultiColumnReferenceArea {
     DR_DECLARE_AREA_KIND(MainReferenceArea, MultiColumnReferenceArea, 0x02dc2759u)
+
+    // Before-floats or footnotes still waiting in a continuation count as unfinished.
+    bool hasUnfinishedAreas() const override;
 };
+
+// The flow area of a column: its NormalFlowReferenceArea child, else its FlowReferenceArea
+// child, else null.
+Area* getFlowReferenceArea(Area* column);
+// The break the column's flow content asks for: auto, column, page, even-page or odd-page.
+KvName getFlowBreakType(Area* column);
+// The non-conditional spaces of a chain of only children in the column's flow, which every
+// fragment of a split repeats.
+KvLength getSingleChildChainSpace(Area* column);
+// The weakest keep at a break opportunity inside the area, at most limit.
+int32_t getViewportKeepStrength(Area* area, int32_t limit);
 
 class GraphicArea : public AbsoluteReferenceArea {
     KV_DECLARE_TYPE(GraphicArea, AbsoluteReferenceArea, 0xccec5455u)

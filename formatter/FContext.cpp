@@ -536,7 +536,7 @@ bool FContext::trySplitOverflow(bool force, FObject* fo)
     auto* sequence = kvCast<FOPageSequence>(pages.pageSequence);
     if (!sequence || sequence->isBlankSelected())
         return false;
-    return sequence->splitOverflow(/*final=*/force, /*first=*/false);
+    return sequence->splitOverflow(/*final=*/force, /*balance=*/false, /*closing=*/force, fo);
 }
 
 

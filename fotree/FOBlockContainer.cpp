@@ -223,7 +223,7 @@ void FOBlockContainer::startFormatting()
     Area* column = multi ? open(ctx, this, KN_ColumnReferenceArea, multi) : nullptr;
     if (!column)
         return;
-    const DRLengthRange width{KvLength(multi->getColumnWidth())};
+    const DRLengthRange width{MultiColumnReferenceArea::getColumnWidth(multi)};
     column->setIPDimRange(width);
     column->setPosition(DRSide::END, KvLength::autoLength());
     if (Area* flow = open(ctx, this, KN_FlowReferenceArea, column))
@@ -248,12 +248,12 @@ Area* FOBlockContainer::finishColumns(Area* flow)
         const float limit = flow->getAmountLimit(nullptr);
         DRLengthRange saved;
         Area* bounding = natural > limit ? widenBoundingArea(viewport, natural, saved) : nullptr;
-        multi->splitColumns(column, true, true, false, false, false, INT32_MAX);
+        MultiColumnReferenceArea::splitColumns(column, true, true, false, nullptr, false, INT32_MAX);
         if (bounding)
             bounding->setBPDimRange(saved);
     }
 
-    const float gap = multi->getColumnSeparation();
+    const float gap = MultiColumnReferenceArea::getColumnSeparation(multi);
     const float cw = column->getIPDimRange().getLength();
     const KvName overflow = getOverflow();
     Area* c = multi->getFirstChildArea();

@@ -127,6 +127,7 @@ public:
     bool isLastDependent() const noexcept { return m_lastDependent; }
     void setLastDependent(bool on) noexcept { m_lastDependent = on; }
     bool isChosenForLast() const noexcept { return m_chosenForLast; }
+    void setChosenForLast(bool on) noexcept { m_chosenForLast = on; }
     bool isLastSettled() const noexcept { return m_lastSettled; }
     void setLastSettled(bool on) noexcept { m_lastSettled = on; }
     bool areSpecifiersExhausted() const noexcept { return m_specifiersExhausted; }
@@ -160,8 +161,11 @@ public:
     // Gives the last page the master chosen for a last page, rebuilding it when its body
     // content can move over; false (and the area tree unchanged) when it cannot.
     bool reselectLastPageMaster();
-    // Moves overflowing content on to new pages; the last pass (final) at the sequence's end.
-    bool splitOverflow(bool final, bool first);
+    // Moves overflowing content on to further columns and new pages; final when the flow's
+    // content is complete, balance to balance the current span's columns, closing when no more
+    // content comes to the column; fo is the FO about to start, or null. True when the flow
+    // now runs through more than one column fragment.
+    bool splitOverflow(bool final, bool balance, bool closing, FObject* fo);
     bool fitFloatsAndFootnotes(Area* flow, Area* breakArea, bool anchorsOnly, bool honourKeeps, bool finalFit);
     bool hasContinuedNoteArea(const Area* flowArea) const;
     void moveContinuedNoteAreas(Area* from, Area* to);
@@ -178,6 +182,18 @@ public:
     // Sizes the before-float and footnote reference areas to their content and places the
     // main area (and each column's flow area) between them.
     void fitMainAreaToNotes(Area* area);
+
+    // ---- Region steps of overflow splitting -----------------------------------------------
+    // The area at which content kept across a span change must move on with the column, or
+    // null.
+    Area* splitSpanForColumnKeep(Area* column);
+    // The ids of the areas that end the container's flow move to newArea.
+    void transferTrailingIds(Area* newArea, Area* container);
+    // On the sequence's first page: another fo:flow still has no region on the page.
+    bool hasUnplacedFlow();
+    // Takes 10pt from the main area's height (never down to 10pt or less) and lays the
+    // column's content out again in it.
+    void shrinkMainReferenceArea(Area* rowArea);
 
     // ---- Flows and regions ------------------------------------------------------------------
     // The fo:flow or fo:static-content child of that flow-name; a side region's default name
@@ -229,6 +245,15 @@ private:
                     PlacedFlow& placed);
     void carryOverNoteAreas(FlowFO* flow, Area* cur, Area* breakArea, Area* main, Area*& nf);
     bool continueInNextRegion(FlowFO* flow, Area* breakArea);
+    // Overflow splitting steps (pagination/SplitOverflow.cpp).
+    struct OverflowPass;
+    void dropCurrentPage();
+    void makeBreakPages(OverflowPass& pass, Area* column, KvName breakType);
+    void checkSpan(Area* column, FObject* fo);
+    bool placeFragments(OverflowPass& pass);
+    void lastPageCheck(OverflowPass& pass, bool isLast);
+    void finishOverflow(OverflowPass& pass);
+    void reportOverflow(Area* column);
     bool isMissingFlowError(bool isBlank, bool isLast, bool hadCurrentFlowArea, bool hadMaster, Area* breakArea,
                             FObject* previousConditional);
     static UnicodeString masterNameText(FObject* master);

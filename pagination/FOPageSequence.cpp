@@ -127,7 +127,7 @@ void FOPageSequence::endFormatting()
     FContext* ctx = getFContext();
     if (!ctx)
         return;
-    splitOverflow(/*final=*/true, /*first=*/true);
+    splitOverflow(/*final=*/true, /*balance=*/false, /*closing=*/true, nullptr);
     Area* page = ctx->getCurrentPage();
     if (!page)
         return;

@@ -142,7 +142,7 @@ void FOPageSequence::finishPages()
             // flow, and the page is finished once more (with nothing pending this time).
             ctx->setCurrentArea(savedArea.get());
             ctx->pages.currentFlow = m_currentFlow;
-            splitOverflow(true, true);
+            splitOverflow(/*final=*/true, /*balance=*/false, /*closing=*/true, nullptr);
             finishPages();
             return;
         }
@@ -331,7 +331,7 @@ void FOPageSequence::formatFlowOnPage(FlowFO* flow)
         }
     }
     if (flow->isEnded() && !flow->isContinuationPending())
-        splitOverflow(true, true);
+        splitOverflow(/*final=*/true, /*balance=*/false, /*closing=*/true, nullptr);
 
     m_lastDependent = lastDependent;
     m_chosenForLast = chosenForLast;

@@ -319,7 +319,7 @@ bool FOPageSequence::continueInNextRegion(FlowFO* flow, Area* breakArea)
     const KvLength ip = breakArea->getIPDim();
     const KvLength bp = breakArea->getBPDim();
     main->appendChild(breakArea);
-    static_cast<MultiColumnReferenceArea*>(main)->layoutColumns();
+    MultiColumnReferenceArea::layoutColumns(main);
     if (breakArea->isFinished())
         breakArea->refinish();
     Area* nf = flowAreaOf(breakArea);

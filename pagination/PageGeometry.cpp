@@ -217,7 +217,7 @@ bool PageGeometry::placeFirstColumn(Area* main, Area* column, Area* flowArea, FO
     KvLength after;
     auto* multi = kvCast<MultiColumnReferenceArea>(main);
     if (column->getColumnSpan() == 0 && n > 1 && multi) {
-        after = KvLength(multi->getColumnWidth());
+        after = MultiColumnReferenceArea::getColumnWidth(multi);
         column->setIPDim(after);
         column->setPosition(DRSide::END, KvLength::autoLength());
     } else {
