@@ -101,6 +101,10 @@ void FlowReferenceArea::adjustSideFloatIntrusion()
 
 KvLength FlowReferenceArea::getSideFloatOverhang(const Area* stop, bool clamp) const
 {
+    // Only an area that holds floats needs the walk over its children, which every overflow
+    // check would otherwise pay for.
+    if (!m_hasSideFloats)
+        return KvLength(0.0f);
     float lowest = 0.0f;
     const float limit = num(storedBPDimRange().getLength());
     for (KvNode* n = getFirstChild(); n; n = n->getNextSibling()) {

@@ -25,6 +25,9 @@ bool isNonZero(KvLength l)
 
 int32_t ColumnReferenceArea::getColumnNumber() const
 {
+    // A detached column (a saved tree's top area) carries its number as an attribute.
+    if (!getParentNode())
+        return Area::getColumnNumber();
     const int32_t span = getColumnSpan();
     int32_t n = 1;
     for (const Area* p = getPreviousSiblingArea(); p && p->getColumnSpan() == span && kvCast<ColumnReferenceArea>(p);
@@ -39,7 +42,7 @@ int32_t ColumnReferenceArea::getColumnNumber() const
 int32_t ColumnReferenceArea::getColumnCount() const
 {
     const Area* parent = getParentArea();
-    const int32_t n = parent ? parent->getColumnCount() : 1;
+    const int32_t n = parent ? parent->getColumnCount() : Area::getColumnCount();
     return n < 1 ? 1 : n;
 }
 

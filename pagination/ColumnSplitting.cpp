@@ -301,9 +301,7 @@ int32_t MultiColumnReferenceArea::splitColumns(Area* column, bool final, bool ba
             break;
         const bool wasBalancing = flowArea->isBalancing();
         flowArea->setBalancing(splitBalance);
-        (void)splitClosing;
-        (void)passFlag;
-        KvPtr<Area> next = flowArea->splitAtOverflow(fo, /*forceBreak=*/false, splitLimit);
+        KvPtr<Area> next = flowArea->splitAtOverflow(fo, passFlag, final, splitBalance, splitClosing, splitLimit);
         flowArea->setBalancing(wasBalancing);
         setAllBP(col.get(), KvLength::autoLength());
         if (!next)

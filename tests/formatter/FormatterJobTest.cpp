@@ -349,7 +349,7 @@ TEST(FormatterJob, TheWalkReadsTheDocumentAsItGoes)
     tree->load(in);
     formatter->startFormatting();
     EXPECT_FALSE(tree->getParser()->isDone()) << "the document should not be read whole to start";
-    // Content does not move on to later pages yet: one page holds the flow.
+    // The blocks have no height yet: one page holds the flow.
     EXPECT_NE(formatter->nextPage(), nullptr);
     EXPECT_EQ(formatter->nextPage(), nullptr);
     EXPECT_FALSE(formatter->hasError());

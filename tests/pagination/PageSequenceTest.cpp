@@ -175,8 +175,10 @@ TEST(PageSequence, PageNumbers)
     std::vector<std::pair<int32_t, int32_t>> numbers;
     for (Area* page : job.pages())
         numbers.emplace_back(page->getPageNumber(), page->getAbsPageNumber());
-    EXPECT_EQ(numbers, (std::vector<std::pair<int32_t, int32_t>>{{7, 1}, {9, 2}, {10, 3}, {11, 4}}));
-    EXPECT_EQ(job.sequence(1)->getFirstPageIndex(), 2);
+    // force-page-count auto: page 7 is followed by an auto-odd sequence, so a blank page 8 ends
+    // the first sequence.
+    EXPECT_EQ(numbers, (std::vector<std::pair<int32_t, int32_t>>{{7, 1}, {8, 2}, {9, 3}, {10, 4}, {11, 5}}));
+    EXPECT_EQ(job.sequence(1)->getFirstPageIndex(), 3);
 
     // A number at the top of the range is held where counting on from it stays exact.
     Job extreme = startJob(document(simpleMaster("A"), sequenceOf("A", "initial-page-number='2147483647'") +
