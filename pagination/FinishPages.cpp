@@ -224,7 +224,7 @@ void FOPageSequence::finishSecondaryFlow(RegionViewportArea* viewport, FlowFO* f
         ctx->setCurrentArea(ref);
         flow->setContinuationArea(nullptr);
         main->appendChild(pending);
-        main->layoutColumns();
+        MultiColumnReferenceArea::layoutColumns(main);
     }
     if (ctx->getCurrentArea() && ctx->getCurrentArea()->isFlowReferenceArea())
         formatFlowOnPage(flow);

@@ -41,6 +41,8 @@ std::string formattedFOTree(const std::filesystem::path& file)
     KvPtr<DRSettings> settings(new DRSettings());
     settings->setVerboseXmlOutput(true);
     KvPtr<Formatter> formatter(new Formatter(settings.get()));
+    // Pages handed back would free the FO subtrees they finished: the whole tree is compared.
+    formatter->setKeepDomTree(true);
     FOTree* tree = formatter->getFOTree();
     tree->load(UnicodeString::fromUTF8(file.string()));
     tree->loadAll();

@@ -329,6 +329,17 @@ TEST(FormatterJob, ClearTreesTwiceIsHarmless)
     EXPECT_EQ(f.formatter->nextPage(), nullptr);
 }
 
+// Pulls every page of the job, handing each back; the count of pages.
+int pullPages(Formatter* formatter)
+{
+    int pages = 0;
+    while (Area* page = formatter->nextPage()) {
+        formatter->setDoneOutput(page);
+        ++pages;
+    }
+    return pages;
+}
+
 std::string blocksDocument(int blocks, bool complete)
 {
     std::string doc = "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
@@ -349,9 +360,8 @@ TEST(FormatterJob, TheWalkReadsTheDocumentAsItGoes)
     tree->load(in);
     formatter->startFormatting();
     EXPECT_FALSE(tree->getParser()->isDone()) << "the document should not be read whole to start";
-    // The blocks have no height yet: one page holds the flow.
-    EXPECT_NE(formatter->nextPage(), nullptr);
-    EXPECT_EQ(formatter->nextPage(), nullptr);
+    // Each block is a line high, so the flow moves on over many pages.
+    EXPECT_GT(pullPages(formatter.get()), 100);
     EXPECT_FALSE(formatter->hasError());
     EXPECT_TRUE(tree->getParser()->isDone());
     FObject* flow = kvCast<FObject>(tree->getRootFO()->getLastChild()->getFirstChild());
@@ -368,8 +378,7 @@ TEST(FormatterJob, TwoHundredThousandBlocksWalkToTheEnd)
     KvPtr<Formatter> formatter(new Formatter());
     formatter->getFOTree()->load(in);
     formatter->startFormatting();
-    EXPECT_NE(formatter->nextPage(), nullptr);
-    EXPECT_EQ(formatter->nextPage(), nullptr);
+    EXPECT_GT(pullPages(formatter.get()), 1000);
     EXPECT_FALSE(formatter->hasError());
     EXPECT_FALSE(formatter->hasNextPage());
     EXPECT_TRUE(formatter->getFContext()->hasWalkEnded());
@@ -382,9 +391,8 @@ TEST(FormatterJob, ADocumentThatBreaksOffReportsItsParserErrorOnce)
     KvPtr<Formatter> formatter(new Formatter());
     formatter->getFOTree()->load(in);
     formatter->startFormatting();
-    // The page open when the document broke off is handed out first.
-    EXPECT_NE(formatter->nextPage(), nullptr);
-    EXPECT_EQ(formatter->nextPage(), nullptr);
+    // The pages made before the document broke off are handed out first.
+    EXPECT_GT(pullPages(formatter.get()), 1);
     ASSERT_TRUE(formatter->hasError());
     const KvError error = formatter->popError();
     EXPECT_EQ(error.getCode(), KV_XML_ERROR_SYNTAX);

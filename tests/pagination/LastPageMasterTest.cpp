@@ -1,5 +1,5 @@
 // The last page of a sequence made again with the master chosen for a last page: its body
-// content moves over as laid out, or a blank last page follows where it cannot.
+// content moves over as laid out, or the last overflow pass makes the page again.
 #include <gtest/gtest.h>
 
 #include "areatree/ReferenceAreas.h"
@@ -35,33 +35,49 @@ Area* bodyReference(Area* page)
     return nullptr;
 }
 
-TEST(LastPageMaster, PageRebuiltWithTheLastMasterKeepsItsLaidOutBody)
+// Walks on until the block stands on the first page, before the sequence ends.
+Job jobWithBodyOnFirstPage(const std::string& xml)
 {
-    Job job = startJob(alternativesDocument(""), /*pull=*/false);
-    // Walk on until the block stands on the first page, before the sequence ends.
+    Job job = startJob(xml, /*pull=*/false);
     for (int i = 0; i < 20 && !job.context()->findAreaById(KvName("b")); ++i)
         job.context()->formatNext(nullptr);
+    return job;
+}
+
+void pullRemainingPages(Job& job)
+{
+    for (int i = 0; i < 10 && job.formatter->nextPage(); ++i) {
+    }
+}
+
+TEST(LastPageMaster, PageRebuiltWithTheLastMasterKeepsItsLaidOutBody)
+{
+    Job job = jobWithBodyOnFirstPage(alternativesDocument(""));
     ASSERT_EQ(job.pages().size(), 1u);
     ASSERT_EQ(masterOf(job.pages()[0]), "R");
     KvPtr<Area> reference(bodyReference(job.pages()[0]));
     KvPtr<Area> block(job.context()->findAreaById(KvName("b")));
     ASSERT_TRUE(reference && block);
-    for (int i = 0; i < 10 && job.formatter->nextPage(); ++i) {
-    }
-    EXPECT_TRUE(job.messages.empty());
+    EXPECT_TRUE(job.sequence()->reselectLastPageMaster());
     ASSERT_EQ(job.pages().size(), 1u);
     Area* page = job.pages()[0];
     EXPECT_EQ(masterOf(page), "L");
-    EXPECT_TRUE(page->isFinished());
     // The same reference area, with the same areas in it: moved, not laid out again.
     EXPECT_EQ(bodyReference(page), reference.get());
     EXPECT_EQ(job.context()->findAreaById(KvName("b")), block.get());
     EXPECT_TRUE(block->isDescendantOf(page));
     EXPECT_EQ(page->getAbsPageNumber(), 1);
     EXPECT_EQ(job.context()->pages.absolutePageCount, 1);
+
+    pullRemainingPages(job);
+    EXPECT_TRUE(job.messages.empty());
+    ASSERT_EQ(job.pages().size(), 1u);
+    EXPECT_EQ(masterOf(job.pages()[0]), "L");
+    EXPECT_TRUE(job.pages()[0]->isFinished());
+    EXPECT_TRUE(block->isDescendantOf(job.pages()[0]));
 }
 
-TEST(LastPageMaster, BlankLastPageWhereTheContentCannotMove)
+TEST(LastPageMaster, ContentThatCannotMoveAsLaidOutIsRedoneByTheLastOverflowPass)
 {
     struct Case {
         const char* name;
@@ -74,17 +90,26 @@ TEST(LastPageMaster, BlankLastPageWhereTheContentCannotMove)
         {"more columns", "", "column-count='2'"},
     };
     for (const Case& c : cases) {
-        Job job = startJob(alternativesDocument(c.lastAttributes, c.lastBody));
-        EXPECT_TRUE(job.messages.empty()) << c.name;
-        const std::vector<Area*> pages = job.pages();
-        ASSERT_EQ(pages.size(), 2u) << c.name;
-        EXPECT_EQ(masterOf(pages[0]), "R") << c.name;
-        EXPECT_EQ(masterOf(pages[1]), "L") << c.name;
-        EXPECT_TRUE(job.context()->findAreaById(KvName("b"))->isDescendantOf(pages[0])) << c.name;
-        auto* blank = kvCast<PageViewportArea>(pages[1]);
-        EXPECT_TRUE(blank->isFlowEmpty()) << c.name;
-        EXPECT_FALSE(pages[0]->isLast()) << c.name;
-        EXPECT_TRUE(pages[1]->isLast()) << c.name;
+        Job job = jobWithBodyOnFirstPage(alternativesDocument(c.lastAttributes, c.lastBody));
+        ASSERT_EQ(job.pages().size(), 1u) << c.name;
+        Area* reference = bodyReference(job.pages()[0]);
+        // The page cannot be rebuilt around its laid-out body: nothing changes.
+        EXPECT_FALSE(job.sequence()->reselectLastPageMaster()) << c.name;
+        ASSERT_EQ(job.pages().size(), 1u) << c.name;
+        EXPECT_EQ(masterOf(job.pages()[0]), "R") << c.name;
+        EXPECT_EQ(bodyReference(job.pages()[0]), reference) << c.name;
+
+        // Left to itself, the job's last overflow pass makes the page again with L and moves
+        // the body's columns onto it (laid out again where the body differs), so no blank
+        // last page is needed.
+        Job whole = startJob(alternativesDocument(c.lastAttributes, c.lastBody));
+        EXPECT_TRUE(whole.messages.empty()) << c.name;
+        const std::vector<Area*> pages = whole.pages();
+        ASSERT_EQ(pages.size(), 1u) << c.name;
+        EXPECT_EQ(masterOf(pages[0]), "L") << c.name;
+        EXPECT_TRUE(whole.context()->findAreaById(KvName("b"))->isDescendantOf(pages[0])) << c.name;
+        EXPECT_FALSE(kvCast<PageViewportArea>(pages[0])->isFlowEmpty()) << c.name;
+        EXPECT_TRUE(pages[0]->isLast()) << c.name;
     }
 }
 

@@ -25,7 +25,8 @@ Area* regionReference(Area* page, KvNameEnum regionName)
     return nullptr;
 }
 
-// Two sequences on a master whose 15pt region-before holds a 40pt block.
+// Two sequences on a master whose 15pt region-before holds a 40pt block; the second starts
+// at page 7.
 std::string headerDocument(const std::string& beforeAttributes, const std::string& headerHeight)
 {
     const std::string header = "<fo:static-content flow-name='xsl-region-before'><fo:block padding-before='" +
@@ -51,7 +52,8 @@ TEST(PageFinishing, StaticContentOverflowReportedOnEveryPageWhereTheRegionAsks)
         {"error-if-overflow, 40pt in 15pt",
          "overflow='error-if-overflow'",
          "40pt",
-         {"Area overflow: fo:region-before Page 1 (1).", "Area overflow: fo:region-before Page 7 (2)."}},
+         {"Area overflow: fo:region-before Page 1 (1).", "Area overflow: fo:region-before Page 2 (2).",
+          "Area overflow: fo:region-before Page 7 (3)."}},
         // 2pt of padding and a 12pt line.
         {"error-if-overflow, content that fits", "overflow='error-if-overflow'", "2pt", {}},
         {"no overflow value", "", "40pt", {}},
@@ -60,7 +62,9 @@ TEST(PageFinishing, StaticContentOverflowReportedOnEveryPageWhereTheRegionAsks)
     for (const Case& c : cases) {
         Job job = startJob(headerDocument(c.attributes, c.height));
         EXPECT_EQ(job.messages, c.messages) << c.name;
-        ASSERT_EQ(job.pages().size(), 2u) << c.name;
+        // The first sequence ends on an even page before the odd page 7 (force-page-count
+        // auto): its blank page 2 has the header too.
+        ASSERT_EQ(job.pages().size(), 3u) << c.name;
         for (Area* page : job.pages()) {
             // The header is laid out on each page, as it stands, whether it overflows or not.
             Area* text = firstDescendantNamed(regionReference(page, KN_xsl_region_before), KN_TextArea);
@@ -82,7 +86,7 @@ TEST(PageFinishing, StaticContentDropsOverrideValuesBeforeEachLayout)
     for (int i = 0; i < 10 && job.formatter->nextPage(); ++i) {
     }
     const std::vector<Area*> pages = job.pages();
-    ASSERT_EQ(pages.size(), 2u);
+    ASSERT_EQ(pages.size(), 3u);
     EXPECT_FALSE(block->hasOverrideValue(FPName(KN_padding_before)));
     for (Area* page : pages) {
         Area* header = regionReference(page, KN_xsl_region_before);
