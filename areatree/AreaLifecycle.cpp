@@ -4,12 +4,14 @@
 #include "Area.h"
 
 #include <cmath>
+#include <string>
 
 #include "AreaRoot.h"
 #include "AreaTree.h"
 #include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
+#include "areatree/UnknownArea.h"
 #include "common/KvDataUri.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
@@ -365,6 +367,22 @@ void writeKindAttributes(Area* area)
             const UnicodeString text = area->getText();
             if (!text.isEmpty())
                 area->setTraitAttribute(FPName(KN_text), KvValue(text));
+            if (const TextArea* textArea = kvCast<TextArea>(area)) {
+                const DroFont::DRStringWithGlyphInfo& glyphs = textArea->getTextWithGlyphInfo();
+                if (glyphs.isFinished() && glyphs.getSourceText() != glyphs.getText())
+                    area->setAttribute(KvName(KN_replacement_text), KvValue(glyphs.getSourceText()));
+                if (glyphs.hasGlyphIDInfo()) {
+                    UnicodeString ids;
+                    for (const GlyphIDPosition& record : glyphs.getGlyphIDInfo()) {
+                        if (record.isEmpty())
+                            continue;
+                        if (!ids.isEmpty())
+                            ids.append(u' ');
+                        ids.append(UnicodeString(std::to_string(record.glyph).c_str(), -1, US_INV));
+                    }
+                    area->setAttribute(KvName(KN_glyph_ids), KvValue(ids));
+                }
+            }
             if (area->getGlyphOrientation() != 0)
                 area->setTraitAttribute(FPName(KN_glyph_orientation),
                                    KvValue(static_cast<double>(area->getGlyphOrientation()), KU_DEG));
@@ -532,8 +550,6 @@ void Area::finishTraitsOnLoad()
         if (!collapse.isNull())
             table->setBorderCollapse(collapse.getNameValue());
     } else if (TextArea* text = kvCast<TextArea>(this)) {
-        // The text itself (text or replacement text, font size, glyph records of its glyph
-        // areas) is rebuilt by the text code; here only what the traits mirror.
         if (const KvLength width(getTrait(FPName(KN_text_width)).getLengthValue()); !width.isNaN()) {
             DRLengthRange range = storedIPDimRange();
             range.setOptimum(width);
@@ -543,7 +559,11 @@ void Area::finishTraitsOnLoad()
         const KvValue script = getTrait(FPName(KN_script));
         if (!script.isNull())
             text->setScript(KvScript(script.getNameValue()));
+        text->finishTextOnLoad();
         setFlag2(kFlag2KerningMark, getTrait(FPName(KN_kerning_mode)).isName(KvName(KN_pair)));
+    } else if (kvCast<GlyphArea>(this) && !hasNodeFlag(kNotLast)) {
+        if (TextArea* parent = kvCast<TextArea>(getParentArea()))
+            parent->rebuildGlyphInfoOnLoad();
     }
     if (NormalArea* normal = kvCast<NormalArea>(this)) {
         const bool inlineLevel = isInline();

@@ -537,6 +537,10 @@ class TextArea : public InlineArea, public DRTextDecoration {
     void finish() override;
     // Finishes the string for output and makes one glyph area per glyph record.
     void finishText();
+    // A text area read from a saved tree (inline/TextAreaLoad.cpp): size, flags and text from
+    // its traits, then the glyph records from its glyph areas once the last is read.
+    void finishTextOnLoad();
+    void rebuildGlyphInfoOnLoad();
 
     // The text, its font and size. The text object keeps the glyph records of the text.
     // A text area read from a saved tree answers its text attribute.
