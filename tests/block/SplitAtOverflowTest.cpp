@@ -169,3 +169,37 @@ TEST(SplitAtOverflow, NothingToSplit)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SplitAtOverflow, ShrinkingPlaceWinsOnlyWhenItDeviatesLess)
+{
+    // The best place so far (before the fourth block) fits the room by stretching 14 pt; the
+    // place before the fifth block fits only by shrinking. Offsets are taken from the room
+    // itself so that the deviations compare exactly.
+    struct Case {
+        float bestMax, shrinkOpt, shrinkMin;
+        bool shrinkWins;
+    };
+    const Case cases[] = {
+        {10.0f, 2.0f, -6.0f, true},   // stretch 14/24 against shrink 2/8
+        {10.0f, 2.0f, -1.0f, false},  // against 2/3
+        {12.0f, 7.0f, -6.0f, false},  // 14/26 against 7/13: equal, the best stays
+    };
+    for (const Case& c : cases) {
+        Page page;
+        const float room = float(page.flow->getAmountLimit(page.flow));
+        std::vector<Area*> b;
+        for (int32_t i = 0; i < 5; ++i)
+            b.push_back(page.place(page.add(page.flow, KN_BlockArea), kLineHeight * i, kLineHeight));
+        const KvLength best(room - 14.0f);
+        kvCast<NormalArea>(b[3])->setOffset(DRLengthRange(best, best, KvLength(room + c.bestMax), best));
+        const KvLength shrink(room + c.shrinkOpt);
+        kvCast<NormalArea>(b[4])->setOffset(DRLengthRange(KvLength(room + c.shrinkMin), shrink, shrink, shrink));
+        page.flow->setRunningContentAmount(DRLengthRange(KvLength(room + c.shrinkOpt + kLineHeight)));
+        KvName type(KN_auto);
+        EXPECT_EQ(page.flow->fitContent(nullptr, type), c.shrinkWins ? b[4] : b[3]) << c.bestMax << " " << c.shrinkMin;
+    }
+}
+
+} // namespace
