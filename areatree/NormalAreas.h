@@ -322,6 +322,25 @@ class LineArea : public BlockArea {
     void refinish() override;
     KvPtr<Area> clone(bool deep) const override;
 
+    // Overflow of the line's content past its width (inline/LineOverflow.cpp), by the overflow
+    // of its reference area: condensed, reported or replaced. Runs as the first step of
+    // finishing, not while the context formats again.
+    void handleOverflow();
+    // Shrinks the text by the reference area's condense method. Answers the overflow keyword
+    // of the limit when condensing stopped at the limit (null otherwise).
+    KvName condenseToFit();
+    // Re-fonts every text area at ratio (font-size, font-stretch or auto), never below a
+    // positive limit; true when the limit held a text back.
+    bool scaleTextFonts(float ratio, float limit, KvName method);
+    // Fills the line with as many whole copies of the replacement string as fit (at least
+    // one); false when the line holds no text to take the properties from.
+    bool replaceOverflowContent();
+    // The natural width of the content; extra receives graphics and inline containers apart,
+    // maxIPD and maxBPD the largest extents of the content areas (each may be null).
+    void measureContentWidth(float& width, float* extra, float* maxIPD, float* maxBPD) const;
+    // Inline areas whose space-start has the type.
+    int32_t countAreasWithSpaceType(DRSpace::SSType type) const;
+
 private:
     // Height, half-leading, baseline and indents from the FO's properties.
     void setUpFromFO(FObject* fo);

@@ -313,6 +313,10 @@ class FlowReferenceArea : public AbsoluteReferenceArea {
     void measureLines(float& total, float& pastLimit, float& largest) const;
     int32_t condenseToFit(float total, float pastLimit);
     void relayoutLinesToFit();
+    // The stretchable gaps of the space type in the longest paragraph; lowers the spaces
+    // between the lines until the content fits.
+    int32_t countSpaceGaps(DRSpace::SSType type);
+    void squeezeLineSpacing();
     // The lowest side-float bottom, over the floats anchored before stop (all without stop);
     // 0 when no float counts.
     KvLength getSideFloatOverhang(const Area* stop, bool clamp) const;

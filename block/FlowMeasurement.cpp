@@ -7,6 +7,7 @@
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "block/AreaCursor.h"
+#include "block/FlowSplitting.h"
 #include "block/KeepStrengths.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
@@ -21,11 +22,6 @@ constexpr float kTolerance = 0.001f;
 DRLengthRange all(float v)
 {
     return DRLengthRange(KvLength(v));
-}
-
-float lengthOr0(KvLength l)
-{
-    return l.isNaN() ? 0.0f : float(l);
 }
 
 // The amount an open viewport at the end of the flow adds, measured from the flow's start.
@@ -221,32 +217,6 @@ float lineEnd(const Area* line)
     return lengthOr0((end + extent).getLength());
 }
 
-bool isLineEndCharacter(UChar ch)
-{
-    return ch == 0x000A || ch == 0x000C || ch == 0x2028 || ch == 0x2029;
-}
-
-// The line's text ends with a character that forces the break after it.
-bool endsWithForcedBreak(const Area* line)
-{
-    const Area* last = line->getLastChildArea();
-    while (last && !last->isTextArea() && last->getLastChildArea())
-        last = last->getLastChildArea();
-    if (!last || !last->isTextArea())
-        return false;
-    const UnicodeString text = last->getText();
-    return text.length() > 0 && isLineEndCharacter(text.charAt(text.length() - 1));
-}
-
-// The largest inline and block extents of the areas in a line.
-void largestContentExtents(const Area* line, float& inlineLength, float& blockLength)
-{
-    for (Area* c = line->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
-        inlineLength = std::max(inlineLength, lengthOr0(c->storedIPDimRange().getLength()));
-        blockLength = std::max(blockLength, lengthOr0(c->storedBPDimRange().getLength()));
-    }
-}
-
 const DRLengthRange kUnset{KvLength::autoLength()};
 
 // The inline content of a line: its running amount, or, where that falls short of its inline
@@ -337,12 +307,13 @@ float FlowReferenceArea::measureContent(float* overflowWidth, float* widestLine,
             ++paragraphCount;
             newParagraph = false;
         }
-        const DRLengthRange content = lineContentWidth(a);
-        float w = lengthOr0(content.getOptimum());
-        largestContentExtents(a, inlineMax, blockMax);
+        float w = 0.0f, lineInline = 0.0f, lineBlock = 0.0f;
+        static_cast<const LineArea*>(a)->measureContentWidth(w, nullptr, &lineInline, &lineBlock);
+        inlineMax = std::max(inlineMax, lineInline);
+        blockMax = std::max(blockMax, lineBlock);
         total += w;
         if (std::abs(w) <= kTolerance)
-            w = lengthOr0(content.getLength());
+            w = lengthOr0(lineContentWidth(a).getLength());
         if (w > 0.0f)
             lastPositive = w;
         widest = std::max(widest, w);
@@ -360,7 +331,7 @@ float FlowReferenceArea::measureContent(float* overflowWidth, float* widestLine,
         }
         paragraph += w;
         longest = std::max(longest, paragraph);
-        if (endsWithForcedBreak(a))
+        if (endsWithForcedLineBreak(a))
             newParagraph = true;
         return true;
     });

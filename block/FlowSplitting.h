@@ -1,6 +1,7 @@
 // Small helpers shared by the search for a flow's break and the split there.
 #pragma once
 
+#include "Area.h"
 #include "common/KvNameEnum.h"
 #include "fotree/FObject.h"
 
@@ -24,6 +25,21 @@ inline KvName breakBeforeOf(FObject* fo)
         return KvName(KN_auto);
     const KvName v = fo->getPropertyValue(name).getNameValue();
     return v.isNull() ? KvName(KN_auto) : v;
+}
+
+// The line's text ends with a character that forces the break after it.
+inline bool endsWithForcedLineBreak(const Area* line)
+{
+    const Area* last = line->getLastChildArea();
+    while (last && !last->isTextArea() && last->getLastChildArea())
+        last = last->getLastChildArea();
+    if (!last || !last->isTextArea())
+        return false;
+    const UnicodeString text = last->getText();
+    if (text.length() == 0)
+        return false;
+    const UChar ch = text.charAt(text.length() - 1);
+    return ch == 0x000A || ch == 0x000C || ch == 0x2028 || ch == 0x2029;
 }
 
 inline bool isPageParityBreak(KvName v)

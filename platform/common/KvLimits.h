@@ -93,3 +93,6 @@ inline constexpr int32_t kMaxPageNumber = 1 << 30;
 inline constexpr int32_t kMaxCondenseAttempts = 16;
 // Pieces an overflowing container with overflow repeat is split into, one per split.
 inline constexpr int32_t kMaxRepeatPieces = 1 << 12;
+// Copies of an overflow replacement string set into one line: a line wider than this many
+// copies of a one-character string is beyond any page.
+inline constexpr int32_t kMaxReplacementCopies = 1 << 14;

@@ -105,7 +105,7 @@ TEST_F(FlowMeasurementTest, ColumnRoomIsLimitedByTheMultiColumnArea)
     EXPECT_FLOAT_EQ(float(flow(50)->getColumnAmountLimit()), 50.0f);
 }
 
-// Lines of the given natural widths (shrinkable to 90 %), one block each, in a flow 100 pt
+// Lines of one text of the given natural widths (shrinkable to 90 %), one block each, in a flow 100 pt
 // wide; the flow's room is 30 pt, so the third line ends beyond it.
 struct Lines : FlowMeasurementTest {
     FlowReferenceArea* lines(std::initializer_list<float> widths)
@@ -118,6 +118,7 @@ struct Lines : FlowMeasurementTest {
             auto* l = kvCast<LineArea>(b->getFirstChildArea());
             l->setIPDimRange(DRLengthRange(KvLength(100.0f)));
             l->setRunningContentAmount(DRLengthRange(KvLength(w * 0.9f), KvLength(w), KvLength(w), KvLength(w)));
+            BlockAreas::place(areas.add(l, KN_TextArea), 0, w);
             offset += kLineHeight;
         }
         return f;
