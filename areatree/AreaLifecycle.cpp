@@ -220,7 +220,8 @@ void writeSpecifiedProperties(Area* area, FObject* fo, FObject* setup)
             if (!baseUri.isNull())
                 setIfAbsent(target, FPName(KN_base_uri), baseUri);
         }
-        setIfAbsent(target, property, entry.value);
+        // A value formatting imposed (condensing's overflow) wins over the one specified.
+        setIfAbsent(target, property, setup->hasOverrideValue(property) ? setup->getOverrideValue(property) : entry.value);
     }
 }
 

@@ -34,7 +34,7 @@ std::vector<KvValue> tokensOf(const KvValue& value)
         while (end < text.length() && !u_isUWhiteSpace(text.charAt(end)))
             ++end;
         if (end > i)
-            tokens.push_back(KvParser::parse(text.tempSubString(i, end - i)));
+            tokens.push_back(KvParser::parse(text.tempSubString(i, end - i), KvParser::MODE_NUMERIC));
         i = end;
     }
     return tokens;

@@ -190,6 +190,8 @@ void LineArea::finish()
 {
     FContext* context = getFContext();
     const bool reformatting = context && context->isReformatting();
+    if (!reformatting)
+        handleOverflow();
     resolveTrailingSpaces(this);
     trimTrailingWhiteSpace();
     alignBaselines();
