@@ -2,7 +2,7 @@
 // clip rectangles of an area's one background layer.
 #include "DRBackground.h"
 
-#include "areatree/AreaImages.h"
+#include "inline/GraphicImageLoading.h"
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
 #include "font/DRFont.h"
@@ -61,10 +61,11 @@ void DRBackground::setGraphicImage(DroGraphic::DRGraphicImage* image)
 
 void DRBackground::initGraphicImage()
 {
-    const Area* area = areaOf(this);
-    KvPtr<DroGraphic::DRGraphicImage> image = loadAreaImage(area, area->getTrait(FPName(KN_background_image)));
-    if (image)
-        setGraphicImage(image.get());
+    // The background's own sizes are written as its content-width and content-height traits.
+    DRGraphicSizes sizes;
+    Area* area = const_cast<Area*>(areaOf(this));
+    KvPtr<DroGraphic::DRGraphicImage> image = loadGraphicImage(sizes, area, FPName(KN_background_image));
+    setGraphicImage(image.get());
 }
 
 bool Area::isBackgroundRepeatPaginate(int32_t) const

@@ -21,8 +21,9 @@ public:
     KvColor getColor() const;
     DroGraphic::DRGraphicImage* getGraphicImage(int32_t layer = 0) const;
     void setGraphicImage(DroGraphic::DRGraphicImage* image);
-    // Loads the image background-image names, at scale 1 by 1; a failed load keeps the
-    // loader's broken image. Nothing happens when the trait names no image.
+    // Loads the image background-image names, sized by the background-content-* properties;
+    // an image that cannot be read, or a paginated background past its image's last page,
+    // leaves the area without image.
     void initGraphicImage();
     // repeat and scroll when the traits give no name.
     KvName getRepeat(int32_t layer = 0) const;

@@ -1,5 +1,6 @@
 #include "inline/GraphicImageLoading.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -7,9 +8,13 @@
 
 #include "Area.h"
 #include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "DRBackground.h"
 #include "common/KvDataUri.h"
+#include "common/KvParser.h"
 #include "common/KvNameEnum.h"
 #include "common/KvUri.h"
+#include "fotree/FOPageMasters.h"
 #include "fotree/FObject.h"
 #include "graphic/DRGraphicImage.h"
 #include "graphic/DRGraphicLoader.h"
@@ -167,6 +172,96 @@ std::string utf8Text(const UnicodeString& text)
     return out;
 }
 
+// The properties that size and type the image, by the source they serve.
+struct SourceNames {
+    FPName contentType, contentWidth, contentHeight, scaling;
+};
+
+SourceNames sourceNamesFor(bool background)
+{
+    if (background)
+        return {FPName(KN_background_content_type), FPName(KN_background_content_width),
+                FPName(KN_background_content_height), FPName(KN_background_scaling)};
+    return {FPName(KN_content_type), FPName(KN_content_width), FPName(KN_content_height), FPName(KN_scaling)};
+}
+
+UnicodeString sourceText(const KvValue& value)
+{
+    if (value.isNull() || value.isName(KvName(KN_none)))
+        return UnicodeString();
+    UnicodeString text = value.isText() ? value.getUriValue() : value.getStringValue();
+    text.trim();
+    return text;
+}
+
+bool isLocalOrData(const KvUri& uri)
+{
+    const UnicodeString scheme = uri.getScheme();
+    return scheme.isEmpty() || scheme == u"file" || scheme == u"data";
+}
+
+void issueImageErrors(FObject* fo, const DroGraphic::DRGraphicImage* image)
+{
+    if (!fo)
+        return;
+    for (const KvError& error : image->getErrors())
+        fo->issueErrorWithSource(error);
+}
+
+// The source resolved against the base; a path stays a path (with its fragment), so that the
+// loader and the saved tree name the file as the document did.
+UnicodeString resolvedSource(const KvUri& base, const UnicodeString& source)
+{
+    KvUri resolved(base, source);
+    const bool writtenAsUri = source.length() >= 5 && UnicodeString(source, 0, 5).toLower() == u"file:";
+    if (!resolved.isFile() || writtenAsUri)
+        return resolved.toString();
+    const UnicodeString fragment = resolved.removeFragment();
+    UnicodeString path = resolved.getLocalPath();
+    if (!fragment.isEmpty())
+        path += UnicodeString(u"#") + fragment;
+    return path;
+}
+
+// A paginated area shows the page after the one its source area shows.
+bool isPaginated(const Area* area)
+{
+    return area && area->isBackgroundRepeatPaginate();
+}
+
+Area* paginatedSourceOf(Area* area)
+{
+    if (area->isFirst() && !kvCast<RegionViewportArea>(area))
+        return nullptr;
+    if (Area* previous = area->getPreviousContinued())
+        return previous;
+    if (kvCast<PageViewportArea>(area)) {
+        Area* sibling = area->getPreviousSiblingArea();
+        if (sibling && !isPaginated(sibling) && !sibling->isFirst())
+            sibling = sibling->getPreviousSiblingArea();
+        if (sibling)
+            return sibling;
+    }
+    if (auto* region = kvCast<RegionViewportArea>(area))
+        return findPaginatedRegionOnPreviousPage(region);
+    return nullptr;
+}
+
+// The paginated region of that page continuing this region's background: by flow, else by name.
+Area* paginatedRegionOn(const Area* page, const FObject* flow, const KvValue& name)
+{
+    const Area* pageReference = page ? page->getFirstChildArea() : nullptr;
+    if (!pageReference || pageReference->getAreaName() != KN_PageReferenceArea)
+        return nullptr;
+    for (Area* c = pageReference->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+        if (!isPaginated(c))
+            continue;
+        if (flow ? c->getFOFlow() == flow : c->getTrait(FPName(KN_region_name)) == name)
+            return c;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 float chooseAllowedScale(float requested, const KvValue& allowed)
@@ -198,6 +293,57 @@ float chooseAllowedScale(float requested, const KvValue& allowed)
     return anyAllowed ? requested : 1.0f;
 }
 
+bool selectGraphicPage(Area* area, UnicodeString& uri, int32_t& first, int32_t& last)
+{
+    first = last = 0;
+    const bool paginated = isPaginated(area);
+    if (paginated) {
+        if (Area* from = paginatedSourceOf(area); from && isPaginated(from)) {
+            const DRBackground* background = from->getBackground();
+            const DroGraphic::DRGraphicImage* shown = background ? background->getGraphicImage() : nullptr;
+            if (!shown)
+                first = INT32_MAX; // the image has no further page
+            else if (shown->getCurrentPage() > 0)
+                first = shown->getCurrentPage() + 1;
+        }
+    }
+    const KvValue parameters = KvParser::parsePDFOpenParameters(uri);
+    if (first == 0) {
+        const KvValue page = parameters.getNamedItem(KvName("page"));
+        first = page.isInteger() ? page.getIntegerValue() : 0;
+    }
+    if (first != INT32_MAX) {
+        const KvValue lastItem = parameters.getNamedItem(KvName("last-page"));
+        last = lastItem.isInteger() ? lastItem.getIntegerValue() : 0;
+        // The text before the fragment as written: a path stays a path.
+        const int32_t sharp = uri.indexOf(u'#');
+        const UnicodeString withoutFragment = sharp < 0 ? uri : UnicodeString(uri, 0, sharp);
+        const bool hadFragment = sharp >= 0 && sharp + 1 < uri.length();
+        if (hadFragment || first > 1) {
+            uri = withoutFragment + u"#page=" + UnicodeString::fromUTF8(std::to_string(first));
+            area->setTrait(FPName(KN_background_image), KvValue::makeUri(uri));
+        }
+    }
+    return paginated;
+}
+
+Area* findPaginatedRegionOnPreviousPage(RegionViewportArea* region)
+{
+    const Area* page = region ? region->getContainingPage() : nullptr;
+    if (!page || page->isFirst())
+        return nullptr;
+    const FObject* flow = region->getFOFlow();
+    const KvValue name = flow ? KvValue() : region->getTrait(FPName(KN_region_name));
+    // The page before, and the one before that when the page before starts its chain: no
+    // further.
+    const Area* previous = page->getPreviousSiblingArea();
+    if (Area* found = paginatedRegionOn(previous, flow, name))
+        return found;
+    if (previous && !previous->isFirst())
+        return paginatedRegionOn(previous->getPreviousSiblingArea(), flow, name);
+    return nullptr;
+}
+
 KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* area, FPName sourceName)
 {
     using DroGraphic::DRGraphicImage;
@@ -205,42 +351,71 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
     KvPtr<DRGraphicImage> none;
     if (!area)
         return none;
-    FObject* fo = area->getSetupBy();
-    if (!fo)
-        return none;
-    const bool graphicMode = area->isGraphic();
-    const bool instream = graphicMode && fo->getFOName() == KN_instream_foreign_object;
+    const bool background = sourceName == FPName(KN_background_image);
+    const bool loaded = area->isLoaded() || !area->getGeneratedBy();
+    const bool graphicMode = area->isGraphic() || (loaded && area->getAreaName() == KN_FormFieldArea);
+    FObject* fo = background && !loaded ? area->getBackgroundSetupBy() : area->getSetupBy();
+    const bool instream = graphicMode && !loaded && fo && fo->getFOName() == KN_instream_foreign_object;
+    const SourceNames names = sourceNamesFor(background);
 
     UnicodeString source;
-    if (!instream) {
-        const KvValue value = graphicMode ? fo->getRequiredValue(sourceName) : fo->getPropertyValue(sourceName, area);
-        if (value.isNull())
-            return none;
-        source = value.isText() ? value.getUriValue() : value.getStringValue();
-        source.trim();
+    if (loaded) {
+        source = sourceText(area->getTrait(sourceName));
         if (source.isEmpty() || source == u"none")
             return none;
+    } else {
+        if (!fo)
+            return none;
+        if (!instream) {
+            const KvValue value =
+                graphicMode ? fo->getRequiredValue(sourceName) : fo->getPropertyValue(sourceName, area);
+            source = sourceText(value);
+            if (source.isEmpty() || source == u"none")
+                return none;
+        }
     }
 
     const UnicodeString baseText = area->getBaseUri();
     const KvUri base(baseText);
-    const KvUri resolved(base, source);
+    UnicodeString resolvedText = instream ? UnicodeString() : resolvedSource(base, source);
+    // A saved tree is outside input: its images come only from local files and data URIs.
+    if (loaded && !instream && !isLocalOrData(KvUri(resolvedText)))
+        return none;
+    const KvValue savedBackground = background ? area->getTrait(FPName(KN_background_image)) : KvValue();
+    int32_t firstPage = 0;
+    int32_t lastPage = 0;
+    const bool paginated = background && selectGraphicPage(area, resolvedText, firstPage, lastPage);
+    const KvUri resolved(resolvedText);
 
-    const UnicodeString contentType = mappedContentType(fo, fo->getPropertyValue(FPName(KN_content_type), area));
-    if (!contentType.isEmpty() && contentType != u"auto")
-        area->setTrait(FPName(KN_content_type), KvValue(contentType));
-    const KvValue widthRequest = fo->getPropertyValue(FPName(KN_content_width), area);
-    const KvValue heightRequest = fo->getPropertyValue(FPName(KN_content_height), area);
-    const bool uniform = fo->getPropertyValue(FPName(KN_scaling), area).isName(KvName(KN_uniform));
+    UnicodeString contentType;
+    KvValue widthRequest, heightRequest;
+    bool uniform = true;
+    bool widthFree = false;
+    bool heightFree = false;
+    if (!loaded) {
+        contentType = mappedContentType(fo, fo->getPropertyValue(names.contentType, area));
+        if (!contentType.isEmpty() && contentType != u"auto")
+            area->setTrait(FPName(KN_content_type), KvValue(contentType));
+        widthRequest = fo->getPropertyValue(names.contentWidth, area);
+        heightRequest = fo->getPropertyValue(names.contentHeight, area);
+        uniform = fo->getPropertyValue(names.scaling, area).isName(KvName(KN_uniform));
+        sizes.width = requestedLength(widthRequest, area->getWidth(), widthFree);
+        sizes.height = requestedLength(heightRequest, area->getHeight(), heightFree);
+        if (graphicMode && widthRequest.isLength())
+            area->setWidth(sizes.width);
+        if (graphicMode && heightRequest.isLength())
+            area->setHeight(sizes.height);
+    } else {
+        sizes.width = area->getWidth();
+        sizes.height = area->getHeight();
+    }
 
-    bool widthFree = true;
-    bool heightFree = true;
-    sizes.width = requestedLength(widthRequest, area->getWidth(), widthFree);
-    sizes.height = requestedLength(heightRequest, area->getHeight(), heightFree);
-    if (graphicMode && widthRequest.isLength())
-        area->setWidth(sizes.width);
-    if (graphicMode && heightRequest.isLength())
-        area->setHeight(sizes.height);
+    // The font an image sized by text (SVG, MathML) is shown with.
+    const UnicodeString fontFamily = area->getTrait(FPName(KN_font_family)).getStringValue();
+    const KvValue fontStyle = area->getTrait(FPName(KN_font_style));
+    int32_t fontWeight = area->getTrait(FPName(KN_font_weight)).getIntegerValue();
+    if (fontWeight == 0)
+        fontWeight = 400;
 
     DRSettings* settings = area->getSettings();
     KvPtr<DroGraphic::DRGraphicLoader> loader = settings ? settings->getGraphicLoader() : nullptr;
@@ -258,7 +433,9 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
                                          pdf ? pdf->getEPSProcessor() : DroGraphic::EPSPROCESSOR_NONE);
 
     KvPtr<DRGraphicImage> image;
-    if (instream) {
+    if (auto* graphic = kvCast<GraphicArea>(area); graphic && graphic->getGraphicImage()) {
+        image = graphic->getGraphicImage();
+    } else if (instream) {
         if (const KvNode* object = fo->getFirstChild()) {
             parameters.setSourceLineNumber(fo->getSourceLineNumber());
             parameters.setSourceColumnNumber(fo->getSourceColumnNumber());
@@ -267,8 +444,8 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
     } else {
         const KvDataUri data(resolved.toString());
         if (data.getDataOffset() < 0) {
-            const UnicodeString path = resolved.isAbsolute() ? resolved.toString() : KvUri::unescape(resolved.toString());
-            image = loader->loadFromFile(path, parameters);
+            // A local file is already named by its unescaped path.
+            image = loader->loadFromFile(resolvedText, parameters);
         } else {
             if (data.isBase64()) {
                 const UnicodeString& text = data.getText();
@@ -280,12 +457,17 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
                 std::istringstream stream(data.decode());
                 image = loader->loadFromTempStream(stream, parameters, data.getMediaType());
             }
-            if (graphicMode)
+            if (!loaded && (graphicMode || background))
                 area->setTrait(sourceName, KvValue(UnicodeString()));
         }
     }
-    if (!graphicMode && image && loader->isBrokenImage(image.get()))
+    if (!graphicMode && image && loader->isBrokenImage(image.get())) {
+        // The loader reports what it could not read with its broken image rather than by
+        // throwing: a background drops the image but still says why.
+        if (!loaded)
+            issueImageErrors(fo, image.get());
         image = nullptr;
+    }
 
     if (image) {
         const KvLength iw = image->getIntrinsicWidth(0, fontSize, KvLength(float(fontSize) / 2.0f),
@@ -294,9 +476,11 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
                                                       parameters.getReferenceHeight());
         sizes.intrinsicWidth = (iw.isNaN() || iw <= KvLength(kLeast)) ? KvLength(0.0f) : iw;
         sizes.intrinsicHeight = (ih.isNaN() || ih <= KvLength(kLeast)) ? KvLength(0.0f) : ih;
-        for (const KvError& error : image->getErrors())
-            fo->issueErrorWithSource(error);
     }
+    if (loaded)
+        return image;
+    if (image)
+        issueImageErrors(fo, image.get());
 
     if (sizes.width.isNaN())
         sizes.width = sizes.intrinsicWidth;
@@ -317,6 +501,15 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
         && sizes.scaleX != sizes.scaleY)
         scaleUniformly(sizes, widthFree, heightFree, widthRange, heightRange, widthRequest, heightRequest);
 
+    if (image && (image->getKind() == DroGraphic::DRGRAPHIC_SVG || image->getKind() == DroGraphic::DRGRAPHIC_MATHML)) {
+        area->setTrait(FPName(KN_font_size), KvValue(fontSize));
+        if (fontStyle.isName() && !fontStyle.isName(KvName(KN_normal)))
+            area->setTrait(FPName(KN_font_style), fontStyle);
+        if (fontWeight != 400)
+            area->setTrait(FPName(KN_font_weight), KvValue(fontWeight));
+        area->setTrait(FPName(KN_font_family), KvValue(fontFamily));
+    }
+
     if (graphicMode) {
         area->setWidthRange(DRLengthRange(sizes.width));
         if (area->isVerticalText())
@@ -326,8 +519,26 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
         if (GraphicViewportArea* viewport = kvCast<GraphicViewportArea>(area->getParentArea()))
             viewport->setScaling(sizes.scaleX, sizes.scaleY);
     } else {
-        area->setTrait(FPName(KN_content_width), KvValue(sizes.width));
-        area->setTrait(FPName(KN_content_height), KvValue(sizes.height));
+        area->setTrait(names.contentWidth, KvValue(sizes.width));
+        area->setTrait(names.contentHeight, KvValue(sizes.height));
+    }
+
+    if (paginated && image && image->getKind() == DroGraphic::DRGRAPHIC_MULTIPAGE) {
+        if (lastPage == 0 || lastPage > image->getPageCount())
+            lastPage = image->getPageCount();
+        if (firstPage == 0)
+            firstPage = image->getCurrentPage();
+        if (lastPage < firstPage)
+            return none;
+        FObject* generatedBy = area->getGeneratedBy();
+        if (auto* sequence = kvCast<FOPageSequence>(generatedBy); sequence && generatedBy->getFOPageSequence() == generatedBy) {
+            if (sequence->getBackgroundPageCount() == 0)
+                sequence->setBackgroundPageCount(lastPage);
+            if (lastPage == sequence->getBackgroundPageCount())
+                sequence->setBackgroundPageShown(firstPage);
+        }
+    } else if (background && !savedBackground.isNull()) {
+        area->setTrait(FPName(KN_background_image), savedBackground);
     }
     return image;
 }
