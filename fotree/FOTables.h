@@ -20,6 +20,7 @@ class Area;
 class DRLengthRange;
 class TableArea;
 class TableCellArea;
+class FOTableCaption;
 class FOTableCell;
 class FOTableColumn;
 class FOTableRow;
@@ -235,6 +236,17 @@ class FOTableAndCaption : public FObject {
     UnicodeString getText() const override { return UnicodeString(char16_t(0x2029)); }
     bool isValidChild(KvNode* child, KvNode* previous) override;
     FO_DECLARE_PROPERTY_LISTS()
+
+public:
+    // Formatting (tables/FOTableAndCaption.cpp): one area for both; a caption after the
+    // table is skipped until the table has ended.
+    void startFormatting() override;
+    void endFormatting() override;
+    // caption-side with start read as before and end as after.
+    KvName getCaptionSide();
+    // The first child after the markers when it is the caption, else null.
+    FOTableCaption* getCaption() const;
+    FOTable* getTable() const;
 };
 
 class FOTableCaption : public FObject {
@@ -244,6 +256,13 @@ class FOTableCaption : public FObject {
     bool isValidChild(KvNode* child, KvNode* previous) override;
     KvNode* checkParent(KvNode* parent) override;
     FO_DECLARE_PROPERTY_LISTS()
+
+public:
+    // A viewport kept with the table and the caption's reference area in it.
+    void startFormatting() override;
+    void endFormatting() override;
+    // The caption side of an fo:table-and-caption parent; the null name for any other parent.
+    KvName getParentCaptionSide() const;
 };
 
 class FOTableColumn : public FObject {

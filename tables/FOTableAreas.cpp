@@ -145,6 +145,11 @@ void FOTable::endFormatting()
                 break;
         }
         ctx->tables.tableFlag = m_savedDeferredFooter;
+        // A caption placed after the table comes now.
+        if (auto* parent = kvCast<FOTableAndCaption>(getParentFO()); parent && parent->getCaptionSide() == KN_after) {
+            if (FOTableCaption* caption = parent->getCaption())
+                ctx->setNextFO(caption, FOVisit::kEntering);
+        }
     }
     // The saved walk position stays: a finished table is cut at breaks later and formats its
     // header and footer again from there. It lets go of its areas, so that it keeps no page
