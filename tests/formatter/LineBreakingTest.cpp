@@ -110,6 +110,56 @@ TEST(LineFinish, TrailingSpacesLeaveTheLine)
               std::vector<std::string>{"aaa"});
 }
 
+struct TextRow {
+    std::string text;
+    float width = 0.0f;
+    float start = 0.0f; // left-position, 0 when absent
+};
+
+// Every text area of the formatted document, in document order.
+std::vector<TextRow> textRows(const std::string& fo)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("linefinish-" + std::to_string(::getpid()) + ".fo");
+    std::ofstream(file) << fo;
+    std::istringstream dump(droengine_test::formatToDump(file));
+    std::filesystem::remove(file);
+    std::vector<TextRow> rows;
+    const std::regex text(" text=\"((?:[^\"\\\\]|\\\\.)*)\""), width(" width=([-0-9.]+)pt"),
+        left(" left-position=([-0-9.]+)pt");
+    for (std::string row; std::getline(dump, row);) {
+        std::smatch m;
+        if (row.find("TextArea ") == std::string::npos || !std::regex_search(row, m, text))
+            continue;
+        TextRow r{m[1].str()};
+        if (std::regex_search(row, m, width))
+            r.width = std::stof(m[1].str());
+        if (std::regex_search(row, m, left))
+            r.start = std::stof(m[1].str());
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// Spaces that white-space-collapse keeps still leave the end of a line, unless the treatment
+// preserves them; an overriding right-to-left run puts its later inline first.
+TEST(LineFinish, KeptSpacesAndRightToLeftRuns)
+{
+    const std::vector<TextRow> rows =
+        textRows(document("<fo:block white-space-collapse='false'>abc  </fo:block>"
+                          "<fo:block white-space-collapse='false' white-space-treatment='preserve'>abc  </fo:block>"
+                          "<fo:block><fo:bidi-override unicode-bidi='bidi-override' direction='rtl'>ab"
+                          "<fo:inline>cd</fo:inline></fo:bidi-override></fo:block>"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].text, "abc");
+    EXPECT_NEAR(rows[0].width, 3 * kAdvance, kTolerance);
+    EXPECT_EQ(rows[1].text, "abc  ");
+    EXPECT_NEAR(rows[1].width, 5 * kAdvance, kTolerance);
+    EXPECT_EQ(rows[2].text, "ab");
+    EXPECT_EQ(rows[3].text, "cd");
+    EXPECT_LT(rows[3].start, rows[2].start) << "cd stands before ab";
+}
+
 // Bad widths never make a line loop: every break moves content on.
 TEST(LineBreaks, NarrowOrZeroWidthsEndWithOneCharacterALine)
 {
