@@ -154,7 +154,8 @@ int32_t MultiColumnReferenceArea::splitColumns(Area* column, bool final, bool ba
 
     if (!regionFlow) {
         if (column->getTrait(FPName(KN_overflow)).getNameValue() != KN_condense) {
-            const KvLength m = column->getBPDimRange().getMinimum();
+            // The column's own minimum: the resolved range would give the container's room.
+            const KvLength m = column->storedBPDimRange().getMinimum();
             if (!m.isNaN())
                 minHeight = float(m);
         }
