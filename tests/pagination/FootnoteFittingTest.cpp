@@ -1,0 +1,117 @@
+// Fitting footnotes against the room the flow leaves: the first footnote that does not fit
+// moves, with every footnote after it, into a continuation of the reference area.
+#include <gtest/gtest.h>
+
+#include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "pagination/support/PaginationTestSupport.h"
+
+using namespace DroEngine;
+using namespace DroEngine::test;
+
+namespace {
+
+constexpr float kTolerance = 0.001f;
+
+// Two 12pt lines citing footnotes whose bodies are empty blocks of the given heights.
+std::string notesDocument(const std::vector<int>& heights)
+{
+    std::string content;
+    for (size_t i = 0; i < heights.size(); ++i) {
+        const std::string half = std::to_string(heights[i] / 2) + "pt";
+        content += "<fo:footnote><fo:inline>" + std::to_string(i + 1) +
+                   "</fo:inline><fo:footnote-body><fo:block padding-top='" + half + "' padding-bottom='" + half +
+                   "'/></fo:footnote-body></fo:footnote>";
+    }
+    return document(simpleMaster("A", "page-height='250pt' page-width='300pt'"),
+                    "<fo:page-sequence master-reference='A'><fo:flow flow-name='xsl-region-body' "
+                    "font-family='DejaVu Sans Mono' font-size='10pt' line-height='12pt'>"
+                    "<fo:block>a" + content + "</fo:block><fo:block>b</fo:block></fo:flow></fo:page-sequence>");
+}
+
+std::vector<float> extentsOf(const Area* notes)
+{
+    std::vector<float> out;
+    for (Area* c = notes ? notes->getFirstChildArea() : nullptr; c; c = c->getNextSiblingArea()) {
+        if (kvCast<FootnoteArea>(c))
+            out.push_back(float(c->getBPDimRange().getLength()));
+    }
+    return out;
+}
+
+struct Fitted {
+    bool moved = false;
+    std::vector<float> stayed;
+    std::vector<float> continued;
+    bool continuationDeferred = true;
+};
+
+Fitted fit(const std::vector<int>& heights, bool reformatting = false)
+{
+    Job job = startJob(notesDocument(heights));
+    Fitted out;
+    EXPECT_EQ(job.pages().size(), 1u);
+    Area* page = job.pages().empty() ? nullptr : job.pages().front();
+    Area* flow = firstDescendantNamed(page, KN_NormalFlowReferenceArea);
+    Area* notes = firstDescendantNamed(page, KN_FootnoteReferenceArea);
+    EXPECT_TRUE(flow && notes);
+    if (!flow || !notes)
+        return out;
+    job.context()->setReformatting(reformatting);
+    out.moved = job.sequence()->fitFloatsAndFootnotes(flow, nullptr, false, false, false);
+    job.context()->setReformatting(false);
+    out.stayed = extentsOf(notes);
+    // The continuations in chain order, each the next sibling of the one before.
+    for (Area* cont = notes->getNextContinued(), *before = notes; cont; before = cont, cont = cont->getNextContinued()) {
+        EXPECT_EQ(cont, before->getNextSiblingArea());
+        for (float e : extentsOf(cont))
+            out.continued.push_back(e);
+        for (Area* c = cont->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+            if (auto* note = kvCast<FootnoteArea>(c))
+                out.continuationDeferred = out.continuationDeferred && note->isDeferred();
+        }
+    }
+    return out;
+}
+
+void expectExtents(const std::vector<float>& actual, const std::vector<float>& expected, const char* what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], kTolerance) << what << " #" << i;
+}
+
+} // namespace
+
+TEST(FootnoteFitting, TheFirstFootnoteBeyondTheRoomMovesWithTheOnesAfterIt)
+{
+    // 40 + 200 exceeds the 250pt region less the 24pt of text. On the continuation an eighth of
+    // the region is kept for text, so 200 + 20 goes on to the fragment after it.
+    const Fitted f = fit({40, 200, 20});
+    EXPECT_TRUE(f.moved);
+    expectExtents(f.stayed, {40}, "stayed");
+    expectExtents(f.continued, {200, 20}, "continued, in order");
+    EXPECT_TRUE(f.continuationDeferred);
+}
+
+TEST(FootnoteFitting, NothingMovesWhenAllFitOrTheOnlyFootnoteIsTooTallOrWhileReformatting)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> heights;
+        bool reformatting;
+        std::vector<float> stayed;
+    };
+    const Case cases[] = {
+        {"40 and 180 fit", {40, 180}, false, {40, 180}},
+        {"a lone 300pt footnote stays", {300}, false, {300}},
+        {"re-formatting", {40, 200, 20}, true, {40, 200, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Fitted f = fit(c.heights, c.reformatting);
+        EXPECT_FALSE(f.moved);
+        expectExtents(f.stayed, c.stayed, "stayed");
+        EXPECT_TRUE(f.continued.empty());
+    }
+}
