@@ -363,7 +363,9 @@ void writeKindAttributes(Area* area)
                 if (!side.isNull())
                     area->setTraitAttribute(FPName(KN_vertical_underline_side), nameValue(side));
             }
-            if (area->getSoftHyphenTreatment(false) == KN_preserve)
+            const TextArea* keeps = kvCast<TextArea>(area);
+            if ((keeps && keeps->hasTextFlag(TextArea::kTextPreserveSoftHyphen)) ||
+                area->getSoftHyphenTreatment(false) == KN_preserve)
                 area->setTraitAttribute(FPName(KN_soft_hyphen_treatment), nameValue(KvName(KN_preserve)));
             const UnicodeString text = area->getText();
             if (!text.isEmpty())

@@ -73,7 +73,11 @@ Area* makeArea(KvDocument* owner, KvName name, FObject* fo)
     case KN_TableRowArea: return make<TableRowArea>(owner, fo);
     case KN_TableRowGroupArea: return make<TableRowGroupArea>(owner, fo);
     case KN_TableViewportArea: return make<TableViewportArea>(owner, fo);
-    case KN_TextArea: return make<TextArea>(owner, fo);
+    case KN_TextArea: {
+        Area* area = make<TextArea>(owner, fo);
+        static_cast<TextArea*>(area)->setUpFlagsFromFO();
+        return area;
+    }
     default: return new UnknownArea(owner, fo, name);
     }
 }

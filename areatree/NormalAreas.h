@@ -550,6 +550,12 @@ class TextArea : public InlineArea, public DRTextDecoration {
     KvScript getScript() const override { return m_script; }
     void setScript(KvScript script) noexcept { m_script = script; }
     KvPtr<Area> clone(bool deep) const override;
+    // The flags a new text area takes from its FO (inline/TextArea.cpp): soft hyphens
+    // preserved, glyph orientation given; the area factory calls it.
+    void setUpFlagsFromFO();
+    // A multiple of 90 in [0, 270]: the saved trait, the FO's orientation where the script can
+    // turn, else in vertical writing 90 for a first character without a vertical form.
+    int32_t getGlyphOrientation() const override;
     // Begins the area, resolves the decorations of the FOs around its text into its score
     // traits and joins its line with its width.
     void begin() override;

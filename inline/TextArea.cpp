@@ -6,12 +6,14 @@
 
 #include "AreaTree.h"
 
+#include "areatree/FOAccess.h"
 #include "common/KvNameEnum.h"
 #include "font/DRFont.h"
 #include "formatter/FContext.h"
 #include "fotree/FOInlines.h"
 #include "fotree/FObject.h"
 #include "fotree/NumberText.h"
+#include "text/DRText.h"
 
 namespace DroEngine {
 
@@ -27,6 +29,42 @@ KvPtr<Area> TextArea::clone(bool deep) const
         text->m_startPosition = m_startPosition;
     }
     return copy;
+}
+
+void TextArea::setUpFlagsFromFO()
+{
+    FObject* fo = getGeneratedBy();
+    if (!fo)
+        return;
+    setTextFlag(kTextPreserveSoftHyphen,
+                fo->getPropertyValue(FPName(KN_soft_hyphen_treatment)).getNameValue() == KN_preserve);
+    const bool vertical = KvWritingMode(foWritingModeCode(fo) & 3u).isVerticalText();
+    const KvValue orientation =
+        fo->getPropertyValue(FPName(vertical ? KN_glyph_orientation_vertical : KN_glyph_orientation_horizontal));
+    bool given = false;
+    if (vertical)
+        given = !orientation.isNull() && !orientation.isName(KvName(KN_auto));
+    else
+        given = !orientation.isNull() && !orientation.isName() && orientation.getRealValue(KU_DEG) != 0.0;
+    setTextFlag(kTextGlyphOrientation, given);
+}
+
+int32_t TextArea::getGlyphOrientation() const
+{
+    auto rounded = [](const KvValue& value) {
+        const double degrees = value.isNull() || value.isName() ? 0.0 : value.getRealValue(KU_DEG);
+        return std::isfinite(degrees) && std::fabs(degrees) < 1e6 ? roundGlyphOrientation(static_cast<int32_t>(degrees)) : 0;
+    };
+    if (isLoaded())
+        return rounded(getTrait(FPName(KN_glyph_orientation)));
+    FObject* fo = getGeneratedBy();
+    const bool possible =
+        fo && hasTextFlag(kTextGlyphOrientation) && DroText::DRText::isGlyphOrientationPossible(m_script);
+    if (!isVerticalText())
+        return possible ? rounded(fo->getPropertyValue(FPName(KN_glyph_orientation_horizontal))) : 0;
+    if (possible)
+        return rounded(fo->getPropertyValue(FPName(KN_glyph_orientation_vertical)));
+    return hasVerticalForm(0xFFFF) ? 0 : 90;
 }
 
 void TextArea::begin()

@@ -68,11 +68,11 @@ TEST(TextAreaLoad, FormattedTextsComeBackFromTheirSavedPages)
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("text-load-" + std::to_string(::getpid()) + ".fo");
     std::ofstream(file)
-        << "<?xml version='1.0'?><fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
+        << "<?xml version='1.0'?><fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format' xmlns:qvr='urn:x-droengine:fo-extensions'><fo:layout-master-set>"
            "<fo:simple-page-master master-name='p' page-width='300pt' page-height='300pt'><fo:region-body/>"
            "</fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-reference='p'>"
            "<fo:flow flow-name='xsl-region-body' font-family='DejaVu Sans' font-size='10pt'>"
-           "<fo:block>co&#xAD;operate plain</fo:block><fo:block font-size='14pt' soft-hyphen-treatment='preserve'>"
+           "<fo:block>co&#xAD;operate plain</fo:block><fo:block font-size='14pt' qvr:soft-hyphen-treatment='preserve'>"
            "re&#xAD;use</fo:block><fo:block>\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85</fo:block></fo:flow></fo:page-sequence></fo:root>";
     KvPtr<Formatter> formatter(new Formatter());
     formatter->getFOTree()->load(UnicodeString::fromUTF8(file.string()));
@@ -91,6 +91,7 @@ TEST(TextAreaLoad, FormattedTextsComeBackFromTheirSavedPages)
     ASSERT_GE(formatted.size(), 3u);
     EXPECT_EQ(formatted[0].source, "co\xc2\xad" "operate plain") << "the fixture has a source text apart";
     EXPECT_FALSE(formatted[0].glyphs.empty());
+    EXPECT_TRUE(formatted[1].preserve);
     ASSERT_EQ(loaded.size(), formatted.size());
     for (size_t i = 0; i < formatted.size(); ++i) {
         EXPECT_EQ(loaded[i].text, formatted[i].text) << i;

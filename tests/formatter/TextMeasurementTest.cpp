@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AreaTree.h"
 #include "Formatter.h"
 #include "areatree/NormalAreas.h"
 #include "common/KvNameEnum.h"
@@ -162,6 +163,45 @@ TEST(TextMeasurement, GlyphOrientationRoundsToQuarterTurns)
         {0, 0}, {44, 0}, {45, 90}, {90, 90}, {135, 180}, {-90, 270}, {-45, 270}, {-44, 0}, {360, 0}, {-270, 90}};
     for (const auto& [angle, rounded] : cases)
         EXPECT_EQ(roundGlyphOrientation(angle), rounded) << angle;
+}
+
+// What a text area takes from its FO when it is made, and the orientation it answers; a text
+// area made without FO takes neither.
+TEST(TextMeasurement, FlagsFromTheFOAndGlyphOrientation)
+{
+    struct Case {
+        const char* attributes;
+        bool preserve, given;
+        int32_t orientation;
+    };
+    const Case cases[] = {
+        {"", false, false, 0},
+        {"xmlns:qvr='urn:x-droengine:fo-extensions' qvr:soft-hyphen-treatment='preserve'", true, false, 0},
+        {"glyph-orientation-horizontal='90deg'", false, true, 90},
+        {"glyph-orientation-horizontal='-90deg'", false, true, 270},
+        {"glyph-orientation-horizontal='135deg'", false, true, 180},
+        {"glyph-orientation-horizontal='0deg'", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        MonoText f(u"ab", c.attributes);
+        ASSERT_TRUE(f.area) << c.attributes;
+        EXPECT_EQ(f.area->hasTextFlag(TextArea::kTextPreserveSoftHyphen), c.preserve) << c.attributes;
+        EXPECT_EQ(f.area->hasTextFlag(TextArea::kTextGlyphOrientation), c.given) << c.attributes;
+        EXPECT_EQ(f.area->getGlyphOrientation(), c.orientation) << c.attributes;
+    }
+    MonoText f(u"ab", "glyph-orientation-horizontal='90deg'");
+    KvPtr<Area> bare = f.formatter->getAreaTree()->createArea(KvName(KN_TextArea), nullptr);
+    TextArea* text = kvCast<TextArea>(bare.get());
+    ASSERT_TRUE(text);
+    EXPECT_FALSE(text->hasTextFlag(TextArea::kTextPreserveSoftHyphen));
+    EXPECT_FALSE(text->hasTextFlag(TextArea::kTextGlyphOrientation));
+    EXPECT_EQ(text->getGlyphOrientation(), 0);
+
+    // A preserved soft hyphen stays in the finished text.
+    MonoText kept(u"a\u00ADb", "xmlns:qvr='urn:x-droengine:fo-extensions' qvr:soft-hyphen-treatment='preserve'");
+    ASSERT_TRUE(kept.area);
+    kept.area->finishText();
+    EXPECT_EQ(kept.area->getText(), UnicodeString(u"a\u00ADb"));
 }
 
 TEST(TextMeasurement, SelectionColourRangesAndTruncation)
