@@ -27,6 +27,20 @@ KvPtr<Area> TextArea::clone(bool deep) const
         text->m_fontSize = m_fontSize;
         text->m_textFlags = m_textFlags;
         text->m_startPosition = m_startPosition;
+        // A copy of a number is refreshed after pagination like the area it copies.
+        if (FObject* fo = getGeneratedBy()) {
+            switch (static_cast<KvNameEnum>(fo->getFOName().getCode())) {
+            case KN_page_number:
+            case KN_page_number_citation:
+            case KN_footnote_number:
+            case KN_footnote_number_citation:
+                if (FContext* context = fo->getFContext(); context && !context->isReformatting())
+                    context->addPendingArea(text);
+                break;
+            default:
+                break;
+            }
+        }
     }
     return copy;
 }

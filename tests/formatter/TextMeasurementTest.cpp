@@ -204,6 +204,29 @@ TEST(TextMeasurement, FlagsFromTheFOAndGlyphOrientation)
     EXPECT_EQ(kept.area->getText(), UnicodeString(u"a\u00ADb"));
 }
 
+// A copy of a page-number text is refreshed after pagination as its original is; a copy of
+// any other text is not.
+TEST(TextMeasurement, CopiesOfNumbersArePending)
+{
+    test::LayoutFixture f("<fo:block><fo:page-number/>x</fo:block>");
+    FObject* block = f.flowChild(0);
+    FObject* number = kvCast<FObject>(block->getFirstChild());
+    ASSERT_TRUE(number && number->getFOName() == KN_page_number);
+    auto pendingHas = [&](const Area* area) {
+        for (const KvPtr<Area>& a : f.ctx()->copyPendingAreas())
+            if (a.get() == area)
+                return true;
+        return false;
+    };
+    KvPtr<Area> numberText = number->createArea(KvName(KN_TextArea), nullptr);
+    KvPtr<Area> plainText = block->createArea(KvName(KN_TextArea), nullptr);
+    ASSERT_TRUE(numberText && plainText);
+    KvPtr<Area> numberCopy = numberText->clone(true);
+    KvPtr<Area> plainCopy = plainText->clone(true);
+    EXPECT_TRUE(pendingHas(numberCopy.get()));
+    EXPECT_FALSE(pendingHas(plainCopy.get()));
+}
+
 TEST(TextMeasurement, SelectionColourRangesAndTruncation)
 {
     MonoText f(u"abcd");
