@@ -376,9 +376,14 @@ class ListItemArea : public BlockArea {
     NormalArea* getBodyArea() const;
     void alignLabelAndBody();
 
+    // The start intrusion the item had when side floats narrowed it.
+    float getListIntrusionCopy() const noexcept { return m_listIntrusionCopy; }
+    void setListIntrusionCopy(float start) noexcept { m_listIntrusionCopy = start; }
+
 protected:
     int32_t m_listValue1 = 0;
     int32_t m_listValue2 = 0;
+    float m_listIntrusionCopy = NAN;
 };
 
 class ListItemSubArea : public BlockArea {

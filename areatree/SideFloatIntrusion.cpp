@@ -6,7 +6,10 @@
 
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
+#include "common/KvLimits.h"
+#include "common/KvNameEnum.h"
 #include "fotree/FObject.h"
+#include "settings/DRSettings.h"
 
 namespace DroEngine {
 
@@ -84,6 +87,103 @@ float floatReach(const SideFloatArea* s, bool start)
     return num(s->storedIPDimRange().getLength()) + num(s->getStoredPosition(start ? 2 : 3));
 }
 
+
+// A forced break before the FO: its own break-before or that of its first descendants down
+// to the first inline FO, or a break-after of its previous sibling or of that sibling's last
+// descendants.
+bool forcedBreakBefore(FObject* fo)
+{
+    auto forced = [](FObject* f, KvNameEnum property) {
+        const FPName name(property);
+        if (!f->isApplicableProperty(name))
+            return false;
+        const KvName v = f->getPropertyValue(name).getNameValue();
+        return !v.isNull() && v != KvName(KN_auto);
+    };
+    int32_t guard = 0;
+    for (FObject* f = fo; f && !f->isInlineLevel() && guard < kMaxXmlNestingDepth; ++guard) {
+        if (forced(f, KN_break_before))
+            return true;
+        KvNode* first = f->getFirstChild();
+        while (first && !first->isFO())
+            first = first->getNextSibling();
+        f = first ? static_cast<FObject*>(first) : nullptr;
+    }
+    guard = 0;
+    for (FObject* f = fo ? fo->getPreviousSiblingFO() : nullptr; f && !f->isInlineLevel() && guard < kMaxXmlNestingDepth;
+         ++guard) {
+        if (forced(f, KN_break_after))
+            return true;
+        KvNode* last = f->getLastChild();
+        while (last && !last->isFO())
+            last = last->getPreviousSibling();
+        f = last ? static_cast<FObject*>(last) : nullptr;
+    }
+    return false;
+}
+
+// The first side float of the flow belongs to the FO (its FO lies inside it).
+bool firstFloatIsInside(const FlowReferenceArea* flow, const FObject* fo)
+{
+    for (KvNode* n = flow->getFirstChild(); n; n = n->getNextSibling())
+        if (const SideFloatArea* s = asFloat(n)) {
+            const FObject* own = s->getGeneratedBy();
+            return fo && own && own->isDescendantOf(fo);
+        }
+    return false;
+}
+
+// The inline space a narrowed block needs beside the floats: its width once known, else the
+// least (then the optimum) of its inline-progression-dimension.
+float neededWidth(const Area* area, float fallback)
+{
+    if (!area->storedIPDimRange().getLength().isNaN())
+        return float(area->storedIPDimRange().getLength());
+    FObject* fo = area->getGeneratedBy();
+    const FPName ipd(KN_inline_progression_dimension);
+    if (!fo || !fo->isApplicableProperty(ipd))
+        return fallback;
+    const DRLengthRange wanted(fo->getPropertyValue(ipd, const_cast<Area*>(area)));
+    if (!wanted.getMinimum().isNaN())
+        return float(wanted.getMinimum());
+    if (!wanted.getOptimum().isNaN())
+        return float(wanted.getOptimum());
+    return fallback;
+}
+
+float textIndentOf(const Area* line)
+{
+    FObject* fo = line->getGeneratedBy();
+    if (!fo)
+        return 0.0f;
+    return num(fo->getPropertyValue(FPName(KN_text_indent), const_cast<Area*>(line)).getLengthValue());
+}
+
+// A line of a list-item label gives up its end indent to the floats instead.
+void lowerLabelLineEndIndent(Area* line, float by)
+{
+    bool inLabel = false;
+    for (const Area* a = line; a && !inLabel; a = a->getParentArea())
+        inLabel = a->getAreaName() == KN_ListItemLabelArea;
+    BlockArea* block = kvCast<BlockArea>(line);
+    if (!inLabel || !block)
+        return;
+    const KvLength end = block->getIndent(DRSide::END);
+    if (!end.isNaN())
+        block->setIndent(DRSide::END, KvLength(float(end) - by));
+}
+
+bool isFirstChildBesideAnchors(const Area* parent, const Area* child)
+{
+    for (Area* c = parent->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+        if (c == child)
+            return true;
+        if (c->getAreaName() != KN_BlockAnchorArea)
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 KvLength Area::getNextSideFloatSpacePos(KvLength pos, KvName side) const
@@ -139,10 +239,15 @@ bool Area::getSideFloatSpaceStartEndPos(KvLength pos, KvName clear, KvLength& st
         }
         const bool start = isStartFloat(s);
         const float top = floatTop(s), bottom = floatBottom(s);
-        if (p < top && selfFloat) {
-            startIntrusion = endIntrusion = KvLength::autoLength();
-            answer = false;
-            return false;
+        if (p < top) {
+            // A float further down that is on neither side (left, right) blocks the band above it.
+            const KvName resolved = s->getResolvedFloatPosition(s->getTrait(FPName(KN_float)).getNameValue());
+            const bool otherSide = resolved != KvName(KN_start) && resolved != KvName(KN_end);
+            if (selfFloat || (!isLineArea() && otherSide && s->getAnchor() && s->getAnchor()->isPrecedingOf(this))) {
+                startIntrusion = endIntrusion = KvLength::autoLength();
+                answer = false;
+                return false;
+            }
         }
         if (top + kBandTolerance < p + h && p + kBandTolerance < bottom) {
             if (clear == KvName(start ? KN_start : KN_end) || clear == KvName(KN_both)) {
@@ -181,7 +286,10 @@ void Area::setIntrusionAdjustment(bool ignoreClear)
     const KvName displace = getTrait(FPName(KN_intrusion_displace)).getNameValue();
     const bool blockMode = selfFloat || displace == KvName(KN_block) ||
                            ((displace.isNull() || displace == KvName(KN_auto)) && isReferenceArea());
-    const bool listItem = getAreaName() == KN_ListItemArea;
+    const DRSettings* settings = getSettings();
+    const bool displaceOption = settings && settings->isBugfixIntrusionDisplace();
+    const bool indentMode = displace == KvName(KN_indent);
+    const bool listItem = getAreaName() == KN_ListItemArea && !(displaceOption && indentMode);
     auto store = [&](float start, float end) {
         if (selfFloat)
             selfFloat->setIntrusionAdjustments(start, end);
@@ -219,6 +327,9 @@ void Area::setIntrusionAdjustment(bool ignoreClear)
     if (!narrowing && clear == KvName(KN_none))
         return;
 
+    if (!selfFloat && isFirst() && clear != KvName(KN_both) && forcedBreakBefore(getGeneratedBy()) &&
+        !firstFloatIsInside(flow, getGeneratedBy()))
+        clear = KvName(KN_both);
     float p;
     if (selfFloat) {
         p = num(flow->getRunningContentAmount().getLength());
@@ -241,8 +352,8 @@ void Area::setIntrusionAdjustment(bool ignoreClear)
             float need = num(getFontSize()) / 2;
             if (selfFloat)
                 need = num(storedIPDimRange().getLength(), need);
-            else if (narrowing && !isLineArea() && !storedIPDimRange().getLength().isNaN())
-                need = float(storedIPDimRange().getLength());
+            else if (narrowing && !isLineArea())
+                need = neededWidth(this, need);
             s = num(startIntrusion);
             e = num(endIntrusion);
             if (need <= width - s - e + kBandTolerance || (s == 0.0f && e == 0.0f))
@@ -281,23 +392,46 @@ void Area::setIntrusionAdjustment(bool ignoreClear)
     const bool any = !startIntrusion.isNaN() || !endIntrusion.isNaN();
     float start = s, end = e;
     if (!selfFloat) {
-        const float si = num(getIndent(DRSide::START)), ei = num(getIndent(DRSide::END));
-        if (start != 0.0f && si != 0.0f)
-            start = std::max(start - si, 0.0f);
-        if (end != 0.0f && ei != 0.0f)
-            end = std::max(end - ei, 0.0f);
+        float si = num(getIndent(DRSide::START)), ei = num(getIndent(DRSide::END));
+        const bool lineMode = !blockMode && !indentMode;
+        const bool indentLine = displaceOption && indentMode && isLineArea();
+        if (start != 0.0f) {
+            if (!displaceOption && lineMode && LineArea::isFirstLineOfBlock(this))
+                si += textIndentOf(this);
+            if (indentLine) {
+                si = 0.0f;
+                lowerLabelLineEndIndent(this, start);
+            }
+            if (si != 0.0f)
+                start = std::max(start - si, 0.0f);
+        }
+        if (end != 0.0f) {
+            if (indentLine) {
+                ei = 0.0f;
+                lowerLabelLineEndIndent(this, end);
+            }
+            if (ei != 0.0f)
+                end = std::max(end - ei, 0.0f);
+        }
         BlockArea* parent = kvCast<BlockArea>(getParentArea());
         if (parent && !parent->isReferenceArea()) {
-            if (parent->isFirst() && parent->getFirstChildArea() == this)
+            if (parent->isFirst() && isFirstChildBesideAnchors(parent, this))
                 parent->setIntrusionAdjustment(true);
             start = std::max(start, num(parent->getIntrusionAdjustment(DRSide::START)));
-            end = std::max(end, num(parent->getIntrusionAdjustment(DRSide::END)));
+            float pe = num(parent->getIntrusionAdjustment(DRSide::END));
+            if (ei != 0.0f)
+                pe = num(parent->getPosition(DRSide::END)) - ei;
+            end = std::max(end, pe);
         }
-        if (listItem && !blockMode) {
-            start = end = 0.0f;
-            store(start, end);
-            setSideFloatIntrusionFlag(false);
-            return;
+        if (getAreaName() == KN_ListItemArea && listItem) {
+            static_cast<ListItemArea*>(this)->setListIntrusionCopy(start);
+            if (!blockMode) {
+                // Only the list flag narrowed the item: it keeps no pair of its own.
+                start = end = 0.0f;
+                store(start, end);
+                setSideFloatIntrusionFlag(false);
+                return;
+            }
         }
     }
     store(start, end);

@@ -6,6 +6,8 @@
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "block/AreaCursor.h"
+#include "block/KeepStrengths.h"
+#include "common/KvNameEnum.h"
 
 namespace DroEngine {
 
@@ -39,10 +41,39 @@ Area* anchorLine(Area* anchor)
     return anchor->isInline() ? anchor->getContainingLineArea() : anchor;
 }
 
+// A line that carries on the intrusion of the float exactly, after a line that anchored
+// another float: the float stands level with it, not below it.
+bool continuesBesideFloat(const Area* line, const SideFloatArea* f, KvName side, const Area* previousAnchor)
+{
+    if (!line->hasSideFloatIntrusion())
+        return false;
+    const DRSide s = side == KvName(KN_start) ? DRSide::START : DRSide::END;
+    const float reach = num(f->storedIPDimRange().getLength()) + num(f->getStoredPosition(s == DRSide::START ? 2 : 3));
+    if (num(line->getIntrusionAdjustment(s)) != reach)
+        return false;
+    const Area* previous = line->getPreviousContinued();
+    return previous && previous->isLineArea() && previous->hasSideFloatAnchor() &&
+           !(previousAnchor && isInside(previousAnchor, previous));
+}
+
+// Walking back from the anchor's before edge to the start of the flow, whether every place
+// keeps the content together: then the float cannot move away from the top.
+bool cannotBreakBefore(Area* anchor)
+{
+    AreaCursor c(anchor, AreaCursor::Position::BeforeEdge, AreaCursor::Mode::Block);
+    for (int32_t guard = 0; !c.isAreaCursorDone() && guard < (1 << 20); ++guard) {
+        if (c.getPosition() == AreaCursor::Position::BeforeEdge && getKeepStrength(c, nullptr) < kKeepAlways)
+            return false;
+        c.previous();
+    }
+    return true;
+}
+
 } // namespace
 
 void FlowReferenceArea::adjustSideFloatIntrusion()
 {
+    const Area* previousAnchor = nullptr;
     for (KvNode* n = getFirstChild(); n;) {
         KvNode* following = n->getNextSibling();
         SideFloatArea* f = asFloat(n);
@@ -73,13 +104,25 @@ void FlowReferenceArea::adjustSideFloatIntrusion()
         if (!line)
             continue;
         float extra = 0.0f;
-        if (anchor->isInline() && !(line->isFirst() && anchor->isLeadingIn(line))) {
+        if (anchor->isInline() && !(line->isFirst() && anchor->isLeadingIn(line)) &&
+            !continuesBesideFloat(line, f, side, previousAnchor)) {
             const DRSpace after = line->getSpace(DRSide::AFTER);
             extra = (after.isSuppressed() ? 0.0f : num(after.getLength())) + num(line->storedBPDimRange().getLength());
         }
-        // A line in another fragment of the flow leaves the float where it is.
-        if (line->getContainingReferenceArea() != this)
+        line->setSideFloatAnchorFlag(true);
+        if (line->getContainingReferenceArea() != this) {
+            // The anchor's line went on to the next fragment: the float follows it there.
+            auto* next = kvCast<FlowReferenceArea>(getNextContinued());
+            if (next && line->getContainingReferenceArea() == next) {
+                KvPtr<Area> hold(f);
+                next->insertBefore(f, next->getFirstChildNormalArea());
+                next->setHasSideFloats(true);
+                next->adjustSideFloatIntrusion();
+                refinishSubtree(f);
+            }
+            previousAnchor = anchor;
             continue;
+        }
         float pos = num(line->getPosition(DRSide::BEFORE)) + extra;
         const float startPos = num(f->getStoredPosition(2)), endPos = num(f->getStoredPosition(3));
         for (int guard = 0; guard < 10000; ++guard) {
@@ -96,6 +139,7 @@ void FlowReferenceArea::adjustSideFloatIntrusion()
             clear = KvName(KN_none);
         }
         f->setPosition(DRSide::BEFORE, KvLength(pos));
+        previousAnchor = anchor;
     }
 }
 
@@ -115,10 +159,15 @@ KvLength FlowReferenceArea::getSideFloatOverhang(const Area* stop, bool clamp) c
         if (stop && anchor && (anchor == stop || !anchor->isPrecedingOf(stop)))
             continue;
         float h = num(f->storedBPDimRange().getLength());
-        // A float taller than the area counts as reaching just beyond it.
-        if (clamp && !storedBPDimRange().getLength().isNaN() && h > limit)
-            h = limit + 0.001f;
-        lowest = std::max(lowest, float(f->getStoredPosition(0)) + h - num(m_contentAlignOffset));
+        const float top = float(f->getStoredPosition(0));
+        // A float that cannot move away counts as reaching just beyond the area.
+        if (clamp && !storedBPDimRange().getLength().isNaN()) {
+            if (h <= limit && top + h > limit && anchor && anchor->isNormalArea() && cannotBreakBefore(const_cast<Area*>(anchor)))
+                h = limit - top + 0.001f;
+            if (h > limit)
+                h = limit + 0.001f;
+        }
+        lowest = std::max(lowest, top + h - num(m_contentAlignOffset));
     }
     return KvLength(lowest);
 }

@@ -78,6 +78,9 @@ public:
     static constexpr uint32_t kHoldsMarkers = 1u << 25;
     static constexpr uint32_t kIntrusionAdjusted = 1u << 26;
     static constexpr uint32_t kIntrusionFixed = 1u << 27;
+    // The line or block next to which a side float was placed: a float anchored in the line
+    // after it may stand level with that line.
+    static constexpr uint32_t kSideFloatAnchor = 1u << 28;
     static constexpr uint32_t kAnnotation = 1u << 29;
     static constexpr uint32_t kIndexRangeArea = 1u << 30;
     static constexpr uint32_t kHidden = 1u << 31;
@@ -165,6 +168,8 @@ public:
     bool isRecalcInlineArea() const { return getAreaName() == KN_InlineArea; }
     bool isLineNumberArea() const noexcept { return getFlag2(kFlag2LineNumberArea); }
     bool hasSideFloatCleared() const noexcept { return hasNodeFlag(kSideFloatCleared); }
+    bool hasSideFloatAnchor() const noexcept { return hasNodeFlag(kSideFloatAnchor); }
+    void setSideFloatAnchorFlag(bool on) noexcept { setNodeFlag(kSideFloatAnchor, on); }
     static KvLength limitLength(KvLength length, KvLength amount) noexcept { return KvLength(length + amount); }
 
     // 3. Geometry (base answers; placed and sized classes override them).

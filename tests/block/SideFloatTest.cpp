@@ -42,6 +42,8 @@ TEST_F(SideFloatTest, StartFloatNarrowsTheLinesBesideIt)
     SideFloatArea* f = addFloat(KN_start, anchor);
     flow->adjustSideFloatIntrusion();
     EXPECT_FLOAT_EQ(f->getPosition(DRSide::BEFORE), 0) << "level with its anchor's line";
+    EXPECT_TRUE(lines[0]->hasSideFloatAnchor());
+    EXPECT_FALSE(lines[1]->hasSideFloatAnchor());
     for (int i = 0; i < 4; ++i) {
         lines[i]->setIntrusionAdjustment(false);
         const float expected = i < 3 ? 60 : 0;
@@ -91,6 +93,76 @@ TEST_F(SideFloatTest, FloatWithoutAnchorKeepsItsPosition)
     f->setPosition(DRSide::BEFORE, KvLength(17.0f));
     flow->adjustSideFloatIntrusion();
     EXPECT_FLOAT_EQ(f->getPosition(DRSide::BEFORE), 17);
+}
+
+TEST(SideFloatOverhang, ClampedFloatThatCannotMoveAwayEndsJustBeyondTheFlow)
+{
+    // A page's flow 20 pt high; the float, 15 pt high from 10 pt, is anchored in the first
+    // block's line, or in the second block's.
+    for (bool inSecond : {false, true}) {
+        BlockAreas areas;
+        auto* flow = kvCast<FlowReferenceArea>(BlockAreas::place(areas.add(nullptr, KN_NormalFlowReferenceArea), 0, 20));
+        Area* first = BlockAreas::place(areas.add(flow, KN_BlockArea), 0, 12);
+        Area* firstLine = areas.line(first, 0);
+        Area* second = BlockAreas::place(areas.add(flow, KN_BlockArea), 12, 12);
+        Area* secondLine = areas.line(second, 12);
+        auto* f = kvCast<SideFloatArea>(areas.add(flow, KN_SideFloatArea));
+        f->setTrait(FPName(KN_float), KvValue(KvName(KN_start)));
+        BlockAreas::place(f, 0, 15);
+        f->setPosition(DRSide::BEFORE, KvLength(10.0f));
+        f->setAnchor(inSecond ? secondLine : firstLine);
+        EXPECT_FLOAT_EQ(flow->getSideFloatOverhang(nullptr, false), 25) << inSecond;
+        // With nothing before its anchor where the content could break, the float cannot go
+        // to the next page and counts as just filling this one; otherwise it counts whole.
+        EXPECT_NEAR(flow->getSideFloatOverhang(nullptr, true), inSecond ? 25 : 20.001, 1e-4) << inSecond;
+    }
+}
+
+TEST_F(SideFloatTest, FloatWhoseAnchorLineMovedOnFollowsIt)
+{
+    auto* next = kvCast<FlowReferenceArea>(areas.add(nullptr, KN_FlowReferenceArea));
+    next->setIPDimRange(DRLengthRange(KvLength(400.0f)));
+    flow->setNextContinued(next);
+    next->setPreviousContinued(flow);
+    Area* rest = BlockAreas::place(areas.add(next, KN_BlockArea), 0, 12);
+    Area* movedLine = areas.line(rest, 0);
+    SideFloatArea* f = addFloat(KN_start, BlockAreas::place(areas.add(movedLine, KN_InlineAnchorArea), 0, 0));
+    flow->adjustSideFloatIntrusion();
+    EXPECT_EQ(f->getParentArea(), next);
+    EXPECT_EQ(next->getFirstChildArea(), f);
+    EXPECT_FLOAT_EQ(f->getPosition(DRSide::BEFORE), 0);
+}
+
+TEST_F(SideFloatTest, ForcedBreakBeforeANarrowedBlockClearsBothSides)
+{
+    addFloat(KN_end, anchor);
+    flow->adjustSideFloatIntrusion();
+    for (bool forced : {false, true}) {
+        FObject* fo = areas.fo(KN_block);
+        if (forced)
+            BlockAreas::specify(fo, KN_break_before, KvValue(KvName(KN_page)));
+        Area* b = BlockAreas::place(areas.add(flow, KN_BlockArea, fo), 12, 12);
+        b->setTrait(FPName(KN_intrusion_displace), KvValue(KvName(KN_block)));
+        b->setIntrusionAdjustment(false);
+        EXPECT_FLOAT_EQ(kvCast<NormalArea>(b)->getOffset().getLength(), forced ? 30 : 12) << forced;
+        EXPECT_FLOAT_EQ(b->getIntrusionAdjustment(DRSide::END), forced ? 0 : 60) << forced;
+        flow->removeChild(b);
+    }
+}
+
+TEST_F(SideFloatTest, FirstLineGivesItsTextIndentToTheFloat)
+{
+    addFloat(KN_start, anchor);
+    flow->adjustSideFloatIntrusion();
+    for (float indent : {0.0f, 10.0f}) {
+        FObject* fo = areas.fo(KN_block);
+        BlockAreas::specify(fo, KN_text_indent, KvValue(KvLength(indent)));
+        Area* b = BlockAreas::place(areas.add(flow, KN_BlockArea, fo), 0, 12);
+        Area* first = BlockAreas::place(areas.add(b, KN_LineArea, fo), 0, 12);
+        first->setIntrusionAdjustment(false);
+        EXPECT_FLOAT_EQ(first->getIntrusionAdjustment(DRSide::START), 60 - indent) << indent;
+        flow->removeChild(b);
+    }
 }
 
 } // namespace
