@@ -394,6 +394,11 @@ public:
     // Writes the winning border of each side into the cell area's record (collapsing models).
     void resolveCollapsedBorders(TableCellArea* area);
 
+    // ---- Character alignment (tables/CharacterAlignment.cpp) ----------------------------
+    // Lines the first line of the cell area up with the aligned cells above in its column
+    // when its text-align is a string; on trial the line's width includes the alignment.
+    void alignOnCharacter(Area* cellArea);
+
     // Automatic layout's measurements.
     float getMinContentWidth() const noexcept { return m_minContentWidth; }
     float getMaxContentWidth() const noexcept { return m_maxContentWidth; }

@@ -252,6 +252,8 @@ FOTable::TrialResult FOTable::formatCellOnTrial(FOTableCell* cell, float trialWi
     // The trial is not finished: finishing would stack it into its parent.
     ctx->setCurrentArea(parent);
 
+    cell->alignOnCharacter(trial);
+
     float w = lengthOf(static_cast<FlowReferenceArea*>(trial)->calcContentInlineExtent());
     if (!range.getOptimum().isNaN() && range.getOptimum() > w)
         w = range.getOptimum();

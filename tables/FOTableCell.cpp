@@ -144,8 +144,10 @@ void FOTableCell::endFormatting()
     if (ctx->getCurrentLineArea())
         ctx->endLine();
     Area* current = ctx->getCurrentArea();
-    if (current && current->getGeneratedBy() == this && kvCast<TableCellArea>(current))
+    if (current && current->getGeneratedBy() == this && kvCast<TableCellArea>(current)) {
+        alignOnCharacter(current);
         ctx->endArea();
+    }
     current = ctx->getCurrentArea();
     auto* row = current ? kvCast<TableRowArea>(current) : nullptr;
     if (!row || kvCast<FOTableRow>(row->getGeneratedBy()) || ctx->isReformatting())
