@@ -6,10 +6,14 @@
 
 #include "AreaRoot.h"
 #include "AreaTree.h"
+#include "areatree/FOAccess.h"
+#include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
+#include "block/AreaCursor.h"
 #include "common/KvLimits.h"
 #include "formatter/FContext.h"
 #include "fotree/FOFlows.h"
+#include "fotree/FOMarkers.h"
 #include "fotree/FOPageMasters.h"
 #include "pagination/PageGeometry.h"
 #include "pagination/RegionAreas.h"
@@ -50,6 +54,64 @@ bool hasNoRepeatLimit(FObject* specifier)
     return specifier->getPropertyValue(FPName(KN_maximum_repeats)).isName(KvName(KN_no_limit));
 }
 
+// The first block met going down the first children of the area carried to the new page,
+// when its FO asks to be suppressed at the top of a region. Only a block that starts there:
+// the rest of a block begun on the page before is content, not an edge to drop.
+BlockArea* blockToSuppress(Area* breakArea)
+{
+    for (KvNode* n = breakArea->getFirstChild(); n && n->isArea(); n = n->getFirstChild()) {
+        auto* block = kvCast<BlockArea>(static_cast<Area*>(n));
+        FObject* fo = block && !block->isLineArea() ? block->getGeneratedBy() : nullptr;
+        if (!fo || (fo->getFOName() != KN_block && fo->getFOName() != KN_block_container))
+            continue;
+        if (!readFOProperty(fo, FPName(KN_suppress_if_first_on_page), block).isTrue())
+            return nullptr;
+        return block->isFirst() ? block : nullptr;
+    }
+    return nullptr;
+}
+
+// A block carried to the top of the new page loses its edges where it asks to, and what holds
+// it is stacked again around it, innermost first.
+void suppressEdgesAtPageTop(Area* breakArea)
+{
+    BlockArea* block = blockToSuppress(breakArea);
+    if (!block)
+        return;
+    block->suppressBlockEdges();
+    block->setPosition(DRSide::TOP, KvLength(0.0f));
+    block->setPosition(DRSide::BOTTOM, KvLength::autoLength());
+    for (Area* a = block->getParentArea(); a && a != breakArea; a = a->getParentArea()) {
+        if (a->isFlowReferenceArea()) {
+            AreaCursor().initBlock(a, AreaCursor::Position::BeforeEdge).restackFrom();
+        } else if (auto* table = kvCast<TableArea>(a)) {
+            table->layoutRowGroups(table->isFinished(), false);
+        }
+        if (!a->isFinished())
+            continue;
+        if (kvCast<TableRowArea>(a)) {
+            a->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+            a->finish();
+        } else {
+            a->refinish();
+        }
+    }
+    auto* flow = kvCast<FlowReferenceArea>(flowAreaOf(breakArea));
+    if (!flow)
+        return;
+    flow->relayoutContent(false);
+    if (!breakArea->isFinished())
+        return;
+    const DRLengthRange amount(flow->getContentAmount().getLength());
+    flow->setBPDimRange(amount);
+    if (flow->isFinished())
+        flow->refinish();
+    else
+        flow->finish();
+    breakArea->setBPDimRange(amount);
+    breakArea->refinish();
+}
+
 } // namespace
 
 // What the page just made leaves to do.
@@ -87,6 +149,8 @@ FOPageSequence::PageOutcome FOPageSequence::makePage(Area* breakArea, bool isBla
     if (!ctx || !root)
         return PageOutcome::stop;
 
+    if (breakArea)
+        suppressEdgesAtPageTop(breakArea);
     FlowFO* flow = kvCast<FlowFO>(ctx->pages.currentFlow);
     if (flow && flow == m_currentFlow && continueInNextRegion(flow, breakArea))
         return PageOutcome::done;
@@ -107,8 +171,11 @@ FOPageSequence::PageOutcome FOPageSequence::makePage(Area* breakArea, bool isBla
     if (closed) {
         if (cur)
             fitFloatsAndFootnotes(cur, nullptr, false, false, isLast);
-        if (breakArea)
-            moveFixedViewports(oldPage.get(), breakArea, ctx->pages.absolutePageCount + 1);
+        if (breakArea) {
+            const int32_t next = ctx->pages.absolutePageCount + 1;
+            FOMarker::updateMarkerSpans(breakArea, /*recurse=*/true, next);
+            moveFixedViewports(oldPage.get(), breakArea, next);
+        }
         finishPages();
     }
 
@@ -372,7 +439,7 @@ bool FOPageSequence::isMissingFlowError(bool isBlank, bool isLast, bool hadCurre
     return isLast && !isBlank && breakArea && m_chosenForLast;
 }
 
-void FOPageSequence::moveFixedViewports(Area* oldPage, Area* breakArea, int32_t)
+void FOPageSequence::moveFixedViewports(Area* oldPage, Area* breakArea, int32_t pageNumber)
 {
     Area* target = oldPage ? oldPage->getNextSiblingArea() : nullptr;
     Area* flowArea = flowAreaOf(breakArea);
@@ -390,6 +457,7 @@ void FOPageSequence::moveFixedViewports(Area* oldPage, Area* breakArea, int32_t)
         if (kvCast<FixedViewportArea>(a) && generatedBy && !generatedBy->isPrecedingOf(fo)) {
             KvPtr<Area> hold(a);
             target->appendChild(a);
+            FOMarker::updateMarkerSpans(a, /*recurse=*/true, pageNumber);
         }
         a = next;
     }
