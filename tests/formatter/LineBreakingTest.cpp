@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <ostream>
 #include <regex>
@@ -17,7 +18,9 @@
 #include "formatter/FContext.h"
 #include "formatter/support/LayoutFixture.h"
 #include "fotree/FObject.h"
+#include "fotree/FOTree.h"
 #include "support/LayoutRun.h"
+#include "support/PagePull.h"
 
 using namespace DroEngine;
 
@@ -158,6 +161,39 @@ TEST(LineFinish, KeptSpacesAndRightToLeftRuns)
     EXPECT_EQ(rows[2].text, "ab");
     EXPECT_EQ(rows[3].text, "cd");
     EXPECT_LT(rows[3].start, rows[2].start) << "cd stands before ab";
+}
+
+// Where the text of each text area starts in its FO's text, for the document's text areas.
+std::vector<std::pair<std::string, int32_t>> textOffsets(const std::string& fo)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("lineoffsets-" + std::to_string(::getpid()) + ".fo");
+    std::ofstream(file) << fo;
+    KvPtr<Formatter> formatter(new Formatter());
+    formatter->getFOTree()->load(UnicodeString::fromUTF8(file.string()));
+    formatter->startFormatting();
+    std::vector<std::pair<std::string, int32_t>> out;
+    std::function<void(Area*)> collect = [&](Area* area) {
+        for (Area* child = area->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+            if (TextArea* text = kvCast<TextArea>(child))
+                out.emplace_back(test::utf8(text->getText()), text->getStartPosition());
+            else
+                collect(child);
+        }
+    };
+    droengine_test::pullPages(formatter.get(), collect);
+    std::filesystem::remove(file);
+    return out;
+}
+
+// The line after a break starts past the spaces the break dropped.
+TEST(LineBreaks, ContinuedTextKeepsItsPlaceInTheSource)
+{
+    using Offsets = std::vector<std::pair<std::string, int32_t>>;
+    EXPECT_EQ(textOffsets(document("<fo:block white-space-collapse='false'>aaaa bbbb cccc ddd  word</fo:block>")),
+              (Offsets{{"aaaa bbbb cccc ddd", 0}, {"word", 20}}));
+    EXPECT_EQ(textOffsets(document("<fo:block>aaaa bbbb cccc dddd eeee ffff</fo:block>")),
+              (Offsets{{"aaaa bbbb cccc dddd", 0}, {"eeee ffff", 20}}));
 }
 
 // Bad widths never make a line loop: every break moves content on.
