@@ -84,6 +84,8 @@ bool isRegionProperty(KvNameEnum name)
     case KN_column_rule_length:
     case KN_column_rule_align:
     case KN_column_rule_display:
+    case KN_column_rule_width:
+    case KN_column_rule_color:
     case KN_display_align:
     case KN_extent:
     case KN_overflow:

@@ -531,8 +531,18 @@ class MultiColumnReferenceArea : public AbsoluteReferenceArea {
     // Keeps across the boundary before a column, and at the top of a row's first column.
     static int32_t getKeepBetweenColumns(Area* column, FObject* fo);
     static int32_t getKeepAtColumnTop(Area* column, FObject* fo);
+    // Makes one rule area in the column: its end border, half a gap past the column's end
+    // (offset further for a rule of an empty column place), length long, placed by align.
+    static void createColumnRule(Area* column, KvWritingMode writingMode, KvName style, KvLength width,
+                                 const KvColor& color, KvLength gap, KvName align, float length, float columnHeight,
+                                 float offset);
+    // The rule width when a rule style other than none is set, else 0.
+    KvLength getColumnRuleWidth() const;
 
 private:
+    // Removes the rule areas of the columns on the area's page and makes them anew.
+    void drawColumnRules();
+    KvValue getRuleValue(KvNameEnum name) const;
     // The FO whose column-count and column-gap the area follows: the region of a page's main
     // area, else the generating FO (a multi-column block container).
     FObject* getColumnSource() const;

@@ -135,6 +135,7 @@ void MultiColumnReferenceArea::finish()
             }
         }
     }
+    drawColumnRules();
     AbsoluteReferenceArea::finish();
 }
 
@@ -150,12 +151,14 @@ bool MainReferenceArea::hasUnfinishedAreas() const
 
 KvLength MultiColumnReferenceArea::getColumnSeparation(Area* multiColumn)
 {
-    // The column-rule width binds to no property, so a drawn rule takes no room of its own:
-    // the separation is the gap.
     if (!multiColumn)
         return KvLength(0.0f);
     const KvLength gap = multiColumn->getColumnGap();
-    return gap.isNaN() ? KvLength(0.0f) : gap;
+    if (gap.isNaN())
+        return KvLength(0.0f);
+    const auto* multi = kvCast<MultiColumnReferenceArea>(multiColumn);
+    const float rule = multi ? float(multi->getColumnRuleWidth()) : 0.0f;
+    return rule > 0.0f ? KvLength(float(gap) + rule) : gap;
 }
 
 KvLength MultiColumnReferenceArea::getColumnWidth(Area* multiColumn)

@@ -86,6 +86,7 @@ bool isBorderWidthProperty(KvNameEnum p) noexcept
     case KN_border_start_width:
     case KN_border_top_width:
     case KN_change_bar_width:
+    case KN_column_rule_width:
     case KN_diagonal_border_width:
     case KN_reverse_diagonal_border_width:
     case KN_revision_bar_width:
@@ -110,6 +111,7 @@ bool isColorKeywordProperty(KvNameEnum p) noexcept
     case KN_border_start_color:
     case KN_border_top_color:
     case KN_change_bar_color:
+    case KN_column_rule_color:
     case KN_annotation_color:
     case KN_annotation_text_color:
     case KN_diagonal_border_color:

@@ -68,7 +68,7 @@ inline constexpr uint32_t PF_STRING_NAME_ETC = PF_CHARACTER | PF_STRING | PF_NAM
 inline constexpr uint32_t PF_STRING_ETC = PF_CHARACTER | PF_STRING | PF_ID | PF_LANG | PF_URI;
 
 // Rows of the table, row 0 (the undefined property) included.
-inline constexpr int32_t kPropertyTableSize = 545;
+inline constexpr int32_t kPropertyTableSize = 547;
 
 // XSL 1.1 property-group titles, as the group column holds them; interning one gives the code
 // FPName::getGroup answers (the titles hold spaces, so they have no static code).

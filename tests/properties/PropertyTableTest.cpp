@@ -33,7 +33,7 @@ int32_t countRows(uint32_t bit)
 
 TEST(PropertyTable, HasRowsForEveryProperty)
 {
-    EXPECT_EQ(kPropertyTableSize, 545);
+    EXPECT_EQ(kPropertyTableSize, 547);
     const PropertyDefinition* rows = getPropertyRows();
     std::set<int32_t> names;
     for (int32_t i = 1; i < kPropertyTableSize; ++i) {
@@ -52,21 +52,22 @@ TEST(PropertyTable, PerFlagCountsShowTheTableIsComplete)
         int32_t rows;
     };
     // Integer, number and length reach 39, 17 and 107 with the XSL 1.1 value kinds; those
-    // three are left out on purpose.
+    // three are left out on purpose. The column-rule width and colour rows add one keyword, one
+    // non-negative and one colour row and two extension rows.
     const Count counts[] = {
-        {"keywords", PF_ENUM, 308},         {"inherited", PF_INHERITED, 167},
-        {"shorthand", PF_SHORTHAND, 27},    {"extension", PF_EXTENSION, 207},
+        {"keywords", PF_ENUM, 309},         {"inherited", PF_INHERITED, 167},
+        {"shorthand", PF_SHORTHAND, 27},    {"extension", PF_EXTENSION, 209},
         {"trait", PF_TRAIT, 59},            {"list", PF_LIST, 51},
         {"comma list", PF_CSV, 4},          {"shadow list", PF_CSV2, 2},
         {"length-range", PF_LENGTH_RANGE, 3}, {"length-conditional", PF_LENGTH_CONDITIONAL, 8},
         {"bp-ip direction", PF_LENGTH_BP_IP, 1}, {"space", PF_SPACE, 7},
         {"keep", PF_KEEP, 3},               {"angle", PF_ANGLE, 6},
         {"time", PF_TIME, 2},               {"frequency", PF_FREQUENCY, 1},
-        {"colour", PF_COLOR, 32},           {"character", PF_CHARACTER, 3},
+        {"colour", PF_COLOR, 33},           {"character", PF_CHARACTER, 3},
         {"string", PF_STRING, 59},          {"name", PF_NAME, 16},
         {"id", PF_ID, 5},                   {"language", PF_LANG, 3},
         {"uri", PF_URI, 17},                {"dpi", PF_DPI, 0},
-        {"non-negative", PF_NON_NEGATIVE, 32}, {"percentage", PF_PERCENTAGE, 78},
+        {"non-negative", PF_NON_NEGATIVE, 33}, {"percentage", PF_PERCENTAGE, 78},
         {"positive", PF_POSITIVE, 10},      {"meta", PF_META, 0},
         {"bit 31", 1u << 31, 0},
     };
