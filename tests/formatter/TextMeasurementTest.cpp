@@ -197,6 +197,20 @@ TEST(TextMeasurement, FlagsFromTheFOAndGlyphOrientation)
     EXPECT_FALSE(text->hasTextFlag(TextArea::kTextGlyphOrientation));
     EXPECT_EQ(text->getGlyphOrientation(), 0);
 
+    // Finishing twice makes the glyph areas once, one a glyph record.
+    MonoText soft(u"a\u00ADbc");
+    ASSERT_TRUE(soft.area);
+    soft.area->finishText();
+    soft.area->finishText();
+    size_t records = 0;
+    for (const GlyphIDPosition& r : soft.area->getTextWithGlyphInfo().getGlyphIDInfo())
+        records += r.isEmpty() ? 0 : 1;
+    size_t glyphs = 0;
+    for (Area* c = soft.area->getFirstChildArea(); c; c = c->getNextSiblingArea())
+        glyphs += c->getAreaName() == KN_GlyphArea ? 1 : 0;
+    EXPECT_EQ(records, 3u);
+    EXPECT_EQ(glyphs, records);
+
     // A preserved soft hyphen stays in the finished text.
     MonoText kept(u"a\u00ADb", "xmlns:qvr='urn:x-droengine:fo-extensions' qvr:soft-hyphen-treatment='preserve'");
     ASSERT_TRUE(kept.area);
