@@ -663,6 +663,9 @@ class TableArea : public AbsoluteReferenceArea {
     int32_t getKeepStrengthBeforeRow(const TableRowArea* row, bool omitHeader, bool omitFooter) const;
     // The forced break between an fo:table-row and the row before it.
     static KvName getBreakTypeBeforeRow(FObject* row);
+    // The collapsed borders along the cut between the previous fragment (or none) and this
+    // one resolved again: rows grow by the change, overridden cut edges carry the cells' width.
+    void resolveCollapsedBordersAtBreak(TableArea* previous);
 
     KvName getBreakType() const noexcept { return m_breakType; }
     void setBreakType(KvName type) noexcept { m_breakType = type; }
@@ -738,6 +741,8 @@ class TableRowArea : public AbsoluteReferenceArea {
     TableRowArea* getPreviousRowInDisplayOrder() const;
     // always when unbreakable, else the keep-together of its row (or row group).
     int32_t getRowKeepTogetherStrength() const;
+    // A given height that a growth of the borders does not change.
+    bool isHeightFixed(float growth) const;
 
 private:
     int32_t m_rowNumber = 0;

@@ -1,6 +1,7 @@
 // Breaking a table across columns and pages: the keeps and forced breaks at row boundaries,
 // the search for the row before which a fragment breaks, the cut into a continuation
 // fragment and the header and footer formatted again into it.
+#include <algorithm>
 #include <cmath>
 
 #include "DRLengthRange.h"
@@ -66,6 +67,49 @@ FObject* groupOf(const TableRowArea* row)
 {
     FObject* fo = rowObject(row);
     return hasName(fo, KN_table_row) ? fo->getParentFO() : fo;
+}
+
+// The border width as a compound with conditionality retain.
+KvValue retained(KvLength width)
+{
+    KvValue compound = KvValue::makeCompound();
+    compound.setNamedItem(KvName(), KvValue(width));
+    compound.setNamedItem(KvName(KN_conditionality), KvValue(KvName(KN_retain)));
+    return compound;
+}
+
+// Resolves one side of the row's cells again; the largest growth of their border plus
+// padding on that side. A before side moves the content to its new start.
+float resolveSide(TableRowArea* row, DRSide side)
+{
+    float growth = 0.0f;
+    for (Area* child = row->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+        TableCellArea* cell = kvCast<TableCellArea>(child);
+        auto* fo = cell ? kvCast<FOTableCell>(cell->getGeneratedBy()) : nullptr;
+        if (!fo)
+            continue;
+        const float before = orZero(cell->getBorderPlusPadding(side));
+        fo->resolveCollapsedBorders(cell);
+        cell->writeBordersAsTraits();
+        const float after = orZero(cell->getBorderPlusPadding(side));
+        if (side == DRSide::BEFORE)
+            cell->setPosition(DRSide::BEFORE, KvLength(after));
+        growth = std::max(growth, after - before);
+    }
+    return growth;
+}
+
+void growRow(TableRowArea* row, float growth)
+{
+    if (growth == 0.0f || row->isHeightFixed(growth))
+        return;
+    DRLengthRange range = row->storedBPDimRange();
+    range += DRLengthRange(KvLength(growth));
+    row->setBPDimRange(range);
+    for (Area* child = row->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+        if (kvCast<TableCellArea>(child) && child->isFinished())
+            child->refinish();
+    }
 }
 
 KvName breakProperty(FObject* fo, KvNameEnum property)
@@ -325,7 +369,54 @@ KvPtr<Area> TableArea::createContinuation(Area* breakRow)
         repeatHeaderFooterRows(next, header, footer);
     else
         next->layoutRowGroups(true, false);
+    next->resolveCollapsedBordersAtBreak(this);
     return created;
+}
+
+bool TableRowArea::isHeightFixed(float growth) const
+{
+    FObject* fo = getGeneratedBy();
+    if (!hasNodeFlag(kBPDimensionGiven) || !fo)
+        return false;
+    const DRLengthRange given(fo->getPropertyValue(FPName(KN_block_progression_dimension), getParentArea()));
+    const KvLength own = storedBPDimRange().getLength();
+    if (given.getLength().isNaN() || own.isNaN())
+        return false;
+    return std::fabs(own - given.getLength()) <= std::fabs(growth) + KvLength::kTolerance;
+}
+
+void TableArea::resolveCollapsedBordersAtBreak(TableArea* previous)
+{
+    if (isBorderSeparate() || !getTableViewportArea())
+        return;
+    // The continuation's first body row now meets the fragment's before edge (or a header).
+    if (TableRowArea* first = asRow(getFirstBodyRowArea()))
+        growRow(first, resolveSide(first, DRSide::BEFORE));
+    if (previous) {
+        if (TableRowArea* last = asRow(previous->getLastRowArea()))
+            growRow(last, resolveSide(last, DRSide::AFTER));
+        // An edge the cells took over carries their border, half of it inside the fragment.
+        if (previous->isBorderOverridden(DRSide::AFTER)) {
+            const TableRowArea* last = asRow(previous->getLastRowArea());
+            const Area* cell = last ? last->getFirstChildArea() : nullptr;
+            if (cell && kvCast<TableCellArea>(cell)) {
+                const KvLength w = orZero(cell->getBorderWidth(DRSide::AFTER));
+                previous->setTrait(FPName(KN_border_after_width), retained(w));
+                previous->setTrait(FPName(KN_padding_after), retained(KvLength(-w * 0.5f)));
+            }
+        }
+    }
+    if (isBorderOverridden(DRSide::BEFORE)) {
+        const TableRowArea* first = asRow(getFirstRowArea());
+        if (first && first->isFooterRow())
+            first = asRow(getFirstBodyRowArea());
+        const Area* cell = first ? first->getFirstChildArea() : nullptr;
+        if (cell && kvCast<TableCellArea>(cell)) {
+            const KvLength w = orZero(cell->getBorderWidth(DRSide::BEFORE));
+            setTrait(FPName(KN_border_before_width), retained(w));
+            setTrait(FPName(KN_padding_before), retained(KvLength(-w * 0.5f)));
+        }
+    }
 }
 
 KvPtr<Area> TableArea::splitAtBreak(KvNode* breakAt, bool force, bool modeFlag, int32_t keepLimit)

@@ -271,5 +271,40 @@ TEST(TableSplit, AFragmentWithoutRowsIsNotCut)
     EXPECT_FALSE(kvCast<TableArea>(empty.get())->splitAtBreak(nullptr, true, false, kKeepAlways));
 }
 
+TEST(TableSplit, ACutEdgeTheCellsTookOverCarriesTheirBorder)
+{
+    struct Case {
+        const char* collapse;
+        bool carried;
+    };
+    for (const Case& c : {Case{"collapse", true}, Case{"separate", false}}) {
+        TableSpec spec;
+        spec.header = false;
+        spec.tableAttributes = std::string("border-collapse='") + c.collapse + "'";
+        std::string fo = tableOf(spec);
+        // Every cell with a 2pt border.
+        for (size_t at = fo.find("<fo:table-cell>"); at != std::string::npos; at = fo.find("<fo:table-cell>", at + 1))
+            fo.replace(at, 15, "<fo:table-cell border='2pt solid black'>");
+        TableDocument doc = loadDocument(document(fo));
+        doc.format();
+        const std::vector<TableArea*> all = fragments(doc);
+        ASSERT_GE(all.size(), 2u) << c.collapse;
+        const KvValue width = all[0]->getTrait(FPName(KN_border_after_width));
+        const KvValue padding = all[0]->getTrait(FPName(KN_padding_after));
+        if (!c.carried) {
+            EXPECT_FALSE(width.isCompound()) << c.collapse;
+            continue;
+        }
+        ASSERT_TRUE(width.isCompound());
+        const LengthConditional w = readLengthConditional(width, true);
+        const LengthConditional p = readLengthConditional(padding, true);
+        EXPECT_FLOAT_EQ(w.length, 2.0f);
+        EXPECT_FALSE(w.discard);
+        EXPECT_FLOAT_EQ(p.length, -1.0f);
+        EXPECT_FALSE(p.discard);
+        EXPECT_TRUE(all[1]->getTrait(FPName(KN_border_before_width)).isCompound()) << "the continuation's before edge";
+    }
+}
+
 } // namespace
 } // namespace DroEngine::test
