@@ -182,6 +182,8 @@ class TableViewportArea : public BlockViewportArea {
     // takes an automatic height from the table area.
     void begin() override;
     void finish() override;
+    // A continuation keeps the table's border model.
+    KvPtr<Area> clone(bool deep) const override;
 
 private:
     KvName m_borderCollapse;

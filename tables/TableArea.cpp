@@ -75,6 +75,14 @@ void TableViewportArea::finish()
     BlockViewportArea::finish();
 }
 
+KvPtr<Area> TableViewportArea::clone(bool deep) const
+{
+    KvPtr<Area> copy = BlockViewportArea::clone(deep);
+    if (TableViewportArea* viewport = kvCast<TableViewportArea>(copy.get()))
+        viewport->m_borderCollapse = m_borderCollapse;
+    return copy;
+}
+
 // ---- Table area: model and identity --------------------------------------------------------
 
 bool TableArea::canHaveBorder() const

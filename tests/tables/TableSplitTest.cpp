@@ -291,6 +291,8 @@ TEST(TableSplit, ACutEdgeTheCellsTookOverCarriesTheirBorder)
         ASSERT_GE(all.size(), 2u) << c.collapse;
         const KvValue width = all[0]->getTrait(FPName(KN_border_after_width));
         const KvValue padding = all[0]->getTrait(FPName(KN_padding_after));
+        for (const TableArea* t : all)
+            EXPECT_EQ(t->isBorderSeparate(), !c.carried) << c.collapse << ": every fragment keeps the model";
         if (!c.carried) {
             EXPECT_FALSE(width.isCompound()) << c.collapse;
             continue;
