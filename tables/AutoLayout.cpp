@@ -182,9 +182,8 @@ void FOTable::measureCellForAutoLayout(FOTableCell* cell)
     float minimum = 0.0f, maximum = 0.0f, weight = 0.0f;
     FContextSaver saver(ctx, true);
     ctx->setReformatting(true);
+    // Re-formatting also keeps footnote bodies off the page while the citations still count.
     ctx->lines.noEmergencySplit = true;
-    // A footnote would leave its body on the page, outside the trial area.
-    ctx->notes.footnotesSuppressed = true;
     for (const float trialWidth : {0.0f, kWidestTrial}) {
         const TrialResult trial = formatCellOnTrial(cell, trialWidth, range);
         if (trialWidth == 0.0f) {
