@@ -151,6 +151,9 @@ public:
     // As the table area finishes: its own styles mapped, and no colour on the sides whose
     // border the cells took over.
     void finishCollapsedBorders(TableArea* tableArea);
+    // After a header or footer re-walked into a fragment retrieved table markers: every cell
+    // of the fragment takes its own borders back and is resolved again.
+    void resolveBordersAfterRetrieval(TableArea* tableArea, bool header, bool footer);
 
     // ---- State ------------------------------------------------------------------------------
     bool isFixedLayout() const noexcept { return m_fixedLayout; }

@@ -2,6 +2,7 @@
 // cells beside a cell in the grid, and the tests that tell whether a side is shared with one
 // neighbour, several, or none.
 #include <algorithm>
+#include <vector>
 
 #include "DRBorder.h"
 #include "DRLengthRange.h"
@@ -316,6 +317,40 @@ void FOTable::finishCollapsedBorders(TableArea* tableArea)
         const FPName color(kSideNames[i].color);
         if (tableArea->isBorderOverridden(side) && !tableArea->getTrait(FPName(kSideNames[i].style)).isNull())
             tableArea->setTrait(color, KvValue(KvColor::getTransparent()));
+    }
+}
+
+void FOTable::resolveBordersAfterRetrieval(TableArea* tableArea, bool header, bool footer)
+{
+    if (!tableArea || m_separate)
+        return;
+    // Retrieved markers may have left the header or footer without rows.
+    m_headerEmptyAfterMarkerRetrieval = m_headerEmptyAfterMarkerRetrieval || header;
+    m_footerEmptyAfterMarkerRetrieval = m_footerEmptyAfterMarkerRetrieval || footer;
+    tableArea->clearBorderOverridden();
+    std::vector<TableCellArea*> cells;
+    for (Area* child = tableArea->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+        const auto* row = kvCast<TableRowArea>(child);
+        if (!row)
+            continue;
+        if (header && row->isHeaderRow())
+            m_headerEmptyAfterMarkerRetrieval = false;
+        if (footer && row->isFooterRow())
+            m_footerEmptyAfterMarkerRetrieval = false;
+        for (Area* c = child->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+            auto* cell = kvCast<TableCellArea>(c);
+            auto* fo = cell ? kvCast<FOTableCell>(cell->getGeneratedBy()) : nullptr;
+            if (!fo)
+                continue;
+            for (int32_t i = 0; i < TableCellBorders::kSideCount; ++i)
+                FOTableCell::copyBorderToCellArea(fo, DRSide(static_cast<DRSide::Value>(i)), cell, i);
+            cells.push_back(cell);
+        }
+    }
+    // Every cell starts again from its own borders before any is resolved.
+    for (TableCellArea* cell : cells) {
+        kvCast<FOTableCell>(cell->getGeneratedBy())->resolveCollapsedBorders(cell);
+        cell->writeBordersAsTraits();
     }
 }
 

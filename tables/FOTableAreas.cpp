@@ -346,6 +346,8 @@ void FOTable::formatTableHeaderFooter(Area* tableArea)
             table->removeChild(child);
         child = next;
     }
+    // Whether the header and the footer took their content from retrieved markers.
+    bool headerRetrieved = false, footerRetrieved = false;
     for (KvNode* node = getFirstChild(); node; node = node->getNextSibling()) {
         FObject* part = kvCast<FObject>(node);
         const bool isHeader = hasName(part, KN_table_header);
@@ -365,9 +367,15 @@ void FOTable::formatTableHeaderFooter(Area* tableArea)
             FObject* visited = ctx->formatNext(nullptr);
             if (!visited || ctx->hasWalkEnded() || (visited == part && ctx->isLeaving()))
                 break;
+            if (!m_separate && !ctx->isLeaving() && hasName(visited, KN_retrieve_table_marker)) {
+                headerRetrieved = headerRetrieved || isHeader;
+                footerRetrieved = footerRetrieved || isFooter;
+            }
         }
         saver.restore(ctx);
     }
+    if (headerRetrieved || footerRetrieved)
+        resolveBordersAfterRetrieval(table, headerRetrieved, footerRetrieved);
     // Header and footer rows go in front of the body rows; the row-group layout places them.
     if (Area* firstBody = table->getFirstBodyRowArea()) {
         for (Area* child = firstBody->getNextSiblingArea(); child;) {
