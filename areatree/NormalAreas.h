@@ -634,9 +634,11 @@ class TextArea : public InlineArea, public DRTextDecoration {
     bool isCJKDistribute() const { return m_script.isCJKJustify(); }
     // Widens the area by the letter and word spacing of its FO.
     void applyLetterAndWordSpacing(const TextSpacing& spacing);
-    // The text of a page-number or footnote-number citation again: -1 while its target is
-    // unknown, 0 when the text written is final, 1 when it may still change.
+    // The text of a number or citation again: 1 when it changed and was replaced, 0 when it
+    // did not (or there is nothing to do), -1 while it cannot be resolved yet.
     int32_t refreshNumberText();
+    // A new text in place: measured again, with the number's letter spacing.
+    void replaceText(const UnicodeString& text);
 
 private:
     KvScript m_script;

@@ -71,9 +71,7 @@ void QVROFootnoteNumberCitation::startFormatting()
         id += suffix;
     const KvName name(id);
     const Area* number = ctx->findAreaById(name);
-    if (!number)
-        return;
-    if (!kvCast<QVROFootnoteNumber>(number->getGeneratedBy())) {
+    if (number && !kvCast<QVROFootnoteNumber>(number->getGeneratedBy())) {
         reportError(DRERR_INVALID_REF_ID, getNodeName(), id);
         return;
     }
@@ -82,7 +80,9 @@ void QVROFootnoteNumberCitation::startFormatting()
         return;
     if (suffixed)
         area->setTrait(FPName(KN_ref_id), KvValue(name));
-    ctx->makeTextAreas(textInside(number), this);
+    // A number not laid out yet: a placeholder that waits for it, reported if it never comes.
+    const UnicodeString text = number ? textInside(number) : UnicodeString();
+    ctx->makeTextAreas(text.isEmpty() ? UnicodeString(u' ') : text, this);
     TextArea* last = kvCast<TextArea>(area->getLastChildArea());
     if (suffixed && last)
         last->setTrait(FPName(KN_ref_id), KvValue(name));

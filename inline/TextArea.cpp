@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AreaTree.h"
+#include "Formatter.h"
 
 #include "areatree/FOAccess.h"
 #include "common/KvNameEnum.h"
@@ -13,6 +14,7 @@
 #include "fotree/FOInlines.h"
 #include "fotree/FObject.h"
 #include "fotree/NumberText.h"
+#include "fotree/QVRObjects.h"
 #include "text/DRText.h"
 
 namespace DroEngine {
@@ -205,49 +207,141 @@ void TextArea::applyLetterAndWordSpacing(const TextSpacing& spacing)
     setIPDimRange(DRLengthRange(KvLength(width)));
 }
 
+namespace {
+
+// The citation's reference: its own ref-id trait (a suffixed copy), else its FO's.
+KvName idTraitOf(const TextArea* area, FObject* fo, KvNameEnum property)
+{
+    KvName id = area->getTrait(FPName(property)).getNameValue();
+    if (id.isNull())
+        id = fo->getPropertyValue(FPName(property)).getNameValue();
+    return id;
+}
+
+// The footnote's own number as the footnote was given it: while the context re-formats, the
+// query answers the assigned number without counting again.
+UnicodeString footnoteNumberText(TextArea* area, FContext* ctx, int32_t& number)
+{
+    const bool was = ctx->isReformatting();
+    ctx->setReformatting(true);
+    const UnicodeString text = area->getFormattedPageNumber(nullptr, &number, Area::PageNumberType::kFootnote, 0);
+    ctx->setReformatting(was);
+    return transformedText(area->getGeneratedBy(), text);
+}
+
+// The page part (counted from the first-page reference's page as 1 when there is one) and the
+// column part the citation asks for.
+UnicodeString citedNumberText(FObject* fo, const Area* cited, const Area* base)
+{
+    const bool physical = fo->getPropertyValue(FPName(KN_physical_page_number)).isTrue();
+    const Area::PageNumberType kind = physical ? Area::PageNumberType::kAbsolutePage : Area::PageNumberType::kPage;
+    const int32_t origin = base ? base->getUnformattedPageNumber(kind) : 0;
+    const KvName show = fo->getPropertyValue(FPName(KN_number_type)).getNameValue();
+    UnicodeString text;
+    if (show != KN_column)
+        text = transformedText(fo, cited->getFormattedPageNumber(nullptr, nullptr, kind, origin));
+    if (show == KN_column || show == KN_page_and_column)
+        text += transformedText(fo, cited->getFormattedPageNumber(nullptr, nullptr, Area::PageNumberType::kColumn, 0));
+    return text;
+}
+
+bool isSecondPass(const FContext* ctx, const Area* area)
+{
+    const AreaTree* tree = area ? kvCast<AreaTree>(area->getOwnerDocument()) : nullptr;
+    const Formatter* formatter = tree ? tree->getFormatter() : nullptr;
+    return ctx && formatter && formatter->isSecondPass();
+}
+
+} // namespace
+
+void TextArea::replaceText(const UnicodeString& text)
+{
+    setText(text);
+    setTextWidthRange();
+    applyNumberLetterSpacing(getGeneratedBy(), this, text);
+}
+
 int32_t TextArea::refreshNumberText()
 {
     FObject* fo = getGeneratedBy();
-    if (!fo)
-        return -1;
-    const KvName name = fo->getFOName();
-    const Area* target = this;
-    KvName id = getTrait(FPName(KN_ref_id)).getNameValue();
-    if (id.isNull())
-        id = fo->getPropertyValue(FPName(KN_ref_id)).getNameValue();
-    if (name != KN_page_number) {
-        FContext* context = fo->getFContext();
-        target = (context && !id.isNull()) ? context->findAreaById(id) : nullptr;
-        if (!target)
-            return -1;
-    }
-    // A scaling citation takes the graphic's scale, a footnote citation the number's text.
-    if (auto* scaling = kvCast<FOScalingValueCitation>(fo)) {
-        const UnicodeString text = scaling->scalingText(target);
-        m_text.setText(text.isEmpty() ? UnicodeString(u' ') : text);
-        setTextWidthRange();
+    FContext* context = fo ? fo->getFContext() : nullptr;
+    if (!fo || !context)
         return 0;
-    }
-    if (name == KN_footnote_number_citation) {
-        m_text.setText(textInside(target));
-        setTextWidthRange();
+    const KvName name = fo->getFOName();
+    const UnicodeString current = m_text.getText();
+
+    if (auto* number = kvCast<QVROFootnoteNumber>(fo)) {
+        int32_t n = 0;
+        const UnicodeString text = footnoteNumberText(this, context, n);
+        if (text.isEmpty() || text == current)
+            return 0;
+        number->setFootnoteNumber(n);
+        replaceText(text);
         return 1;
     }
-    if (name == KN_page_number_citation_last) {
-        if (FContext* context = fo->getFContext()) {
-            const KvValue last = context->getLastIdMap()->getNamedItemFast(id);
-            if (const Area* lastArea = last.getObject<Area>())
-                target = lastArea;
-        }
+
+    const KvName id = idTraitOf(this, fo, KN_ref_id);
+    const Area* target = id.isNull() ? nullptr : context->findAreaById(id);
+
+    if (auto* scaling = kvCast<FOScalingValueCitation>(fo)) {
+        const UnicodeString text = target ? scaling->scalingText(target) : UnicodeString();
+        const UnicodeString shown = text.isEmpty() ? UnicodeString(u' ') : text;
+        const bool changed = shown != current;
+        if (changed)
+            replaceText(shown);
+        if (!target)
+            return -1;
+        return changed ? 1 : 0;
     }
-    if (!target->getContainingPage())
+
+    if (name == KN_footnote_number_citation) {
+        // A number not laid out yet stays pending, to be reported when it never is.
+        if (!target)
+            return -1;
+        const UnicodeString text = textInside(target);
+        if (!text.isEmpty() && text != current) {
+            replaceText(text);
+            return 1;
+        }
+        if (context->notes.footnoteResetMode != KN_auto && target->getColumnNumber() > target->getColumnCount())
+            return -1;
+        return 0;
+    }
+
+    if (name != KN_page_number && name != KN_page_number_citation && name != KN_page_number_citation_last)
+        return 0;
+
+    const KvName originId = idTraitOf(this, fo, KN_origin_id);
+    const Area* base = originId.isNull() ? nullptr : context->findAreaById(originId);
+    if (name == KN_page_number) {
+        const UnicodeString text = citedNumberText(fo, this, base);
+        if (text == current || text.isEmpty())
+            return 0;
+        replaceText(text);
+        return 1;
+    }
+    // A first-page reference that names no area leaves the citation unresolved.
+    if (!originId.isNull() && !base)
         return -1;
-    const UnicodeString number = target->getFormattedPageNumber(PageNumberType::kPage, 0);
-    m_text.setText(number);
-    setTextWidthRange();
-    applyNumberLetterSpacing(fo, this, number);
-    // The last area of an id may still move to a later page.
-    return name == KN_page_number_citation_last ? 1 : 0;
+    if (name == KN_page_number_citation_last) {
+        const KvValue last = context->getLastIdMap()->getNamedItemFast(id);
+        target = last.getObject<Area>();
+        if (!target || !target->getContainingPage())
+            return -1;
+        const UnicodeString text = citedNumberText(fo, target->getContainingPage(), base);
+        if (text != current)
+            replaceText(text);
+        // The last area of an id may still move to a later page.
+        return 1;
+    }
+    const Area* page = target ? target->getContainingPage() : nullptr;
+    if (!page || (!isSecondPass(context, this) && target->getAbsPageNumber() > page->getAbsPageNumber()))
+        return -1;
+    const UnicodeString text = citedNumberText(fo, target, base);
+    if (text == current)
+        return 0;
+    replaceText(text);
+    return 1;
 }
 
 } // namespace DroEngine

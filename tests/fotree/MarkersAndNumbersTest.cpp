@@ -391,6 +391,81 @@ TEST(ScalingValueCitation, CitesTheScaleOfTheGraphic)
 
 namespace {
 
+// A document on two-column pages, so that citations may name a column too.
+std::string columnPages(const std::string& content)
+{
+    return kRoot +
+           "<fo:layout-master-set><fo:simple-page-master master-name='m' page-height='200pt' page-width='300pt'>"
+           "<fo:region-body column-count='2'/></fo:simple-page-master></fo:layout-master-set>"
+           "<fo:page-sequence master-reference='m'><fo:flow flow-name='xsl-region-body'" +
+           kFont + ">" + content + "</fo:flow></fo:page-sequence></fo:root>";
+}
+
+// Empty pages up to (not including) page n.
+std::string pagesBefore(int n)
+{
+    std::string out;
+    for (int i = 2; i < n; ++i)
+        out += "<fo:block break-before='page'>" + std::to_string(i) + "</fo:block>";
+    return out;
+}
+
+} // namespace
+
+TEST(RefreshedNumbers, CitationsOfLaterPagesShowThePageTheColumnOrTheCountFromAnOrigin)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the page", "<fo:block><fo:page-number-citation ref-id='t'/></fo:block>" + pagesBefore(3) +
+                         "<fo:block break-before='page' id='t'>t</fo:block>",
+         "3"},
+        {"page and column", "<fo:block><fo:page-number-citation ref-id='t' qvr:number-type='page-and-column' "
+                            "qvr:column-number-format='1'/></fo:block>" + pagesBefore(3) +
+                                "<fo:block break-before='page'>3</fo:block><fo:block break-before='column' id='t'>t</fo:block>",
+         "32"},
+        {"counted from an origin on page 5", "<fo:block><fo:page-number-citation ref-id='t' qvr:origin-id='o'/></fo:block>" +
+                                                 pagesBefore(5) + "<fo:block break-before='page' id='o'>5</fo:block>"
+                                                 "<fo:block break-before='page'>6</fo:block><fo:block break-before='page' id='t'>t</fo:block>",
+         "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Walked run(columnPages(c.content));
+        run.walkTo();
+        EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+        std::vector<TextArea*> texts = textAreasOf(run, run.nth(KN_page_number_citation));
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(utf8(texts.back()->getText()), c.expected);
+        // Refreshed once, the number stays.
+        EXPECT_EQ(texts.back()->refreshNumberText(), 0);
+    }
+}
+
+TEST(RefreshedNumbers, CitationsWhoseTargetsNeverComeAreReportedOnceEach)
+{
+    Walked run(document("<fo:block><fo:page-number-citation-last ref-id='x'/></fo:block>"
+                        "<fo:block><fo:footnote><fo:inline>1</fo:inline><fo:footnote-body><fo:block>"
+                        "<qvr:footnote-number-citation ref-id='y'/></fo:block></fo:footnote-body></fo:footnote></fo:block>"));
+    run.walkTo();
+    EXPECT_EQ(run.messages, (std::vector<std::string>{"Unresolved id value: \"x\".", "Unresolved id value: \"y\"."}));
+}
+
+TEST(RefreshedNumbers, ScalingCitationsOfAGraphicScaledByHeight)
+{
+    const std::string image = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
+                              "+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+    Walked run(document("<fo:block><fo:scaling-value-citation ref-id='g' scale-option='height'/><fo:external-graphic "
+                        "id='g' src='" + image + "' content-height='62.5%'/></fo:block>"));
+    run.walkTo();
+    EXPECT_EQ(textBelow(run, run.nth(KN_scaling_value_citation)), "63");
+}
+
+namespace {
+
 // An index list after blocks whose entries are given by hand: each key's occurrences as page
 // ranges, on page areas of those absolute numbers.
 struct IndexRun {
