@@ -2,6 +2,7 @@
 // content that overflows them.
 #include <string>
 
+#include "DRBackground.h"
 #include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
@@ -72,11 +73,23 @@ static bool isContainerViewport(const Area* area)
     return fo && fo->getFOName() == KN_block_container;
 }
 
+// A background loaded before the viewport's dimensions were read is sized again: its size may
+// depend on them.
+static void prepareBackgroundAgain(Area* viewport)
+{
+    if (!viewport->hasNodeFlag(Area::kBPDimensionGiven) && !viewport->hasNodeFlag(Area::kIPDimensionGiven))
+        return;
+    if (DRBackground* background = viewport->getBackground(); background && background->getGraphicImage())
+        background->initGraphicImage();
+}
+
 void BlockViewportArea::begin()
 {
     BlockArea::begin();
-    if (isContainerViewport(this))
+    if (isContainerViewport(this)) {
         readViewportDimensions(this);
+        prepareBackgroundAgain(this);
+    }
 }
 
 void BlockViewportArea::finish()

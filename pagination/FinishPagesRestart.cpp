@@ -43,6 +43,9 @@ void FOPageSequence::restartPendingFlow(FlowFO* flow)
     ctx->pages.pagesInSequence = pagesInSequence;
     ctx->pages.repeatCount = repeatCount;
 
+    // The end hook took the page for the sequence's last; pages follow it now.
+    if (Area* last = ctx->getCurrentPage())
+        last->setNodeFlag(Area::kNotLast, true);
     KvPtr<Area> pending(kvCast<Area>(flow->getContinuationArea()));
     flow->setContinuationArea(nullptr);
     KvPtr<Area> area(ctx->getCurrentArea());

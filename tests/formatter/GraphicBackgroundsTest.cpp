@@ -171,4 +171,21 @@ TEST(GraphicBackgrounds, ImagesSizedByTheirFontTakeItsTraits)
     EXPECT_EQ(graphic->findTraitAttribute(FPName(KN_font_style)), nullptr);
 }
 
+TEST(GraphicBackgrounds, ContainerBackgroundFittedToTheGivenDimensions)
+{
+    // The image is loaded when the area begins, before the container's own width is read;
+    // fitted to the width, it must be sized again once the width is known.
+    test::LayoutFixture f("<fo:block-container inline-progression-dimension='144pt' background-image='" + kImages +
+                          "w96h48.png' qvr:background-content-width='scale-to-fit'><fo:block>x</fo:block>"
+                          "</fo:block-container>");
+    f.openPage(1);
+    FObject* fo = f.flowChild(0);
+    ASSERT_TRUE(fo);
+    fo->beforeFormatting();
+    Area* viewport = f.open(fo, KN_BlockViewportArea);
+    ASSERT_TRUE(viewport && imageOf(viewport));
+    EXPECT_FLOAT_EQ(float(viewport->getTrait(FPName(KN_background_content_width)).getLengthValue()), 144);
+    EXPECT_FLOAT_EQ(float(viewport->getTrait(FPName(KN_background_content_height)).getLengthValue()), 72);
+}
+
 } // namespace

@@ -14,7 +14,7 @@ namespace {
 using Messages = std::vector<std::string>;
 
 // The region reference area of the page whose region has the name.
-Area* regionReference(Area* page, KvNameEnum regionName)
+Area* regionReference(Area* page, KvName regionName)
 {
     Area* pageReference = page ? page->getFirstChildArea() : nullptr;
     for (Area* a = pageReference ? pageReference->getFirstChildArea() : nullptr; a; a = a->getNextSiblingArea()) {
@@ -125,6 +125,48 @@ TEST(PageFinishing, PagesRecordWhetherTheirFlowRegionsHoldContent)
         EXPECT_EQ(page->hasNormalContent(), c.normalContent) << c.name;
         EXPECT_TRUE(page->isFinished()) << c.name;
     }
+}
+
+// A master with two region-bodies side by side, flow A sent to the first and flow B to
+// "aside"; B's three 150pt blocks do not fit its 200pt region.
+std::string twoFlowDocument()
+{
+    const std::string tall = "padding-before='140pt'";
+    return document(
+        simpleMaster("two", "page-width='400pt' page-height='200pt'",
+                     "<fo:region-body margin-right='200pt'/><fo:region-body region-name='aside' margin-left='200pt'/>") +
+            "<fo:flow-map flow-map-name='fm'>"
+            "<fo:flow-assignment><fo:flow-source-list><fo:flow-name-specifier flow-name-reference='A'/>"
+            "</fo:flow-source-list><fo:flow-target-list><fo:region-name-specifier "
+            "region-name-reference='xsl-region-body'/></fo:flow-target-list></fo:flow-assignment>"
+            "<fo:flow-assignment><fo:flow-source-list><fo:flow-name-specifier flow-name-reference='B'/>"
+            "</fo:flow-source-list><fo:flow-target-list><fo:region-name-specifier region-name-reference='aside'/>"
+            "</fo:flow-target-list></fo:flow-assignment></fo:flow-map>",
+        "<fo:page-sequence master-reference='two' flow-map-reference='fm'>"
+        "<fo:flow flow-name='A'><fo:block id='a'>A</fo:block></fo:flow>"
+        "<fo:flow flow-name='B'><fo:block id='b1' " + tall + ">B1</fo:block><fo:block id='b2' " + tall +
+            ">B2</fo:block></fo:flow></fo:page-sequence>");
+}
+
+TEST(PageFinishing, SecondaryFlowGoesOnOnNewPagesAfterTheMainFlowEnds)
+{
+    Job job = startJob(twoFlowDocument());
+    EXPECT_TRUE(job.messages.empty());
+    const std::vector<Area*> pages = job.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    const KvName aside("aside");
+    Area* a = job.context()->findAreaById(KvName("a"));
+    Area* b1 = job.context()->findAreaById(KvName("b1"));
+    Area* b2 = job.context()->findAreaById(KvName("b2"));
+    ASSERT_TRUE(a && b1 && b2);
+    EXPECT_TRUE(a->isDescendantOf(regionReference(pages[0], KN_xsl_region_body)));
+    EXPECT_TRUE(b1->isDescendantOf(regionReference(pages[0], aside)));
+    // B was suspended on page 1 and, once A had ended, went on in its region on page 2.
+    EXPECT_TRUE(b2->isDescendantOf(regionReference(pages[1], aside)));
+    EXPECT_FALSE(pages[0]->isLast());
+    EXPECT_TRUE(pages[1]->isLast());
+    EXPECT_FALSE(kvCast<PageViewportArea>(pages[1])->isFlowEmpty());
+    EXPECT_EQ(job.context()->pages.absolutePageCount, 2);
 }
 
 } // namespace
