@@ -102,3 +102,30 @@ TEST(Relayout, RestackingPlacesMovedContentFromTheTop)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Relayout, ListItemBodyIsPlacedLevelWithItsLabelAgain)
+{
+    BlockAreas b;
+    auto* flow = kvCast<FlowReferenceArea>(b.place(b.add(nullptr, KN_FlowReferenceArea), 0, 100));
+    Area* first = b.place(b.add(flow, KN_BlockArea), 0, kLineHeight);
+    b.line(first, 0);
+    Area* item = b.place(b.add(flow, KN_ListItemArea), 12, 24);
+    Area* label = b.place(b.add(item, KN_ListItemLabelArea), 12, kLineHeight);
+    b.line(label, 12);
+    Area* body = b.place(b.add(item, KN_ListItemBodyArea), 12, 24);
+    b.line(body, 12);
+    b.line(body, 24);
+    // The item moved up by the first block's height: label and body start together again.
+    first->setBPDimRange(DRLengthRange(KvLength(0.0f)));
+    first->getFirstChildArea()->setBPDimRange(DRLengthRange(KvLength(0.0f)));
+    flow->relayoutContent(false);
+    const float at = float(kvCast<NormalArea>(item)->getOffset().getLength());
+    EXPECT_FLOAT_EQ(at, 0.0f);
+    EXPECT_FLOAT_EQ(float(kvCast<NormalArea>(label)->getOffset().getLength()), at);
+    EXPECT_FLOAT_EQ(float(kvCast<NormalArea>(body)->getOffset().getLength()), at);
+    EXPECT_FLOAT_EQ(float(kvCast<NormalArea>(body->getLastChildArea())->getOffset().getLength()), at + kLineHeight);
+}
+
+} // namespace
