@@ -290,6 +290,8 @@ void writeKindAttributes(Area* area)
         const KvName align = area->getResolvedTextAlign();
         if (!align.isNull())
             area->setTraitAttribute(FPName(KN_text_align), nameValue(align));
+        if (const KvLength offset = area->getContentAlignOffset(); !offset.isNaN() && !offset.isZero())
+            area->setAttribute(KvName(KN_content_align_offset), KvValue(offset));
         return;
     }
     if (!area->isInline() && !area->isGraphic()) {
@@ -345,6 +347,10 @@ void writeKindAttributes(Area* area)
             const KvValue v = area->getTrait(FPName(trait));
             if (!v.isNull())
                 area->setTraitAttribute(FPName(trait), v);
+        }
+        if (const LeaderArea* leader = kvCast<LeaderArea>(area); leader && leader->getPatternChildCount() > 0) {
+            area->setAttribute(KvName(KN_repeat_count), KvValue(leader->getRepeatCount()));
+            area->setAttribute(KvName(KN_content_shift), KvValue(KvLength(leader->getContentShift())));
         }
     } else if (const BidiOverrideArea* bidi = kvCast<BidiOverrideArea>(area)) {
         if (!bidi->getDirection().isNull())

@@ -251,6 +251,16 @@ class FormArea : public BlockArea {
     DR_DECLARE_AREA_KIND(FormArea, BlockArea, 0xfd2cbf0eu)
 };
 
+struct BaselineExtents;
+class LeaderArea;
+class TextArea;
+
+// The texts of a justified line that can take kashidas, with their summed length.
+struct KashidaRecord {
+    float total = 0.0f;
+    std::vector<TextArea*> areas;
+};
+
 class LineArea : public BlockArea {
     DR_DECLARE_AREA_KIND(LineArea, BlockArea, 0xdb344598u)
 
@@ -342,15 +352,31 @@ class LineArea : public BlockArea {
     void measureContentWidth(float& width, float* extra, float* maxIPD, float* maxBPD) const;
     // Inline areas whose space-start has the type.
     int32_t countAreasWithSpaceType(DRSpace::SSType type) const;
+    // Text alignment (inline/TextAlignment.cpp): the alignment of this line by its place in
+    // the block (last, first, after a forced break) and the page side; justifyLine aligns the
+    // finished line's content in the line's width.
+    KvName getResolvedTextAlign() const override;
+    KvName resolveTextAlign(KvName align) const;
+    void justifyLine();
+    // Rebuilds the content amount and lists the texts that can take kashidas.
+    void collectKashidaPoints(KashidaRecord& record);
+    // Baseline alignment (inline/BaselineAlignment.cpp): places area and its content against
+    // the line's baseline, gathering the extents into record; false when it does not count.
+    bool alignBaselines(BaselineExtents& record, Area* area);
+    // Both passes over the line; the second places areas aligned to the line's edges.
+    void alignLineBaselines();
 
 private:
     // Height, half-leading, baseline and indents from the FO's properties.
     void setUpFromFO(FObject* fo);
     // Trailing white space a line break suppresses goes from the end of the line.
     void trimTrailingWhiteSpace();
-    // The least baseline alignment: the line is high enough for the largest altitude and
-    // depth of its content.
-    void alignBaselines();
+    // Steps of justification: leaders and kashidas of a justified line, then the spreading
+    // of what is left over spaces and stretchable content.
+    void justifyLeadersAndKashidas(const std::vector<LeaderArea*>& leaders, float width);
+    void distributeWidth(KvNameEnum align, float width);
+    void rebuildContentAmount();
+    float getSettingsKashidaSpace() const;
 
     KvLength m_contentAlignOffset{0.0f};
     DRLengthRange m_contentAmount;
@@ -434,9 +460,8 @@ class InlineArea : public NormalArea {
     void setPosition(DRSide side, KvLength value) override;
     KvLength getBaselineAfter() const override { return m_baselineAfter; }
     void setBaselineAfter(KvLength l) override { m_baselineAfter = l; }
-    // NaN until baseline alignment computes it; it then reads as 0, the alignment point on
-    // the parent's baseline.
-    KvLength getBaselineOffset() const override { return m_baselineOffset.isNaN() ? KvLength(0.0f) : m_baselineOffset; }
+    // The stored offset; while it is NaN, the offset and shift its properties give.
+    KvLength getBaselineOffset() const override;
     void setBaselineOffset(KvLength l) override { m_baselineOffset = l; }
     // The offsets of this area and its inline ancestors summed.
     KvLength getBaselineOffsetTotal() const override;
@@ -526,7 +551,29 @@ class LeaderArea : public InlineArea, public DRLeader {
     DRLeader* getLeader() override { return this; }
     KvName getLeaderPattern() const override { return getTrait(FPName(KN_leader_pattern)).getNameValue(); }
     KvName getRuleStyle() const override { return getTrait(FPName(KN_rule_style)).getNameValue(); }
+    // Leader layout (inline/LeaderArea.cpp): finish takes the leader-length as the leader's
+    // width, measures its pattern and repeats it to fill that width; refinish repeats again.
+    void finish() override;
+    void refinish() override;
+    KvPtr<Area> clone(bool deep) const override;
+    const UnicodeString& getPatternText() const noexcept { return m_patternText; }
+    int32_t getPatternChildCount() const noexcept { return m_patternChildCount; }
+    int32_t getRepeatCount() const noexcept { return m_repeatCount; }
+    float getPatternWidth() const noexcept { return m_patternWidth; }
+    float getContentShift() const noexcept { return m_contentShift; }
+
+private:
+    friend void buildLeaderContent(LeaderArea* leader);
+
+    UnicodeString m_patternText;
+    int32_t m_patternChildCount = 0;
+    int32_t m_repeatCount = 0;
+    float m_patternWidth = 0.0f;
+    float m_contentShift = 0.0f;
 };
+
+// Repeats the leader's pattern to fill its current inline-progression length.
+void buildLeaderContent(LeaderArea* leader);
 
 struct TextSpacing;
 

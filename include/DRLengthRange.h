@@ -132,6 +132,7 @@ public:
 
     void init(SSType t) noexcept;
     void setPrecedence(int32_t precedence) noexcept { m_precedence = precedence; }
+    void setSpaceType(SSType t) noexcept { m_type = t; }
     void setRangeMinimum(KvLength l) noexcept { m_range.setMinimum(l); }
     void setRangeMaximum(KvLength l) noexcept { m_range.setMaximum(l); }
     void setRangeLength(KvLength l) noexcept { m_range.setLength(l); }

@@ -154,38 +154,6 @@ void LineArea::trimTrailingWhiteSpace()
     }
 }
 
-void LineArea::alignBaselines()
-{
-    // Until baseline alignment by the baseline tables: the line holds the largest altitude
-    // above and the largest depth below its baseline, its own included.
-    const KvLength stored = storedBPDimRange().getLength();
-    const float current = stored.isNaN() ? 0.0f : float(stored);
-    const float baseline = m_baselineAfter.isNaN() ? 0.0f : float(m_baselineAfter);
-    float altitude = current - baseline;
-    float depth = baseline;
-    bool grew = false;
-    for (Area* child = getFirstChildArea(); child; child = child->getNextSiblingArea()) {
-        if (!child->isInline() || child->isLineNumberArea())
-            continue;
-        const float height = child->getAllocBPDim();
-        const float after = child->getBaselineAfter();
-        if (std::isnan(height) || std::isnan(after))
-            continue;
-        if (height - after > altitude + 0.001f) {
-            altitude = height - after;
-            grew = true;
-        }
-        if (after > depth + 0.001f) {
-            depth = after;
-            grew = true;
-        }
-    }
-    if (!grew)
-        return;
-    setBPDimRange(DRLengthRange(KvLength(altitude + depth)));
-    m_baselineAfter = KvLength(depth);
-}
-
 void LineArea::finish()
 {
     FContext* context = getFContext();
@@ -194,12 +162,12 @@ void LineArea::finish()
         handleOverflow();
     resolveTrailingSpaces(this);
     trimTrailingWhiteSpace();
-    alignBaselines();
-    // Stacking in the flow, then the base finish; the texts get their glyphs once their
-    // line is whole.
+    alignLineBaselines();
+    // Stacking in the flow, then the base finish; the content is aligned in the line and
+    // the texts get their glyphs once their line is whole.
     BlockArea::finish();
+    justifyLine();
     finishLineTexts();
-    // Start alignment leaves the content where it stands.
     Bidi::reorderBidi(this);
     setFlag2(kFlag2BidiReordered, true);
 
@@ -248,6 +216,7 @@ void LineArea::refinish()
                 if (c.getPosition() == Position::LineContent && c.getArea()->isLineArea())
                     c.getArea()->refinish();
         }
+        justifyLine();
         if (!getFlag2(kFlag2BidiReordered)) {
             Bidi::reorderBidi(this);
             setFlag2(kFlag2BidiReordered, true);

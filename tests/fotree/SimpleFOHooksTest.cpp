@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "areatree/NormalAreas.h"
 #include "Area.h"
 #include "AreaRoot.h"
 #include "AreaTree.h"
@@ -202,7 +203,8 @@ TEST(SimpleFOHooks, ALeaderMakesItsAreaWithDotsAsTextAndPutsTheScriptBack)
         EXPECT_TRUE(areas[0]->isFinished());
         if (dots) {
             EXPECT_EQ(areas[1]->getParentArea(), areas[0]);
-            EXPECT_EQ(areas[1]->getText(), UnicodeString(u"."));
+            // The pattern is "."; an unset leader-length (0) holds no copy of it.
+            EXPECT_EQ(kvCast<LeaderArea>(areas[0])->getPatternText(), UnicodeString(u"."));
         }
         EXPECT_FALSE(run.nth(KN_leader)->hasNodeFlag(FOFlag::bidiResetPushed));
     }
