@@ -44,12 +44,31 @@ void finishTextsIn(Area* area)
     }
 }
 
-NormalArea* lastChildNormal(Area* area)
+float spaceLength(const Area* area, DRSide side)
 {
-    for (Area* child = area->getLastChildArea(); child; child = child->getPreviousSiblingArea())
-        if (NormalArea* normal = kvCast<NormalArea>(child))
-            return normal;
-    return nullptr;
+    const DRSpace space = area->getSpace(side);
+    return space.isSuppressed() ? 0.0f : orZero(space.getLength());
+}
+
+// Lays the pattern's areas out again from start and answers where the last one ends. The
+// line re-stacks its content while the leader is still open and passes over it, so the
+// widths the pattern's inline areas took from the line's running amount cannot be trusted.
+float layOutPattern(Area* area, float start)
+{
+    NormalArea* normal = kvCast<NormalArea>(area);
+    if (!normal)
+        return start;
+    const float offset = start + spaceLength(area, DRSide::START) + orZero(area->getBorderPlusPadding(DRSide::START));
+    normal->setOffset(DRLengthRange(KvLength(offset)));
+    float end = offset;
+    if (area->isSimpleNormalArea() && !area->hasNodeFlag(Area::kIPDimensionGiven) && area->getFirstChildArea()) {
+        for (Area* child = area->getFirstChildArea(); child; child = child->getNextSiblingArea())
+            end = layOutPattern(child, end);
+        area->setIPDimRange(DRLengthRange(KvLength(end - offset)));
+    } else {
+        end += orZero(area->storedIPDimRange().getLength());
+    }
+    return end + orZero(area->getBorderPlusPadding(DRSide::END)) + spaceLength(area, DRSide::END);
 }
 
 DRLengthRange normalized(DRLengthRange r)
@@ -96,12 +115,12 @@ void LeaderArea::finish()
             m_patternWidth = orZero(only->getTextWidth());
         } else {
             finishTextsIn(this);
-            if (NormalArea* last = lastChildNormal(this)) {
-                const DRSpace end = last->getSpace(DRSide::END);
-                m_patternWidth = orZero(last->getOffset().getLength()) - orZero(getOffset().getLength()) +
-                                 orZero(last->storedIPDimRange().getLength()) + orZero(end.getLength()) +
-                                 orZero(last->getBorderPlusPadding(DRSide::END));
-            }
+            // From the leader's start to the end of its last child, space and edges included.
+            const float start = orZero(getOffset().getLength());
+            float end = start;
+            for (Area* child = getFirstChildArea(); child; child = child->getNextSiblingArea())
+                end = layOutPattern(child, end);
+            m_patternWidth = end - start;
         }
         buildLeaderContent(this);
     }
