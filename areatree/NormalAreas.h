@@ -255,6 +255,16 @@ struct BaselineExtents;
 class LeaderArea;
 class TextArea;
 
+// What the break search hands on to hyphenation at the line end, from the text's traits.
+struct HyphenationParameters {
+    bool hyphenate = false;
+    int32_t remainCount = 2;
+    int32_t pushCount = 2;
+    int32_t minimumWordLength = 1;
+    // Negative: the ladder check reads the line's hyphenation-ladder-count itself.
+    int32_t ladderCount = -1;
+};
+
 // The texts of a justified line that can take kashidas, with their summed length.
 struct KashidaRecord {
     float total = 0.0f;
@@ -360,6 +370,13 @@ class LineArea : public BlockArea {
     void justifyLine();
     // Rebuilds the content amount and lists the texts that can take kashidas.
     void collectKashidaPoints(KashidaRecord& record);
+    // Hyphenation at the line end (inline/LineEndHyphenation.cpp): the word of text that
+    // straddles the line end, between the break start that fits (the line then lastFit wide)
+    // and end, hyphenated by the hyphenator where the line needs the least adjustment; first
+    // stays on the line, rest moves on, range is the width of the line ending with first.
+    bool hyphenateAtLineEnd(TextArea* text, float width, const DRLengthRange& lastFit, int32_t start, int32_t end,
+                            UnicodeString& first, UnicodeString& rest, DRLengthRange& range,
+                            const HyphenationParameters& parameters);
     // Baseline alignment (inline/BaselineAlignment.cpp): places area and its content against
     // the line's baseline, gathering the extents into record; false when it does not count.
     bool alignBaselines(BaselineExtents& record, Area* area);
@@ -382,6 +399,17 @@ private:
     DRLengthRange m_contentAmount;
     KvLength m_baselineAfter{0.0f};
 };
+
+// The limits of hyphens at line ends: the hyphenated lines directly before the line; that
+// count, or -1 when one more would pass the ladder count (negative: the line's own); whether
+// hyphenation-keep forbids a hyphen at the end of the line; either of the two.
+int32_t countPrecedingHyphenatedLines(const Area* line);
+int32_t checkHyphenationLadder(const Area* line, int32_t ladder);
+bool violatesHyphenationKeep(const Area* line);
+bool isHyphenationForbiddenAtLineEnd(const Area* line);
+// The code points of text[start, end) that take a cell of their own (Thai combining marks
+// take none).
+int32_t countThaiCells(const UnicodeString& text, int32_t start, int32_t end);
 
 // Line-breaking tests on the end of an area's content.
 bool endsWithForcedLineBreak(const Area* area);

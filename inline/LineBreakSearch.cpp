@@ -163,6 +163,22 @@ DroCommon::DRLang searchLanguage(const Area* text)
     return language;
 }
 
+int32_t traitCount(const TextArea* text, KvNameEnum name, int32_t fallback)
+{
+    const KvValue v = text->getTrait(FPName(name));
+    return v.isNumeric() ? int32_t(v.getRealValue()) : fallback;
+}
+
+HyphenationParameters hyphenationParametersOf(const TextArea* text)
+{
+    HyphenationParameters p;
+    p.hyphenate = true;
+    p.remainCount = traitCount(text, KN_hyphenation_remain_character_count, 2);
+    p.pushCount = traitCount(text, KN_hyphenation_push_character_count, 2);
+    p.minimumWordLength = traitCount(text, KN_hyphenation_minimum_character_count, 1);
+    return p;
+}
+
 // Whether the word in [start, end) of the text can be hyphenated: the hyphenator the
 // settings hand out answers.
 bool canHyphenateWord(const LineArea* line, const TextArea* text, int32_t start, int32_t end)
@@ -465,6 +481,23 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
         if (!squeezed && chosen >= 0 && chosen > tStart && chosen < tEnd &&
             canHyphenateWord(this, text, chosen - tStart, std::min(failPosition, tEnd) - tStart))
             chosen = breaks.empty() ? -1 : breaks.back();
+        // The word that straddles the line end, hyphenated by the hyphenator.
+        if (!squeezed && hyphenate && !closingEnd) {
+            const bool inText = lastBreak >= tStart;
+            const int32_t wordStart = inText ? lastBreak - tStart : 0;
+            const int32_t wordEnd = std::min(failPosition, tEnd) - tStart;
+            DRLengthRange hyphenated;
+            UnicodeString kept;
+            UnicodeString moved;
+            if (wordEnd > wordStart &&
+                hyphenateAtLineEnd(text, width, inText ? lastBreakWidth : origin, wordStart, wordEnd, kept, moved,
+                                   hyphenated, hyphenationParametersOf(text)) &&
+                !violatesHyphenationKeep(this)) {
+                first = kept;
+                rest = moved;
+                return 3;
+            }
+        }
         if ((flags & 4) && (chosen < 0 || chosen <= tStart)) {
             if (noEmergencySplit) {
                 if (spacesOnlyBreak < 0 || cjk)

@@ -102,6 +102,8 @@ public:
     // skips dictionary hyphenation when it is null.
     DRHyphenation* getHyphenator() const { return m_hyphenator.get(); }
     void clearHyphenation() { m_hyphenator = nullptr; }
+    // Puts another hyphenator in the settings' slot (one with a word source).
+    void setHyphenator(DRHyphenation* hyphenator) { m_hyphenator = hyphenator; }
     void loadHyphenation() {}
     bool isEnableHyphenationCH() const { return false; }
     void setHyphenDicPath(const UnicodeString& path) { fs().setHyphenDicPath(path); }
