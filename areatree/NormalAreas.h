@@ -392,7 +392,7 @@ private:
     // of what is left over spaces and stretchable content.
     void justifyLeadersAndKashidas(const std::vector<LeaderArea*>& leaders, float width);
     void distributeWidth(KvNameEnum align, float width);
-    void rebuildContentAmount();
+    void walkContentAmount();
     float getSettingsKashidaSpace() const;
 
     KvLength m_contentAlignOffset{0.0f};

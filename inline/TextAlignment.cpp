@@ -210,7 +210,7 @@ void LineArea::collectKashidaPoints(KashidaRecord& record)
 
 // Walks the line as line building does, so that offsets and the content amount follow the
 // widths justification changed.
-void LineArea::rebuildContentAmount()
+void LineArea::walkContentAmount()
 {
     m_contentAmount = DRLengthRange(KvLength(0.0f));
     AreaCursor c;
@@ -397,7 +397,7 @@ void LineArea::justifyLeadersAndKashidas(const std::vector<LeaderArea*>& leaders
         }
     }
     if (handled)
-        rebuildContentAmount();
+        walkContentAmount();
 }
 
 void LineArea::distributeWidth(KvNameEnum align, float width)
