@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Bidi.h"
+#include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
 #include "block/AreaCursor.h"
 #include "common/KvNameEnum.h"
@@ -117,8 +118,9 @@ KvName LineArea::getResolvedTextAlign() const
     FObject* fo = getGeneratedBy();
     if (!fo)
         return KvName();
-    const KvValue align = fo->getPropertyValue(FPName(KN_text_align), const_cast<LineArea*>(this));
-    return resolveTextAlign(align.isName() ? align.getNameValue() : KvName(KN_start));
+    // A string (alignment on a character in a table column) resolves to no name: the line
+    // keeps the offset the table gives it.
+    return resolveTextAlign(foTextAlign(fo));
 }
 
 KvName LineArea::resolveTextAlign(KvName align) const
