@@ -548,9 +548,10 @@ bool FContext::splitPageIfOverflow(bool force, FObject* fo)
     return split;
 }
 
-void FContext::checkSpanChange(FObject*)
+void FContext::checkSpanChange(FObject* blockFO)
 {
-    // Span switching belongs to the page sequence, which comes with pagination.
+    if (auto* sequence = kvCast<FOPageSequence>(pages.pageSequence))
+        sequence->checkSpanChange(blockFO);
 }
 
 KvPtr<Area> FContext::createAreaFor(FObject* fo, KvName kind, Area* parent)

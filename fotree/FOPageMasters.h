@@ -184,6 +184,13 @@ public:
     void fitMainAreaToNotes(Area* area);
 
     // ---- Region steps of overflow splitting -----------------------------------------------
+    // Switches between a span row and a row of columns when the block FO about to start
+    // spans otherwise than the row being filled.
+    void checkSpanChange(FObject* fo);
+    // Ends the row being filled at its tallest column and opens a span row (spanAll) or a
+    // row of columns, on a new page when a page break stands at the boundary; ownArea: the
+    // current area is fo's own, so no breaks are looked up.
+    void switchSpan(bool spanAll, bool ownArea, FObject* fo);
     // The area at which content kept across a span change must move on with the column, or
     // null.
     Area* splitSpanForColumnKeep(Area* column);

@@ -1,0 +1,106 @@
+// Span switching: a block spanning all columns ends the row of columns at its tallest column
+// and opens a span row; the next block returns to columns; breaks move the new row on.
+#include <gtest/gtest.h>
+
+#include "areatree/ReferenceAreas.h"
+#include "pagination/support/PaginationTestSupport.h"
+
+using namespace DroEngine;
+using namespace DroEngine::test;
+
+namespace {
+
+std::string twoColumnDocument(const std::string& content, const std::string& sequenceAttributes = "")
+{
+    return document(simpleMaster("A", "page-width='300pt' page-height='250pt'",
+                                 "<fo:region-body column-count='2' column-gap='12pt'/>"),
+                    "<fo:page-sequence master-reference='A' " + sequenceAttributes +
+                        "><fo:flow flow-name='xsl-region-body'>" + content + "</fo:flow></fo:page-sequence>");
+}
+
+std::string block(int height, const std::string& attributes = "")
+{
+    const std::string half = std::to_string(height / 2.0) + "pt";
+    return "<fo:block padding-top='" + half + "' padding-bottom='" + half + "' " + attributes + "/>";
+}
+
+Area* mainOf(Area* page)
+{
+    for (Area* a = page; a; a = a->getFirstChildArea()) {
+        if (a->getAreaName() == KN_MainReferenceArea)
+            return a;
+    }
+    return nullptr;
+}
+
+TEST(SpanSwitching, ASpanningBlockEndsTheRowAtItsTallestColumn)
+{
+    Job job = startJob(twoColumnDocument(block(100) + block(100) + block(100) + block(20, "id='span' span='all'") +
+                                         block(20, "id='after'")));
+    EXPECT_TRUE(job.messages.empty());
+    ASSERT_EQ(job.pages().size(), 1u);
+    Area* main = mainOf(job.pages()[0]);
+    ASSERT_TRUE(main);
+    std::vector<Area*> rows;
+    for (Area* c = main->getFirstChildArea(); c; c = c->getNextSiblingArea())
+        rows.push_back(c);
+    ASSERT_EQ(rows.size(), 4u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(rows[i]->getAreaName(), KN_ColumnReferenceArea) << i;
+        EXPECT_NEAR(float(rows[i]->getBPDimRange().getLength()), 200.0f, 0.01f) << i;
+    }
+    EXPECT_EQ(rows[2]->getAreaName(), KN_SpanReferenceArea);
+    EXPECT_NEAR(float(rows[2]->getPosition(DRSide::BEFORE)), 200.0f, 0.01f);
+    EXPECT_NEAR(float(rows[2]->getIPDimRange().getLength()), 300.0f, 0.01f);
+    EXPECT_NEAR(float(rows[2]->getBPDimRange().getLength()), 20.0f, 0.01f);
+    EXPECT_TRUE(job.context()->findAreaById(KvName("span"))->isDescendantOf(rows[2]));
+    EXPECT_EQ(rows[3]->getAreaName(), KN_ColumnReferenceArea);
+    EXPECT_NEAR(float(rows[3]->getPosition(DRSide::BEFORE)), 220.0f, 0.01f);
+    EXPECT_NEAR(float(rows[3]->getIPDimRange().getLength()), 144.0f, 0.01f);
+    EXPECT_TRUE(job.context()->findAreaById(KvName("after"))->isDescendantOf(rows[3]));
+}
+
+TEST(SpanSwitching, ABlockLeadingToASpanSwitchesBeforeItStarts)
+{
+    Job job = startJob(twoColumnDocument("<fo:block id='outer'><fo:block span='all'>x</fo:block></fo:block>"));
+    EXPECT_TRUE(job.messages.empty());
+    Area* outer = job.context()->findAreaById(KvName("outer"));
+    ASSERT_TRUE(outer);
+    EXPECT_TRUE(outer->isFirst() && outer->isLast()) << "one area";
+    EXPECT_TRUE(outer->getAncestorByName(KvName(KN_SpanReferenceArea)));
+}
+
+TEST(SpanSwitching, BreaksAtTheBoundary)
+{
+    // After "a" on page 2, an even-page break: a blank page 3, the span on page 4.
+    Job job = startJob(twoColumnDocument("<fo:block>a</fo:block>" + block(20, "id='span' span='all' break-before='even-page'"),
+                                         "initial-page-number='2'"));
+    EXPECT_TRUE(job.messages.empty());
+    const std::vector<Area*> pages = job.pages();
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[2]->getPageNumber(), 4);
+    EXPECT_TRUE(job.context()->findAreaById(KvName("span"))->isDescendantOf(pages[2]));
+
+    // As first content, a page break makes no page.
+    Job first = startJob(twoColumnDocument(block(20, "span='all' break-before='page'")));
+    EXPECT_EQ(first.pages().size(), 1u);
+}
+
+TEST(SpanSwitching, AMasterWithoutTheFlowsBodyEndsTheJobOnce)
+{
+    const std::string masters =
+        simpleMaster("A", "page-width='300pt' page-height='250pt'", "<fo:region-body column-count='2'/>") +
+        simpleMaster("B", "page-width='300pt' page-height='250pt'", "<fo:region-body region-name='other'/>") +
+        "<fo:page-sequence-master master-name='AB'><fo:single-page-master-reference master-reference='A'/>"
+        "<fo:repeatable-page-master-reference master-reference='B'/></fo:page-sequence-master>";
+    Job job = startJob(document(masters, "<fo:page-sequence master-reference='AB'><fo:flow flow-name='xsl-region-body'>"
+                                         "<fo:block>a</fo:block><fo:block span='all' break-before='page'>b</fo:block>"
+                                         "</fo:flow></fo:page-sequence>"));
+    int missing = 0;
+    for (const std::string& m : job.messages)
+        missing += m == "Missing region-body flow: master-name=\"B\".";
+    EXPECT_EQ(missing, 1);
+    EXPECT_TRUE(job.fatal);
+}
+
+} // namespace
