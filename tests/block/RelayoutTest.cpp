@@ -129,3 +129,25 @@ TEST(Relayout, ListItemBodyIsPlacedLevelWithItsLabelAgain)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Relayout, TurnedContainerWithoutItsOwnWidthIsSizedAgain)
+{
+    for (bool widthGiven : {false, true}) {
+        BlockAreas b;
+        auto* flow = kvCast<FlowReferenceArea>(b.place(b.add(nullptr, KN_FlowReferenceArea), 0, 100));
+        Area* viewport = b.place(b.add(flow, KN_BlockViewportArea), 0, 40);
+        Area* inner = b.add(viewport, KN_FlowReferenceArea);
+        inner->setWritingMode(KvWritingMode(KvWritingMode::TB_RL));
+        inner->setIPDimRange(DRLengthRange(KvLength(40.0f)));
+        inner->setNodeFlag(Area::kIPDimensionGiven, widthGiven);
+        ASSERT_TRUE(inner->isBpIpSwapped());
+        EXPECT_EQ(FlowReferenceArea::needsRelayout(flow), !widthGiven) << widthGiven;
+        // Laid out again, both take the size the new page gives them.
+        EXPECT_EQ(viewport->storedBPDimRange().getLength().isNaN(), !widthGiven) << widthGiven;
+        EXPECT_EQ(inner->storedIPDimRange().getLength().isNaN(), !widthGiven) << widthGiven;
+    }
+}
+
+} // namespace
