@@ -712,7 +712,8 @@ class TextArea : public InlineArea, public DRTextDecoration {
     // The text of a number or citation again: 1 when it changed and was replaced, 0 when it
     // did not (or there is nothing to do), -1 while it cannot be resolved yet.
     int32_t refreshNumberText();
-    // A new text in place: measured again, with the number's letter spacing.
+    // A new text in place: measured again, with the number's letter spacing; in a line, a
+    // citation that now repeats the one before it is dropped and the line re-stacked.
     void replaceText(const UnicodeString& text);
 
 private:
@@ -727,6 +728,10 @@ private:
     int32_t m_selectLength = 0;
     std::vector<TextColorInfo> m_colorInfos;
 };
+
+// Drops the page-number citation holding the text area, with what stands between it and the
+// earlier citation of the line it repeats, when its FO asks for that; true when it did.
+bool removeDuplicateCitation(TextArea* area);
 
 // The width range of length characters (UTF-16 units) of string from start in font at
 // size and script, with the kerning, ligatures and justification of area. Substitutes the

@@ -8,6 +8,7 @@
 #include "Formatter.h"
 
 #include "areatree/FOAccess.h"
+#include "block/AreaCursor.h"
 #include "common/KvNameEnum.h"
 #include "font/DRFont.h"
 #include "formatter/FContext.h"
@@ -245,6 +246,29 @@ UnicodeString citedNumberText(FObject* fo, const Area* cited, const Area* base)
     return text;
 }
 
+// The folio prefix of the cited page in place of the placeholder's: the text areas before the
+// number in the citation's inline area.
+void setNumberPrefix(TextArea* number, const Area* cited, FObject* fo, FContext* ctx)
+{
+    const bool physical = fo->getPropertyValue(FPName(KN_physical_page_number)).isTrue();
+    UnicodeString prefix;
+    cited->getFormattedPageNumber(&prefix, nullptr,
+                                  physical ? Area::PageNumberType::kAbsolutePage : Area::PageNumberType::kPage, 0);
+    for (Area* before = number->getPreviousSiblingArea(); before;) {
+        Area* previous = before->getPreviousSiblingArea();
+        auto* text = kvCast<TextArea>(before);
+        if (!text || text->getGeneratedBy() != fo)
+            break;
+        if (prefix.isEmpty() || previous) {
+            ctx->removeArea(text);
+        } else if (text->getText() != prefix) {
+            text->setText(prefix);
+            text->setTextWidthRange();
+        }
+        before = previous;
+    }
+}
+
 bool isSecondPass(const FContext* ctx, const Area* area)
 {
     const AreaTree* tree = area ? kvCast<AreaTree>(area->getOwnerDocument()) : nullptr;
@@ -259,6 +283,49 @@ void TextArea::replaceText(const UnicodeString& text)
     setText(text);
     setTextWidthRange();
     applyNumberLetterSpacing(getGeneratedBy(), this, text);
+    if (Area* line = getContainingLineArea()) {
+        removeDuplicateCitation(this);
+        AreaCursor cursor;
+        cursor.initInline(line, AreaCursor::Position::BeforeEdge).restackFrom();
+    }
+}
+
+bool removeDuplicateCitation(TextArea* area)
+{
+    Area* citation = area ? area->getParentArea() : nullptr;
+    while (citation && citation->getAreaName() == KN_BidiOverrideArea)
+        citation = citation->getParentArea();
+    FObject* fo = citation ? citation->getGeneratedBy() : nullptr;
+    if (!fo || fo->getFOName() != KN_page_number_citation ||
+        !fo->getPropertyValue(FPName(KN_suppress_duplicate_page_number)).isTrue())
+        return false;
+    const UnicodeString text = citation->getInnerText();
+    Area* holder = citation->getParentArea();
+    while (holder && !holder->isLineArea() && holder->getParentArea() && holder->getInnerText() == text)
+        holder = holder->getParentArea();
+    if (!holder)
+        return false;
+    // The child of the holder that holds the citation, and the last earlier citation beside it.
+    Area* own = citation;
+    while (own->getParentArea() != holder)
+        own = own->getParentArea();
+    Area* earlier = nullptr;
+    for (Area* c = holder->getFirstChildArea(); c && c != own; c = c->getNextSiblingArea()) {
+        if (c->getGeneratedBy() && c->getGeneratedBy()->getFOName() == KN_page_number_citation)
+            earlier = c;
+    }
+    if (!earlier || earlier->getInnerText() != text)
+        return false;
+    FContext* ctx = fo->getFContext();
+    if (!ctx)
+        return false;
+    while (Area* between = earlier->getNextSiblingArea()) {
+        const bool last = between == own;
+        ctx->removeArea(between);
+        if (last)
+            break;
+    }
+    return true;
 }
 
 int32_t TextArea::refreshNumberText()
@@ -340,6 +407,7 @@ int32_t TextArea::refreshNumberText()
     const UnicodeString text = citedNumberText(fo, target, base);
     if (text == current)
         return 0;
+    setNumberPrefix(this, target, fo, context);
     replaceText(text);
     return 1;
 }

@@ -445,6 +445,23 @@ TEST(RefreshedNumbers, CitationsOfLaterPagesShowThePageTheColumnOrTheCountFromAn
     }
 }
 
+TEST(RefreshedNumbers, ARefreshedCitationThatRepeatsTheOneBeforeItIsDropped)
+{
+    struct Case {
+        const char* switchOn;
+        const char* expected;
+    };
+    const Case cases[] = {{" qvr:suppress-duplicate-page-number='true'", "p. 3"}, {"", "p. 3, 3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::string cite = std::string("<fo:page-number-citation ref-id='t'") + c.switchOn + "/>";
+        Walked run(columnPages("<fo:block>p. " + cite + ", " + cite + "</fo:block>" + pagesBefore(3) +
+                               "<fo:block break-before='page' id='t'>t</fo:block>"));
+        run.walkTo();
+        EXPECT_EQ(textBelow(run, run.nth(KN_block, 0)), c.expected);
+    }
+}
+
 TEST(RefreshedNumbers, CitationsWhoseTargetsNeverComeAreReportedOnceEach)
 {
     Walked run(document("<fo:block><fo:page-number-citation-last ref-id='x'/></fo:block>"
