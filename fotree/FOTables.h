@@ -142,6 +142,8 @@ public:
     void computeAutoColumnWidths();
     // Shares the width the table area's viewport offers; every record is fixed afterwards.
     void finishColumnWidths(Area* tableArea);
+    // The viewport of a table without a width takes the table area's final width.
+    void fitViewportToAutoWidth(Area* tableArea);
     // Border and padding a cell adds to its content's width.
     float getCellInlineEdge(FOTableCell* cell);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "DRLengthRange.h"
+#include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "common/KvLimits.h"
 #include "common/KvNameEnum.h"
@@ -261,6 +262,20 @@ FOTable::TrialResult FOTable::formatCellOnTrial(FOTableCell* cell, float trialWi
     ctx->removeArea(trial);
     ctx->setCurrentArea(parent);
     return {tallest, w};
+}
+
+void FOTable::fitViewportToAutoWidth(Area* tableArea)
+{
+    Area* viewport = tableArea ? tableArea->getParentArea() : nullptr;
+    if (!viewport || !kvCast<TableViewportArea>(viewport) || !isAutoInlineDimension())
+        return;
+    // A table without a width is as wide as its columns: its viewport (which holds the border
+    // of the separate model and is what measuring a cell around the table reads) too.
+    const DRLengthRange width(tableArea->getIPDimRange().getLength());
+    if (tableArea->isBpIpSwapped())
+        viewport->setBPDimRange(width);
+    else
+        viewport->setIPDimRange(width);
 }
 
 void FOTable::computeAutoColumnWidths()

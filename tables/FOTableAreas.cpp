@@ -128,8 +128,10 @@ void FOTable::startFormatting()
             finishColumnWidths(tableArea);
         }
     }
-    if (tableArea)
+    if (tableArea) {
         setFinalColumnWidths(tableArea);
+        fitViewportToAutoWidth(tableArea);
+    }
 }
 
 void FOTable::endFormatting()
