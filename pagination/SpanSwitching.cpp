@@ -77,6 +77,18 @@ bool isPageBreak(KvName type)
     return type == KvName(KN_page) || type == KvName(KN_even_page) || type == KvName(KN_odd_page);
 }
 
+// The row the flow area fills spans all columns: a span row, or the first row of a page that a
+// page break at a span boundary widened to the whole width.
+bool spansAllColumns(Area* flow)
+{
+    if (flow->getColumnSpan() == kSpanAll)
+        return true;
+    Area* column = flow->getParentArea();
+    return column && column->getAreaName() == KN_ColumnReferenceArea && column->getColumnCount() > 1 &&
+           column->storedIPDimRange().getLength().isNaN() && lengthOr0(column->getPosition(DRSide::END)) == 0.0f &&
+           !column->getPosition(DRSide::END).isNaN();
+}
+
 } // namespace
 
 void FOPageSequence::checkSpanChange(FObject* fo)
@@ -116,7 +128,7 @@ void FOPageSequence::checkSpanChange(FObject* fo)
             c = nextNotPassedOver(child->getFirstChild());
         }
     }
-    if (spanAll != (flow->getColumnSpan() == kSpanAll))
+    if (spanAll != spansAllColumns(flow))
         switchSpan(spanAll, isCurrent, fo);
 }
 

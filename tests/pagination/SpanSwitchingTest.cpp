@@ -79,7 +79,16 @@ TEST(SpanSwitching, BreaksAtTheBoundary)
     const std::vector<Area*> pages = job.pages();
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[2]->getPageNumber(), 4);
-    EXPECT_TRUE(job.context()->findAreaById(KvName("span"))->isDescendantOf(pages[2]));
+    Area* span = job.context()->findAreaById(KvName("span"));
+    ASSERT_TRUE(span);
+    EXPECT_TRUE(span->isDescendantOf(pages[2]));
+    // The page's first row, widened to the whole width, holds it: no span row of its own.
+    Area* row = kvCast<Area>(span->getAncestorByName(KvName(KN_ColumnReferenceArea)));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(kvCast<SpanReferenceArea>(row));
+    EXPECT_NEAR(float(row->getIPDimRange().getLength()), 300.0f, 0.01f);
+    EXPECT_NEAR(float(row->getPosition(DRSide::BEFORE)), 0.0f, 0.01f);
+    EXPECT_EQ(row->getNextSiblingArea(), nullptr);
 
     // As first content, a page break makes no page.
     Job first = startJob(twoColumnDocument(block(20, "span='all' break-before='page'")));
