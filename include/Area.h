@@ -89,6 +89,9 @@ public:
     // the layout code that sets them and are only kept and copied here.
     static constexpr uint32_t kFlag2VisibilityComputed = 1u << 0;
     static constexpr uint32_t kFlag2KerningMark = 1u << 8;
+    // Latin and kana ligatures asked for by the generating FO; read by text measurement.
+    static constexpr uint32_t kFlag2LatinLigatures = 1u << 9;
+    static constexpr uint32_t kFlag2KanaLigatures = 1u << 15;
     // A line-number text area: every walk over the places of a line steps over it.
     static constexpr uint32_t kFlag2LineNumberArea = 1u << 16;
     static constexpr uint32_t kFlag2Clone = 1u << 17;

@@ -64,6 +64,11 @@ void TextArea::setUpFlagsFromFO()
     else
         given = !orientation.isNull() && !orientation.isName() && orientation.getRealValue(KU_DEG) != 0.0;
     setTextFlag(kTextGlyphOrientation, given);
+    // Pair kerning and the two ligature kinds travel with the area to its measurement.
+    setFlag2(kFlag2KerningMark, (fo->getKerningMode() & 0x800) != 0);
+    const uint16_t ligatures = fo->getLigatureMode();
+    setFlag2(kFlag2LatinLigatures, (ligatures & 2) != 0);
+    setFlag2(kFlag2KanaLigatures, (ligatures & 4) != 0);
 }
 
 int32_t TextArea::getGlyphOrientation() const

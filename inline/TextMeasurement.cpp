@@ -38,6 +38,10 @@ uint32_t substitutionOptions(const Area* area)
     uint32_t options = 0;
     if (area->getFlag2(Area::kFlag2KerningMark))
         options |= DroFont::kShapeKerning;
+    if (area->getFlag2(Area::kFlag2LatinLigatures))
+        options |= DroFont::kShapeLigatures;
+    if (area->getFlag2(Area::kFlag2KanaLigatures))
+        options |= DroFont::kShapeDiscretionaryLigatures;
     return options;
 }
 

@@ -90,7 +90,10 @@ std::vector<hb_feature_t> featuresFor(const DRShapeParams& p, bool kerning, bool
     const uint32_t liga = (p.options & kShapeLigatures) ? 1 : 0;
     addFeature(f, HB_TAG('l', 'i', 'g', 'a'), liga);
     addFeature(f, HB_TAG('c', 'l', 'i', 'g'), liga);
-    if (p.options & kShapeDiscretionaryLigatures)
+    // Kana ligatures: a Latin run must not pick up the font's discretionary ligatures.
+    const bool kana = p.script == USCRIPT_HIRAGANA || p.script == USCRIPT_KATAKANA ||
+                      p.script == USCRIPT_KATAKANA_OR_HIRAGANA;
+    if ((p.options & kShapeDiscretionaryLigatures) && kana)
         addFeature(f, HB_TAG('d', 'l', 'i', 'g'), 1);
     switch (p.eastAsianVariant & kEAVariantFormMask) {
     case kEAVariantJP78: addFeature(f, HB_TAG('j', 'p', '7', '8'), 1); break;

@@ -28,7 +28,7 @@ enum class DRBaseline : uint8_t {
 enum DRShapeOption : uint32_t {
     kShapeKerning = 2,                // pair kerning
     kShapeLigatures = 4,              // standard and contextual ligatures
-    kShapeDiscretionaryLigatures = 8,
+    kShapeDiscretionaryLigatures = 8, // kana ligatures: discretionary ligatures of kana runs only
 };
 
 // East Asian glyph variants for glyph substitution: one form (low byte) plus width and style bits.

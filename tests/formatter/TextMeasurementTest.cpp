@@ -218,6 +218,52 @@ TEST(TextMeasurement, FlagsFromTheFOAndGlyphOrientation)
     EXPECT_EQ(kept.area->getText(), UnicodeString(u"a\u00ADb"));
 }
 
+// Pair kerning and the two ligature kinds come from the FO and reach the measured width.
+TEST(TextMeasurement, KerningAndLigaturesFollowTheFO)
+{
+    struct Case {
+        const char* attributes;
+        bool kerning, latin, kana;
+    };
+    const Case cases[] = {
+        {"qvr:kerning-mode='none' qvr:ligature-mode='none'", false, false, false},
+        {"qvr:kerning-mode='pair' qvr:ligature-mode='latin'", true, true, false},
+        {"qvr:kerning-mode='none' qvr:ligature-mode='kana'", false, false, true},
+        {"qvr:kerning-mode='pair' qvr:ligature-mode='all'", true, true, true},
+    };
+    auto firstText = [](test::LayoutFixture& f) -> TextArea* {
+        FObject* block = f.flowChild(0);
+        f.openPage(1);
+        f.open(block, KN_BlockArea);
+        Area* line = f.ctx()->makeLineArea(block);
+        f.ctx()->makeTextAreas(UnicodeString(u"AVA fi"), kvCast<FObject>(block->getFirstChild()));
+        for (Area* a = line ? line->getFirstChildArea() : nullptr; a; a = a->getNextSiblingArea())
+            if (TextArea* t = kvCast<TextArea>(a))
+                return t;
+        return nullptr;
+    };
+    float plain = 0.0f;
+    float kernedAndJoined = 0.0f;
+    for (const Case& c : cases) {
+        test::LayoutFixture f(std::string("<fo:block xmlns:qvr='urn:x-droengine:fo-extensions' "
+                                          "font-family='DejaVu Sans' font-size='10pt' ") +
+                                  c.attributes +
+                              ">x</fo:block>");
+        TextArea* area = firstText(f);
+        ASSERT_TRUE(area) << c.attributes;
+        EXPECT_EQ(area->getFlag2(Area::kFlag2KerningMark), c.kerning) << c.attributes;
+        EXPECT_EQ(area->getFlag2(Area::kFlag2LatinLigatures), c.latin) << c.attributes;
+        EXPECT_EQ(area->getFlag2(Area::kFlag2KanaLigatures), c.kana) << c.attributes;
+        const float width = area->calcTextWidthRange(0, -1, nullptr).getOptimum();
+        if (!c.kerning && !c.latin)
+            plain = width;
+        if (c.kerning && c.latin)
+            kernedAndJoined = width;
+    }
+    // "AV" kerns closer and "fi" joins into one glyph in DejaVu Sans.
+    EXPECT_LT(kernedAndJoined, plain - 0.5f);
+}
+
 // A copy of a page-number text is refreshed after pagination as its original is; a copy of
 // any other text is not.
 TEST(TextMeasurement, CopiesOfNumbersArePending)
