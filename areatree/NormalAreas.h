@@ -6,10 +6,12 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+#include <memory>
 
 #include "DRLeader.h"
 #include "DRTextDecoration.h"
 #include "areatree/AreaKind.h"
+#include "areatree/LineNumberChain.h"
 #include "common/KvScript.h"
 #include "font/DRStringWithGlyphInfo.h"
 
@@ -394,6 +396,8 @@ private:
     void distributeWidth(KvNameEnum align, float width);
     void walkContentAmount();
     float getSettingsKashidaSpace() const;
+    // A counted line of the main flow gets its line-number area (inline/LineFinish.cpp).
+    void countLineNumber();
 
     KvLength m_contentAlignOffset{0.0f};
     DRLengthRange m_contentAmount;
@@ -628,6 +632,8 @@ class TextArea : public InlineArea, public DRTextDecoration {
     static constexpr uint32_t kTextAnchor = 1u << 15;
     // The text of a number that pending resolution writes again.
     static constexpr uint32_t kTextRefreshable = 1u << 28;
+    // The line number stands on the end side of its line.
+    static constexpr uint32_t kTextLineNumberEndSide = 1u << 17;
 
     KvScript getScript() const override { return m_script; }
     void setScript(KvScript script) noexcept { m_script = script; }
@@ -716,8 +722,20 @@ class TextArea : public InlineArea, public DRTextDecoration {
     // citation that now repeats the one before it is dropped and the line re-stacked.
     void replaceText(const UnicodeString& text);
 
+    // Line numbering (inline/LineNumbering.cpp).
+    void remakeLineNumberArea(bool renumber) override;
+    int32_t getLineNumber() const override;
+    void clearLineNumber(int32_t n) override;
+    Area* getNextNumberArea() const override;
+    void setNextNumberArea(Area* next) override;
+    LineNumberRecord* getLineNumberRecord() const noexcept { return m_lineNumberRecord.get(); }
+    LineNumberRecord* makeLineNumberRecord();
+    // A line-number area takes its decoration from the line-number properties.
+    using DRTextDecoration::initTextDecoration;
+
 private:
     KvScript m_script;
+    std::unique_ptr<LineNumberRecord> m_lineNumberRecord;
     // Measuring a const area still substitutes the glyphs once and keeps them with the text.
     mutable DroFont::DRStringWithGlyphInfo m_text;
     DroFont::DRFont* m_font = nullptr;

@@ -322,7 +322,16 @@ class FlowReferenceArea : public AbsoluteReferenceArea {
     KvLength getSideFloatOverhang(const Area* stop, bool clamp) const;
     // The lowest bottom of the side floats that matter at the cursor's boundary.
     KvLength getSideFloatBottomAt(const AreaCursor& cursor) const;
+    // Line numbering: the chain is walked again at finish and refinish.
     void remakeLineNumberAreas();
+    void remakeLineNumberArea(bool renumber) override;
+    int32_t getLineNumber() const override;
+    void clearLineNumber(int32_t n) override;
+    Area* getNextNumberArea() const override;
+    void setNextNumberArea(Area* next) override;
+    // Cuts the entries from the first one inside container (all without one) out of the
+    // chain; newLast receives the entry that ends it now. False when nothing was cut.
+    bool unlinkNumberedLinesIn(Area* container, bool keepCounter, Area** newLast);
 
 private:
     // The automatic dimension taken from the content amount, where the FO lets it.

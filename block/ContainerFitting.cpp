@@ -536,9 +536,4 @@ void FlowReferenceArea::relayoutLinesToFit()
         setTraitAttribute(FPName(KN_overflow), savedOverflow);
 }
 
-void unlinkNumberedLines(Area*, bool, bool)
-{
-    // No numbered line is chained until line numbering is built.
-}
-
 } // namespace DroEngine

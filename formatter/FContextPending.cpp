@@ -2,7 +2,9 @@
 // every reference the context keeps to them.
 #include "AreaTree.h"
 #include "Formatter.h"
+#include "areatree/LineNumberChain.h"
 #include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
 #include "common/KvAssert.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
@@ -297,7 +299,13 @@ void FContext::removeAreaReferences(Area* area)
         return;
     if (area->hasNodeFlag(Area::kIndexRangeArea))
         removeIndexKeyEntries(document, area);
-    // Numbered lines leave their chain with line numbering; no chain exists before it.
+    // A numbered line (or a flow area nested in a chain) leaves its chain with what follows it.
+    if (area->isLineNumberArea()) {
+        unlinkNumberedLines(area, false, nullptr);
+    } else if (auto* flow = kvCast<FlowReferenceArea>(area); flow && flow->getLineNumberChain()) {
+        unlinkNumberedLines(area, false, nullptr);
+        flow->clearLineNumber(0);
+    }
     if (area->hasNodeFlag(Area::kIdRegistered)) {
         KvName id = area->getID();
         if (id.isNull())

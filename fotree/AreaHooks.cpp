@@ -32,7 +32,7 @@ void restartCondensed(FContext* ctx, FObject* fo, Area* viewport, ContainerFitSt
 {
     KvPtr<Area> hold(viewport);
     ctx->setCurrentArea(viewport->getParentArea());
-    unlinkNumberedLines(viewport, /*recursive=*/true, /*keepNumbers=*/false);
+    unlinkNumberedLines(viewport, /*keepCounter=*/false, nullptr);
     if (state) {
         if (viewport->hasNodeFlag(Area::kIPDimensionGiven))
             state->savedIPDim = viewport->getIPDimRange();

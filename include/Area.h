@@ -290,6 +290,8 @@ public:
     virtual FObject* getFOPageMaster() const;
     virtual FObject* getFORegion() const;
     virtual FObject* getFOFlow() const;
+    // The flow reference area whose line-number chain takes the numbered lines of this area.
+    Area* getAncestorFlowReferenceAreaForLineNumber() const;
 
     // 10. Tables and state.
     virtual bool isBorderSeparate() const { return true; }
@@ -482,8 +484,12 @@ public:
     bool hasRevisionBar() const noexcept { return hasNodeFlag(kRevisionBar); }
     void setRevisionBarFlag(bool on) noexcept { setNodeFlag(kRevisionBar, on); }
 
-    // 12. Line numbers.
+    // 12. Line numbers: line-number text areas and the flow areas whose chains hold them.
+    virtual void remakeLineNumberArea(bool /*renumber*/) {}
     virtual int32_t getLineNumber() const { return 0; }
+    virtual void clearLineNumber(int32_t /*n*/) {}
+    virtual Area* getNextNumberArea() const { return nullptr; }
+    virtual void setNextNumberArea(Area* /*next*/) {}
 
     // 13. Selection (for viewers).
     virtual void selectArea(bool selected) { m_selected = selected; }

@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <limits>
+
+#include "AreaRoot.h"
+#include "AreaTree.h"
 #include "Bidi.h"
+#include "areatree/LineNumberChain.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "block/AreaCursor.h"
@@ -171,8 +176,11 @@ void LineArea::finish()
     Bidi::reorderBidi(this);
     setFlag2(kFlag2BidiReordered, true);
 
-    // The mark of a line the block continues on the next one.
     FObject* fo = getGeneratedBy();
+    if (!reformatting)
+        countLineNumber();
+
+    // The mark of a line the block continues on the next one.
     if (!reformatting && fo && !isLast() && !endsWithForcedLineBreak(this)) {
         const UnicodeString mark = fo->getPropertyValue(FPName(KN_line_continued_mark)).getStringValue();
         bool allowed = !mark.isEmpty();
@@ -200,6 +208,61 @@ void LineArea::finish()
                 text->finishText();
             }
         }
+    }
+}
+
+void LineArea::countLineNumber()
+{
+    FObject* fo = getGeneratedBy();
+    if (!fo)
+        return;
+    const KvName mode = fo->getPropertyValue(FPName(KN_line_number)).getNameValue();
+    if (mode != KN_show && mode != KN_hide)
+        return;
+    const FObject* flowFO = getFOFlow();
+    if (!flowFO || flowFO->getFOName() != KN_flow)
+        return;
+    for (const Area* a = getParentArea(); a; a = a->getParentArea()) {
+        switch (static_cast<KvNameEnum>(a->getAreaName().getCode())) {
+        case KN_LineArea:
+        case KN_ListItemLabelArea:
+        case KN_FootnoteArea:
+        case KN_SideFloatArea:
+        case KN_SideNoteReferenceArea:
+        case KN_BeforeFloatReferenceArea:
+            return;
+        default:
+            break;
+        }
+    }
+    // A line finished again keeps the number it has.
+    for (const Area* child = getFirstChildArea(); child; child = child->getNextSiblingArea())
+        if (child->isLineNumberArea())
+            return;
+    auto* root = kvCast<AreaRoot>(getAreaRoot());
+    AreaTree* tree = getAreaTree();
+    if (!root || !tree)
+        return;
+    LineNumberParams& params = root->getLineNumberParams();
+    const int32_t count = params.counter;
+    if (params.counter < std::numeric_limits<int32_t>::max())
+        ++params.counter;
+    int32_t n = isNumberedLine(params, count);
+    if (mode == KN_hide && n > 0)
+        n = -n;
+    KvPtr<Area> made = tree->createArea(KvName(KN_TextArea), nullptr);
+    TextArea* text = kvCast<TextArea>(made.get());
+    if (!text)
+        return;
+    appendChild(text);
+    makeLineNumberArea(text, this, n);
+    text->makeLineNumberRecord()->count = count;
+    text->Area::finish();
+    text->finishText();
+    linkLineNumberArea(text);
+    if (!text->isLineNumberArea()) {
+        // No numbering flow area takes it: the line keeps no stray number.
+        removeChild(text);
     }
 }
 

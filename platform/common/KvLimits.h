@@ -96,3 +96,6 @@ inline constexpr int32_t kMaxRepeatPieces = 1 << 12;
 // Copies of an overflow replacement string set into one line: a line wider than this many
 // copies of a one-character string is beyond any page.
 inline constexpr int32_t kMaxReplacementCopies = 1 << 14;
+// Entries one walk of a line-number chain visits: a chain holds one entry per counted line of
+// a document, far below this.
+inline constexpr int32_t kMaxLineNumberChainWalk = 1 << 24;
