@@ -396,8 +396,12 @@ KvValue FObject::computeValue(FPName name, Area* area, FObject* fontSizeContext)
             FObject* fo = a->getGeneratedBy();
             if (!fo)
                 return getInitialValue(name);
-            if (fo != this && !fo->isDescendantOf(this))
+            if (fo != this && !fo->isDescendantOf(this)) {
                 parent = fo;
+                // The stand-in asks from its own area on up, so that two such FOs never
+                // stand in for each other.
+                area = a;
+            }
         }
         if (!parent)
             return getInitialValue(name);
