@@ -163,9 +163,18 @@ DroCommon::DRLang searchLanguage(const Area* text)
     return language;
 }
 
+// The text's inherited value: its FO computes it, the area's own trait stands without FO.
+KvValue textProperty(const TextArea* text, KvNameEnum name)
+{
+    TextArea* area = const_cast<TextArea*>(text);
+    if (FObject* fo = area->getGeneratedBy())
+        return fo->getPropertyValue(FPName(name), area);
+    return area->getTrait(FPName(name));
+}
+
 int32_t traitCount(const TextArea* text, KvNameEnum name, int32_t fallback)
 {
-    const KvValue v = text->getTrait(FPName(name));
+    const KvValue v = textProperty(text, name);
     return v.isNumeric() ? int32_t(v.getRealValue()) : fallback;
 }
 
@@ -229,7 +238,7 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
     const DroCommon::DRLang language = searchLanguage(text);
     const KvScript script = text->getScript();
     bool cjk = script.isCJK();
-    bool hyphenate = text->getTrait(FPName(KN_hyphenate)).isTrue();
+    bool hyphenate = textProperty(text, KN_hyphenate).isTrue();
     if (text->getSoftHyphenTreatment(true) == KN_preserve || cjk)
         hyphenate = false;
     const UnicodeString t = text->getText();
@@ -478,11 +487,13 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
                 squeezed = true;
             }
         }
+        // The word of the last recorded segment, the one that ends at the chosen break.
+        const int32_t segmentFrom = breaks.empty() ? tStart : std::max(breaks.back(), tStart);
         if (!squeezed && chosen >= 0 && chosen > tStart && chosen < tEnd &&
-            canHyphenateWord(this, text, chosen - tStart, std::min(failPosition, tEnd) - tStart))
+            canHyphenateWord(this, text, segmentFrom - tStart, chosen - tStart))
             chosen = breaks.empty() ? -1 : breaks.back();
         // The word that straddles the line end, hyphenated by the hyphenator.
-        if (!squeezed && hyphenate && !closingEnd) {
+        if (!squeezed && hyphenate) {
             const bool inText = lastBreak >= tStart;
             const int32_t wordStart = inText ? lastBreak - tStart : 0;
             const int32_t wordEnd = std::min(failPosition, tEnd) - tStart;
