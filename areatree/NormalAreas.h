@@ -367,6 +367,7 @@ class LineArea : public BlockArea {
     // Text alignment (inline/TextAlignment.cpp): the alignment of this line by its place in
     // the block (last, first, after a forced break) and the page side; justifyLine aligns the
     // finished line's content in the line's width.
+    // Once the line is aligned, the alignment it was aligned by.
     KvName getResolvedTextAlign() const override;
     KvName resolveTextAlign(KvName align) const;
     void justifyLine();
@@ -400,6 +401,8 @@ private:
     void countLineNumber();
 
     KvLength m_contentAlignOffset{0.0f};
+    KvName m_alignedBy;
+    bool m_aligned = false;
     DRLengthRange m_contentAmount;
     KvLength m_baselineAfter{0.0f};
 };

@@ -295,6 +295,8 @@ KvPtr<Area> LineArea::clone(bool deep) const
         line->m_baselineAfter = m_baselineAfter;
         line->m_contentAmount = m_contentAmount;
         line->m_contentAlignOffset = m_contentAlignOffset;
+        line->m_alignedBy = m_alignedBy;
+        line->m_aligned = m_aligned;
     }
     return copy;
 }

@@ -115,6 +115,9 @@ struct Sums {
 
 KvName LineArea::getResolvedTextAlign() const
 {
+    // Output asks after layout, when the FO's properties need not be computed again.
+    if (m_aligned)
+        return m_alignedBy;
     FObject* fo = getGeneratedBy();
     if (!fo)
         return KvName();
@@ -235,7 +238,10 @@ void LineArea::walkContentAmount()
 void LineArea::justifyLine()
 {
     FObject* fo = getGeneratedBy();
-    KvNameEnum align = static_cast<KvNameEnum>(getResolvedTextAlign().getCode());
+    m_aligned = false;
+    m_alignedBy = getResolvedTextAlign();
+    m_aligned = true;
+    KvNameEnum align = static_cast<KvNameEnum>(m_alignedBy.getCode());
     float width = orZero(getIPDimRange().getLength());
 
     // 1. Leaders, in line order; a leader at the same place as the one before replaces it.
