@@ -752,6 +752,9 @@ class TableRowArea : public AbsoluteReferenceArea {
     int32_t getRowKeepTogetherStrength() const;
     // A given height that a growth of the borders does not change.
     bool isHeightFixed(float growth) const;
+    // Splits a finished row of single-row cells where its cells' content overflows: the
+    // row's continuation (after it in its table area), or null when the row stays whole.
+    KvPtr<Area> splitRow(int32_t threshold);
 
 private:
     int32_t m_rowNumber = 0;

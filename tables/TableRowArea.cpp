@@ -226,7 +226,9 @@ DRLengthRange TableRowArea::getContentAmount() const
     const TableCellArea* previous = nullptr;
     for (int32_t column = 1; column <= columns; ++column) {
         const TableCellArea* cell = table->getCellArea(m_rowNumber, column);
-        if (!cell || cell == previous || cell->getParentArea() == this)
+        // Only cells that start in an earlier row span into this one; a cell of this row met
+        // in another part of the row is not this part's.
+        if (!cell || cell == previous || cell->getParentArea() == this || cell->getTableRowNumber() >= m_rowNumber)
             continue;
         previous = cell;
         if (cell->getTableRowNumber() + cell->getRowspan() - 1 > m_rowNumber && cell->isLast())

@@ -3,6 +3,7 @@
 // fragment and the header and footer formatted again into it.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "DRLengthRange.h"
 #include "Formatter.h"
@@ -282,8 +283,15 @@ Area* TableArea::findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bo
         if (row->isFooterRow() && !omitFooter)
             continue;
         const DRLengthRange& position = row->getRowPosition();
-        if (orZero(position.getMinimum()) == 0.0f && orZero(position.getLength()) == 0.0f)
+        const float end = orZero(position.getLength()) + orZero(row->storedBPDimRange().getLength());
+        if (orZero(position.getMinimum()) == 0.0f && orZero(position.getLength()) == 0.0f) {
+            // A row at the top can only be split.
+            if (row->isBodyRow() && end > avail && !row->isUnbreakable()) {
+                if (KvPtr<Area> next = row->splitRow(threshold))
+                    return next.get();
+            }
             continue;
+        }
         const int32_t k = getKeepStrengthBeforeRow(row, omitHeader, omitFooter);
         if (orZero(position.getLength()) > avail) {
             // The row starts beyond the room: the best place found so far, else a break the
@@ -306,12 +314,92 @@ Area* TableArea::findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bo
             candidate = row;
             threshold = k;
         }
+        // A body row that starts within the room and ends beyond it is split where its cells
+        // break, in preference to moving it whole.
+        if (row->isBodyRow() && end > avail && !row->isUnbreakable()) {
+            if (KvPtr<Area> next = row->splitRow(threshold))
+                return next.get();
+        }
     }
     if (!candidate)
         return nullptr;
     if (fits && !force)
         return nullptr;
     return candidate;
+}
+
+// ---- Splitting a row ---------------------------------------------------------------------------
+
+KvPtr<Area> TableRowArea::splitRow(int32_t threshold)
+{
+    if (!getFirstChildArea() || !isLast() || !isFinished() || getRowKeepTogetherStrength() == kKeepAlways)
+        return KvPtr<Area>();
+    // Cells spanning rows would have to be cut across rows: such rows stay whole.
+    if (hasCellSpanningFromAbove() || hasCellSpanningBelow())
+        return KvPtr<Area>();
+    std::vector<TableCellArea*> cells;
+    for (Area* child = getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+        TableCellArea* cell = kvCast<TableCellArea>(child);
+        if (!cell)
+            continue;
+        if (cell->getRowspan() > 1 || !cell->isLast() || effectiveKeep(cell->getGeneratedBy(), KN_keep_together, this) == kKeepAlways)
+            return KvPtr<Area>();
+        cells.push_back(cell);
+    }
+    if (cells.empty())
+        return KvPtr<Area>();
+    std::vector<KvPtr<Area>> parts(cells.size());
+    bool split = false;
+    bool emptied = false;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        parts[i] = cells[i]->splitAtOverflow(nullptr, false, false, false, false, threshold);
+        if (!parts[i])
+            continue;
+        split = true;
+        // A cell that would keep nothing here makes no progress: the row moves whole instead.
+        if (!cells[i]->getFirstChildArea() || !kvCast<TableCellArea>(parts[i].get()))
+            emptied = true;
+    }
+    if (!split || emptied) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (parts[i])
+                cells[i]->unsplitArea();
+        }
+        return KvPtr<Area>();
+    }
+    KvPtr<Area> created = splitArea(nullptr);
+    TableRowArea* next = created ? kvCast<TableRowArea>(created.get()) : nullptr;
+    if (!next) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (parts[i])
+                cells[i]->unsplitArea();
+        }
+        return KvPtr<Area>();
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        KvPtr<Area> part = parts[i] ? parts[i] : cells[i]->createContinuation();
+        if (!part)
+            continue;
+        next->appendChild(part.get());
+        part->setPosition(DRSide::BEFORE, orZero(cells[i]->getBorderPlusPadding(DRSide::BEFORE)));
+        part->setPosition(DRSide::AFTER, KvLength::autoLength());
+        part->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+        if (!part->isFinished())
+            part->finish();
+    }
+    // Each part of the row takes the height of what it holds.
+    for (TableRowArea* r : {this, next}) {
+        for (Area* child = r->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+            if (kvCast<TableCellArea>(child)) {
+                child->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+                if (child->isFinished())
+                    child->refinish();
+            }
+        }
+        if (!r->hasNodeFlag(kBPDimensionGiven) || r == next)
+            r->setBPDimRange(DRLengthRange(KvLength(orZero(r->getContentAmount().getLength()))));
+    }
+    return created;
 }
 
 // ---- The cut -----------------------------------------------------------------------------------

@@ -308,5 +308,73 @@ TEST(TableSplit, ACutEdgeTheCellsTookOverCarriesTheirBorder)
     }
 }
 
+// The texts of each cell of each row of the fragment, "|" between cells, "/" between rows.
+std::string cellsOf(const TableArea* table)
+{
+    std::string out;
+    for (Area* r = table->getFirstChildArea(); r; r = r->getNextSiblingArea()) {
+        if (!kvCast<TableRowArea>(r))
+            continue;
+        if (!out.empty())
+            out += " / ";
+        for (Area* c = r->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+            if (c != r->getFirstChildArea())
+                out += " | ";
+            std::string texts;
+            std::vector<Area*> stack{c};
+            while (!stack.empty()) {
+                Area* a = stack.back();
+                stack.pop_back();
+                if (const TextArea* text = kvCast<TextArea>(a)) {
+                    std::string t;
+                    text->getText().toUTF8String(t);
+                    texts += (texts.empty() ? "" : " ") + t;
+                    continue;
+                }
+                std::vector<Area*> children;
+                for (Area* k = a->getFirstChildArea(); k; k = k->getNextSiblingArea())
+                    children.push_back(k);
+                stack.insert(stack.end(), children.rbegin(), children.rend());
+            }
+            out += texts;
+        }
+    }
+    return out;
+}
+
+TEST(TableSplit, ARowTallerThanTheRoomSplitsWhereItsCellsBreak)
+{
+    struct Case {
+        const char* what;
+        const char* cellAttributes;
+        std::vector<std::string> fragments;
+    };
+    const std::vector<Case> cases = {
+        {"split", "", {"a1 a2 a3 a4 | b1", "a5 a6 |  / c"}},
+        {"kept together", "keep-together.within-column='always'", {"a1 a2 a3 a4 a5 a6 | b1", "c"}},
+    };
+    for (const Case& c : cases) {
+        std::string lines;
+        for (int i = 1; i <= 6; ++i)
+            lines += "<fo:block>a" + std::to_string(i) + "</fo:block>";
+        const std::string fo =
+            "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
+            "<fo:simple-page-master master-name='p' page-width='300pt' page-height='90pt'><fo:region-body margin='20pt'/>"
+            "</fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-reference='p'>"
+            "<fo:flow flow-name='xsl-region-body' font-family='DejaVu Sans' font-size='10pt' line-height='12pt'>"
+            "<fo:table><fo:table-column column-width='100pt' number-columns-repeated='2'/><fo:table-body>"
+            "<fo:table-row><fo:table-cell " + std::string(c.cellAttributes) + ">" + lines +
+            "</fo:table-cell><fo:table-cell><fo:block>b1</fo:block></fo:table-cell></fo:table-row>"
+            "<fo:table-row><fo:table-cell><fo:block>c</fo:block></fo:table-cell></fo:table-row>"
+            "</fo:table-body></fo:table></fo:flow></fo:page-sequence></fo:root>";
+        TableDocument doc = loadDocument(fo);
+        doc.format();
+        std::vector<std::string> got;
+        for (const TableArea* t : fragments(doc))
+            got.push_back(cellsOf(t));
+        EXPECT_EQ(got, c.fragments) << c.what;
+    }
+}
+
 } // namespace
 } // namespace DroEngine::test
