@@ -574,14 +574,12 @@ void TableArea::repeatHeaderFooterRows(Area* next, FObject* header, FObject* foo
         if (formatter && formatter->getTwoPassState() == 1)
             formatter->addDuplicatedIdSuffix(suffix);
         ctx->tables.duplicatedIdSuffix = suffix;
-        // Footnotes of repeated rows are placed again only in the last column of a page.
-        const Area* column = getParentArea() ? getParentArea()->getContainingReferenceArea() : nullptr;
-        const bool notLastColumn = column && column->getColumnCount() > 1 && column->getColumnNumber() != column->getColumnCount();
         for (FObject* part : {header, footer}) {
             if (!part)
                 continue;
-            const KvNameEnum repeatNotes = part == header ? KN_repeat_table_header : KN_repeat_table_footer;
-            ctx->notes.footnotesSuppressed = notLastColumn || !part->getPropertyValue(FPName(repeatNotes)).isTrue();
+            // The footnotes of repeated rows are shown once, with the rows' first occurrence:
+            // placing them again from the nested walk is not safe yet.
+            ctx->notes.footnotesSuppressed = true;
             ctx->tables.headerFooterRewalk = true;
             ctx->setNextFO(part, FOVisit::kEntering);
             ctx->setCurrentArea(fragment);
