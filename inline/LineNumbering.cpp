@@ -179,9 +179,15 @@ void makeLineNumberArea(TextArea* text, LineArea* line, int32_t n)
     record->number = n;
 
     // 3. The font.
-    UnicodeString family = property(KN_line_number_font_family).getStringValue();
-    if (family.isEmpty())
-        family = property(KN_font_family).getStringValue();
+    // Without a family of its own the number is set in the line's font.
+    UnicodeString family;
+    for (KvNode* n = fo; n; n = n->getParentNode()) {
+        auto* ancestor = kvCast<FObject>(n);
+        if (ancestor && ancestor->hasPropertyAttribute(FPName(KN_line_number_font_family))) {
+            family = property(KN_line_number_font_family).toString();
+            break;
+        }
+    }
     KvLength size = property(KN_line_number_font_size).getLengthValue();
     if (size.isNaN() || size <= 0.0f)
         size = fo->getFontSize();
@@ -208,8 +214,19 @@ void makeLineNumberArea(TextArea* text, LineArea* line, int32_t n)
             break;
         }
     }
+    if (script.getCode() == KvScript().getCode() || script.getCode() == KvScript::kCommon) {
+        // Digits and a dot belong to no script: the number takes the font the line's text has.
+        for (Area* child = line->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+            auto* other = kvCast<TextArea>(child);
+            if (other && other != text && !other->isLineNumberArea() && other->getFont(false)) {
+                script = other->getScript();
+                break;
+            }
+        }
+    }
     DroFont::DRFont* font = nullptr;
-    if (DRSettings* settings = fo->getSettings(); settings && settings->getFontManager())
+    DRSettings* settings = family.isEmpty() ? nullptr : fo->getSettings();
+    if (settings && settings->getFontManager())
         font = settings->getFontManager()->selectFontEx(family, line->getWritingMode().getCode(), script, language,
                                                         ch, DroFont::kSelectNormal, weight, style);
     if (!font)
