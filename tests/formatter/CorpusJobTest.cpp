@@ -1,12 +1,15 @@
 // Every document of the shared corpus (written for another engine) runs through the whole job:
-// load, start, pull until there are no pages, hand each back; to the end, never a crash.
+// load, start, pull until there are no pages, save each as a host writes it, hand it back; to
+// the end, never a crash.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "AreaTree.h"
 #include "Formatter.h"
 #include "common/KvXmlParser.h"
 #include "fotree/FOTree.h"
@@ -47,7 +50,12 @@ bool runJob(const std::filesystem::path& file, bool twoPass)
         if (pass == 2 && twoPass)
             formatter->prepareTwoPassFormatting(TwoPassState::kSecondPass);
         formatter->startFormatting();
-        if (!droengine_test::pullPages(formatter.get()))
+        // Saving completes every area's attributes, which reads properties again.
+        const auto save = [&](Area* page) {
+            std::ostringstream out;
+            formatter->getAreaTree()->save(out, page);
+        };
+        if (!droengine_test::pullPages(formatter.get(), save))
             return false;
         if (formatter->hasNextPage())
             return false;
