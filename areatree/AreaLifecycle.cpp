@@ -377,6 +377,12 @@ void writeKindAttributes(Area* area)
             if (!text.isEmpty())
                 area->setTraitAttribute(FPName(KN_text), KvValue(text));
             if (const TextArea* textArea = kvCast<TextArea>(area)) {
+                if (textArea->isLineNumberArea()) {
+                    // The number as given (0 none, negative hidden) and the side it stands on.
+                    area->setAttribute(KvName(KN_line_number), KvValue(textArea->getLineNumber()));
+                    const bool end = textArea->hasTextFlag(TextArea::kTextLineNumberEndSide);
+                    area->setAttribute(KvName(KN_line_number_position), nameValue(KvName(end ? KN_end : KN_start)));
+                }
                 const DroFont::DRStringWithGlyphInfo& glyphs = textArea->getTextWithGlyphInfo();
                 if (glyphs.isFinished() && glyphs.getSourceText() != glyphs.getText())
                     area->setAttribute(KvName(KN_replacement_text), KvValue(glyphs.getSourceText()));
