@@ -433,10 +433,17 @@ void writeSpaces(Area* area)
     const bool inlineLevel = area->isInline();
     const DRSide sides[2] = {inlineLevel ? DRSide::START : DRSide::BEFORE, inlineLevel ? DRSide::END : DRSide::AFTER};
     const KvNameEnum names[2] = {inlineLevel ? KN_space_start : KN_space_before, inlineLevel ? KN_space_end : KN_space_after};
+    const KvNameEnum typeNames[2] = {inlineLevel ? KN_space_start_type : KN_space_before_type,
+                                     inlineLevel ? KN_space_end_type : KN_space_after_type};
     for (int i = 0; i < 2; ++i) {
-        const KvLength l = area->getSpace(sides[i]).getLength();
-        if (!l.isNaN() && !l.isZero())
-            area->setTraitAttribute(FPName(names[i]), KvValue(l));
+        const DRSpace space = area->getSpace(sides[i]);
+        const KvLength l = space.getLength();
+        if (l.isNaN() || l.isZero())
+            continue;
+        area->setTraitAttribute(FPName(names[i]), KvValue(l));
+        // Spaces made by text spacing (automatic spacing, trimming, hanging) say which they are.
+        if (space.getSpaceType() != 0 && area->getAreaName() == KN_TextArea)
+            area->setAttribute(KvName(typeNames[i]), KvValue(static_cast<int32_t>(space.getSpaceType())));
     }
 }
 
