@@ -602,6 +602,7 @@ void Formatter::clearTrees()
         // A parser still reading must not build into a tree being taken apart.
         if (KvXmlParser* parser = m_foTree->getParser(); parser && !parser->isDone())
             parser->stop();
+        m_foTree->releaseSavedWalkPositions();
         m_foTree->deleteAllChildNodes();
         if (m_foTree->getFormatter() == this)
             m_foTree->setFormatter(nullptr);

@@ -179,6 +179,7 @@ public:
     // The walk position where the table began; kept after its end, since a finished table is
     // still cut at breaks and its header and footer are formatted again from there.
     KvRCObject* getSavedWalkPosition() const noexcept { return m_savedWalkPosition.get(); }
+    void releaseSavedWalkPosition() noexcept { m_savedWalkPosition = nullptr; }
     float getProportionalTotal() const noexcept { return m_proportionalTotal; }
     const KvLock& getGridLock() const noexcept { return m_gridLock; }
 

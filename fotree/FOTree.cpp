@@ -159,8 +159,26 @@ FOTree::FOTree(Formatter* formatter) : m_formatter(formatter), m_idMap(8)
 
 FOTree::~FOTree()
 {
+    releaseSavedWalkPositions();
     m_pendingDestinations.clear();
     m_idMap.clear();
+}
+
+void FOTree::holdSavedWalkPosition(FObject* table)
+{
+    if (table)
+        m_savedPositionHolders.emplace(table, KvPtr<FObject>(table));
+}
+
+void FOTree::releaseSavedWalkPositions()
+{
+    // Taken out first: releasing a position may release the last hold on other tables.
+    std::unordered_map<FObject*, KvPtr<FObject>> holders;
+    holders.swap(m_savedPositionHolders);
+    for (auto& [fo, hold] : holders) {
+        if (auto* table = kvCast<FOTable>(fo))
+            table->releaseSavedWalkPosition();
+    }
 }
 
 KvPtr<FObject> FOTree::createFO(KvName namespaceUri, KvName localName)

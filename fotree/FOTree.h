@@ -24,6 +24,12 @@ public:
     explicit FOTree(Formatter* formatter = nullptr);
     ~FOTree() override;
 
+    // Tables keep the walk position they started at after they end (a finished table is cut
+    // at breaks later), and that position holds FOs of this tree: the tree lists them and
+    // has them let it go before it is taken apart, or table and position keep each other.
+    void holdSavedWalkPosition(FObject* table);
+    void releaseSavedWalkPositions();
+
     // The element factory: an FO for the known elements of the two FO namespaces, null (and
     // an error) for unknown ones, a plain element for any other namespace.
     KvPtr<KvElement> createElementNS(KvName namespaceUri, KvName prefix, KvName localName) override;
@@ -66,6 +72,7 @@ private:
     Formatter* m_formatter;
     std::unordered_map<KvName, FObject*> m_idMap;
     std::vector<KvName> m_pendingDestinations;
+    std::unordered_map<FObject*, KvPtr<FObject>> m_savedPositionHolders;
 };
 
 } // namespace DroEngine

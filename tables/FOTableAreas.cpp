@@ -10,6 +10,7 @@
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
 #include "fotree/FOTables.h"
+#include "fotree/FOTree.h"
 #include "properties/FPName.h"
 
 namespace DroEngine {
@@ -71,6 +72,8 @@ void FOTable::startFormatting()
         m_savedDeferredFooter = ctx->tables.tableFlag;
         ctx->tables.tableFlag = false;
         m_savedWalkPosition = KvPtr<KvRCObject>(ctx->clonePosition().get());
+        if (auto* tree = kvCast<FOTree>(getOwnerDocument()))
+            tree->holdSavedWalkPosition(this);
         if (Area* parent = ctx->getCurrentArea()) {
             KvPtr<Area> viewport = createArea(KvName(KN_TableViewportArea), parent);
             if (viewport && ctx->beginArea(viewport.get())) {
