@@ -131,32 +131,36 @@ FObject* TableRowArea::getRowGroupFO() const
     return group;
 }
 
-bool TableRowArea::hasCellSpanningFromAbove() const
+namespace {
+
+// Whether a cell in the row's slots starts above the row (above) or ends below it.
+bool hasSpanningCell(const TableRowArea* row, int32_t rowNumber, bool above)
 {
-    const TableArea* table = getTableArea();
+    const TableArea* table = row->getTableArea();
     const FOTable* fo = table ? table->getFOTable() : nullptr;
-    if (!fo || m_rowNumber <= 0)
+    if (!fo || rowNumber <= 0)
         return false;
     for (int32_t column = 1; column <= fo->getColumnCount(); ++column) {
-        const FOTableCell* cell = fo->getCell(m_rowNumber, column);
-        if (cell && cell->getTableRowNumber() < m_rowNumber)
+        const FOTableCell* cell = fo->getCell(rowNumber, column);
+        if (!cell)
+            continue;
+        if (above ? cell->getTableRowNumber() < rowNumber
+                  : cell->getTableRowNumber() + std::max(cell->getNumberRowsSpanned(), 1) - 1 > rowNumber)
             return true;
     }
     return false;
 }
 
+} // namespace
+
+bool TableRowArea::hasCellSpanningFromAbove() const
+{
+    return hasSpanningCell(this, m_rowNumber, /*above=*/true);
+}
+
 bool TableRowArea::hasCellSpanningBelow() const
 {
-    const TableArea* table = getTableArea();
-    const FOTable* fo = table ? table->getFOTable() : nullptr;
-    if (!fo || m_rowNumber <= 0)
-        return false;
-    for (int32_t column = 1; column <= fo->getColumnCount(); ++column) {
-        const FOTableCell* cell = fo->getCell(m_rowNumber, column);
-        if (cell && cell->getTableRowNumber() + std::max(cell->getNumberRowsSpanned(), 1) - 1 > m_rowNumber)
-            return true;
-    }
-    return false;
+    return hasSpanningCell(this, m_rowNumber, /*above=*/false);
 }
 
 TableRowArea* TableRowArea::getNextRowInDisplayOrder() const
