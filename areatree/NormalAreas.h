@@ -421,6 +421,8 @@ int32_t countThaiCells(const UnicodeString& text, int32_t start, int32_t end);
 // Line-breaking tests on the end of an area's content.
 bool endsWithForcedLineBreak(const Area* area);
 bool endsWithHyphen(const Area* area);
+// The text ends with its hyphenation character, a hyphen or U+2010.
+bool textEndsWithHyphen(const TextArea* text);
 
 class ListBlockArea : public BlockArea {
     DR_DECLARE_AREA_KIND(ListBlockArea, BlockArea, 0xc6352446u)

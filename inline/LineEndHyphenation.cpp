@@ -51,14 +51,7 @@ bool endsHyphenated(const Area* line)
     AreaCursor end;
     end.initInline(const_cast<Area*>(line), Position::AfterEdge);
     end.previousContent();
-    const TextArea* text = end.getPosition() == Position::TextContent ? kvCast<TextArea>(end.getArea()) : nullptr;
-    if (!text)
-        return false;
-    const UnicodeString t = text->getText();
-    if (t.isEmpty())
-        return false;
-    const UnicodeString hyphen = getHyphenationCharacterText(text);
-    return (!hyphen.isEmpty() && t.endsWith(hyphen)) || t[t.length() - 1] == u'-' || t[t.length() - 1] == 0x2010;
+    return textEndsWithHyphen(end.getPosition() == Position::TextContent ? kvCast<TextArea>(end.getArea()) : nullptr);
 }
 
 float spaceOrZero(const DRSpace& space)

@@ -87,6 +87,17 @@ bool endsWithForcedLineBreak(const Area* area)
     return !end.isAreaCursorDone() && endsWithSeparator(textBefore(end));
 }
 
+bool textEndsWithHyphen(const TextArea* text)
+{
+    if (!text)
+        return false;
+    const UnicodeString t = text->getText();
+    if (t.isEmpty())
+        return false;
+    const UnicodeString hyphen = getHyphenationCharacterText(text);
+    return (!hyphen.isEmpty() && t.endsWith(hyphen)) || t[t.length() - 1] == u'-' || t[t.length() - 1] == 0x2010;
+}
+
 bool endsWithHyphen(const Area* area)
 {
     if (!area)
@@ -95,14 +106,7 @@ bool endsWithHyphen(const Area* area)
     end.initInline(const_cast<Area*>(area), Position::AfterEdge);
     for (; end.getPosition() == Position::AfterEdge; end.previous()) {
     }
-    const TextArea* text = end.getPosition() == Position::TextContent ? kvCast<TextArea>(end.getArea()) : nullptr;
-    if (!text)
-        return false;
-    const UnicodeString t = text->getText();
-    if (t.isEmpty())
-        return false;
-    const UnicodeString hyphen = getHyphenationCharacterText(text);
-    return (!hyphen.isEmpty() && t.endsWith(hyphen)) || t[t.length() - 1] == u'-' || t[t.length() - 1] == 0x2010;
+    return textEndsWithHyphen(end.getPosition() == Position::TextContent ? kvCast<TextArea>(end.getArea()) : nullptr);
 }
 
 void LineArea::beginContinuedLine()
