@@ -628,14 +628,19 @@ Area* Search::walk(bool& restart)
         }
         if (walkAgain)
             continue;
+        // The balancing limit is the main area's height: content past it still has the later
+        // columns of the row, so a balanced break before the last column leaves no overflow.
+        bool flaggedByBalancing = false;
         if (overflow) {
             const int32_t topKeep = keepAtColumnTop();
             if (m_keepLimit < topKeep)
                 return tryCandidates(m_bestKeep);
             if (m_context && m_context->isReformatting())
                 return m_best;
-            if (isNormalFlow())
+            if (isNormalFlow()) {
+                flaggedByBalancing = m_balancing && !m_overflowBreak && !A->isOverflowed() && m_colNum < m_cols;
                 A->setOverflowed(true);
+            }
             if (topKeep != kKeepAlways)
                 return nullptr;
             const Area* grand = A->getParentArea() ? A->getParentArea()->getParentArea() : nullptr;
@@ -659,6 +664,8 @@ Area* Search::walk(bool& restart)
             return nullptr;
         if (m_balancing && isSet(m_balancingLimit) && std::abs(top - lengthOr0(m_bestRange.getMinimum())) <= kTolerance)
             return lengthOr0(m_amount.getMinimum()) > m_balancingLimit ? m_best : nullptr;
+        if (flaggedByBalancing)
+            A->setOverflowed(false);
         return m_best;
     }
     return m_best;
