@@ -170,9 +170,11 @@ public:
     bool hasContinuedNoteArea(const Area* flowArea) const;
     void moveContinuedNoteAreas(Area* from, Area* to);
     void finishSideNoteAreas(Area* page);
-    // The before-float reference area of the region that holds the normal flow area, made
-    // with the separator's place; null when the flow area is in no region.
-    Area* formatBeforeFloatSeparator(Area* normalFlow);
+    // The before-float reference area of the region that holds the area, made open and
+    // current with the before-float separator as its first child; null when there is no region.
+    Area* formatBeforeFloatSeparator(Area* area);
+    // The separator's static content laid out into a new before-float area of parent.
+    void makeBeforeFloatSeparatorArea(FObject* staticContent, Area* parent);
     // The footnote reference area of the column (placement column) or of the region that
     // holds the area, made open and current with the footnote separator as its first child;
     // null when there is no such place.

@@ -1,24 +1,44 @@
 // The before-float reference area of a region body: made when the first before-float of a
-// page needs it, just before the region's main reference area.
+// page needs it, with the document's before-float separator laid out into it.
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
+#include "formatter/FContext.h"
 #include "fotree/FOPageMasters.h"
 
 namespace DroEngine {
 
-Area* FOPageSequence::formatBeforeFloatSeparator(Area* normalFlow)
+Area* FOPageSequence::formatBeforeFloatSeparator(Area* area)
 {
-    Area* main = normalFlow ? kvCast<Area>(normalFlow->getAncestorByName(KvName(KN_MainReferenceArea))) : nullptr;
-    Area* region = main ? main->getParentArea() : nullptr;
-    if (!region)
+    FContext* ctx = getFContext();
+    Area* region = area ? kvCast<Area>(area->getAncestorByName(KvName(KN_RegionReferenceArea))) : nullptr;
+    if (!ctx || !region)
         return nullptr;
-    KvPtr<Area> floats = createArea(KvName(KN_BeforeFloatReferenceArea), nullptr);
+    KvPtr<Area> floats = createArea(KvName(KN_BeforeFloatReferenceArea), region);
     if (!floats)
         return nullptr;
-    region->insertBefore(floats.get(), main);
-    // The separator's static content is laid out here once before-floats are placed on the
-    // page; until then the area holds the floats alone.
+    floats->setPosition(DRSide::AFTER, KvLength::autoLength());
+    ctx->beginArea(floats.get());
+    if (FObject* separator = findFlowByName(KvName(KN_xsl_before_float_separator)))
+        makeBeforeFloatSeparatorArea(separator, floats.get());
     return floats.get();
+}
+
+void FOPageSequence::makeBeforeFloatSeparatorArea(FObject* staticContent, Area* parent)
+{
+    FContext* ctx = getFContext();
+    if (!ctx || !staticContent || !parent)
+        return;
+    KvPtr<Area> area = createArea(KvName(KN_BeforeFloatArea), parent);
+    if (!area)
+        return;
+    ctx->beginArea(area.get());
+    formatStaticContent(staticContent);
+    while (Area* current = ctx->getCurrentArea()) {
+        const bool last = current == area.get();
+        ctx->endArea();
+        if (last || ctx->getCurrentArea() == current)
+            break;
+    }
 }
 
 } // namespace DroEngine
