@@ -324,6 +324,8 @@ class FlowReferenceArea : public AbsoluteReferenceArea {
     KvLength getSideFloatBottomAt(const AreaCursor& cursor) const;
     // Line numbering: the chain is walked again at finish and refinish.
     void remakeLineNumberAreas();
+    // After a split: the chain follows its lines when its first one moved to cont.
+    void moveLineNumberChain(FlowReferenceArea* cont);
     void remakeLineNumberArea(bool renumber) override;
     int32_t getLineNumber() const override;
     void clearLineNumber(int32_t n) override;

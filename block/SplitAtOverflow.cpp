@@ -80,10 +80,35 @@ KvPtr<Area> FlowReferenceArea::splitAtOverflow(FObject* fo, bool forceBreak, boo
             appendChild(c);
         c = following;
     }
+    moveLineNumberChain(flow);
     finishAfterSplit();
     flow->begin();
     flow->relayoutContent(false);
     return cont;
+}
+
+// When every numbered line moved on, the chain goes with them; this area stays a (now empty)
+// entry of an enclosing chain, linked on to the continuation.
+void FlowReferenceArea::moveLineNumberChain(FlowReferenceArea* cont)
+{
+    if (!cont || !m_lineNumberChain || !kvCast<TextArea>(m_lineNumberChain->first.get()))
+        return;
+    if (cont->m_lineNumberChain && cont->m_lineNumberChain->first)
+        return;
+    for (const Area* a = m_lineNumberChain->first->getParentArea(); a; a = a->getParentArea())
+        if (a == this)
+            return;
+    KvPtr<Area> next = m_lineNumberChain->next;
+    cont->m_lineNumberChain = std::move(m_lineNumberChain);
+    if (!next) {
+        // Not an entry of an enclosing chain unless it is that chain's last one.
+        auto* outer = kvCast<FlowReferenceArea>(getAncestorFlowReferenceAreaForLineNumber());
+        LineNumberChain* chain = outer ? outer->getLineNumberChain() : nullptr;
+        if (!chain || chain->last.get() != this)
+            return;
+        chain->last = cont;
+    }
+    makeLineNumberChain()->next = cont;
 }
 
 KvPtr<Area> FlowReferenceArea::createContinuation()
