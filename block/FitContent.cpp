@@ -788,11 +788,16 @@ void Search::markForBalancing(bool outward)
             bv->setPendingBreakType(KvName(BlockViewportArea::kBalanceMarker));
 }
 
-// The keep against a break at the top of the flow's column; always outside page columns
-// until the columns answer it.
+// The keep against a break at the top of the flow's column: against the previous span or page
+// in a first column, across the column boundary in a later one; always outside columns.
 int32_t Search::keepAtColumnTop() const
 {
-    return kKeepAlways;
+    Area* column = A->getParentArea();
+    if (!column || column->getAreaName() != KN_ColumnReferenceArea)
+        return kKeepAlways;
+    if (m_colNum <= 1)
+        return MultiColumnReferenceArea::getKeepAtColumnTop(column, m_fo);
+    return MultiColumnReferenceArea::getKeepBetweenColumns(column, m_fo);
 }
 
 } // namespace

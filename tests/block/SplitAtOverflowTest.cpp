@@ -2,6 +2,7 @@
 // not.
 #include <gtest/gtest.h>
 
+#include "block/KeepStrengths.h"
 #include "block/support/BlockAreas.h"
 #include "common/KvValue.h"
 
@@ -134,6 +135,68 @@ TEST(SplitAtOverflow, KeptTogetherBlockOverflowsTheFlow)
     EXPECT_EQ(cont->getFirstChildArea(), after);
     EXPECT_EQ(lineCount(page.flow), 6);
     EXPECT_TRUE(page.flow->isOverflowed());
+}
+
+TEST(SplitAtOverflow, KeptBlockBelowASpanOverflowsWithoutASplit)
+{
+    // Below a span nothing keeps the column's content to what precedes it: the kept block does
+    // not push its follower on here, the whole column is left to move instead.
+    struct Below : BlockAreas {
+        Area* main = add(nullptr, KN_MainReferenceArea);
+        Area* span = add(main, KN_SpanReferenceArea);
+        Area* column = place(add(main, KN_ColumnReferenceArea), 20, 50);
+        FlowReferenceArea* flow = kvCast<FlowReferenceArea>(place(add(column, KN_NormalFlowReferenceArea), 0, 50));
+    } page;
+    page.column->setPosition(DRSide::BEFORE, KvLength(20.0f));
+    Area* block = page.place(page.add(page.flow, KN_BlockArea), 0, 72);
+    block->setTraitAttribute(FPName(KN_keep_together), KvValue(KvName(KN_always)));
+    for (int32_t i = 0; i < 6; ++i)
+        page.line(block, kLineHeight * i);
+    page.line(page.place(page.add(page.flow, KN_BlockArea), 72, kLineHeight), 72);
+    page.flow->setRunningContentAmount(DRLengthRange(KvLength(84.0f)));
+    ASSERT_EQ(MultiColumnReferenceArea::getKeepAtColumnTop(page.column, nullptr), kKeepAuto);
+
+    EXPECT_FALSE(page.flow->splitAtOverflow());
+    EXPECT_TRUE(page.flow->isOverflowed());
+    EXPECT_EQ(lineCount(page.flow), 7);
+}
+
+TEST(SplitAtOverflow, LeadingSplitAtThePageTopIsDeclined)
+{
+    // A before-float anchored earlier makes the flow's very top a place to break, and the kept
+    // block leaves no other. At the top of the page moving everything would only leave the page
+    // empty; below a span of the same page the column's content may move on.
+    struct Case {
+        float columnTop;
+        bool split;
+    };
+    for (const Case c : {Case{0.0f, false}, Case{20.0f, true}}) {
+        struct Region : BlockAreas {
+            Area* holder = add(nullptr, KN_PageReferenceArea);
+            Area* anchor = add(holder, KN_BlockArea);
+            Area* region = add(holder, KN_RegionReferenceArea);
+            Area* floats = add(region, KN_BeforeFloatReferenceArea);
+            Area* main = add(region, KN_MainReferenceArea);
+            Area* column = add(main, KN_ColumnReferenceArea);
+            FlowReferenceArea* flow = kvCast<FlowReferenceArea>(place(add(column, KN_NormalFlowReferenceArea), 0, 50));
+        } page;
+        kvCast<BeforeFloatArea>(page.add(page.floats, KN_BeforeFloatArea))->setAnchor(page.anchor);
+        page.column->setPosition(DRSide::BEFORE, KvLength(c.columnTop));
+        page.main->setPosition(DRSide::BEFORE, KvLength(0.0f));
+        Area* block = page.place(page.add(page.flow, KN_BlockArea), 0, 72);
+        block->setTraitAttribute(FPName(KN_keep_together), KvValue(KvName(KN_always)));
+        for (int32_t i = 0; i < 6; ++i)
+            page.line(block, kLineHeight * i);
+        page.flow->setRunningContentAmount(DRLengthRange(KvLength(72.0f)));
+
+        KvName type(KN_none);
+        Area* brk = page.flow->fitContent(nullptr, type);
+        ASSERT_TRUE(brk) << c.columnTop;
+        EXPECT_TRUE(brk->isLeadingIn(page.flow)) << c.columnTop;
+        KvPtr<Area> cont = page.flow->splitAtOverflow();
+        EXPECT_EQ(bool(cont), c.split) << c.columnTop;
+        EXPECT_EQ(lineCount(page.flow), c.split ? 0 : 6) << c.columnTop;
+    }
 }
 
 TEST(SplitAtOverflow, NothingToSplit)
