@@ -231,6 +231,20 @@ void removeFrom(FlowReferenceArea* flow, Area* from)
     }
 }
 
+float naturalLineWidths(FlowReferenceArea* flow)
+{
+    float total = 0.0f;
+    walkPlaces(flow, [&](const AreaCursor& c) {
+        if (c.getPosition() == Position::LineContent) {
+            float w = 0.0f;
+            static_cast<const LineArea*>(c.getArea())->measureContentWidth(w, nullptr, nullptr, nullptr);
+            total += w;
+        }
+        return true;
+    });
+    return total;
+}
+
 } // namespace
 
 KvLength FlowReferenceArea::getColumnAmountLimit(bool) const
@@ -373,9 +387,15 @@ int32_t FlowReferenceArea::condenseToFit(float totalWidth, float)
         const KvValue current = fo->getPropertyValue(property, nullptr, fo);
         const float s = current.isName(KvName(KN_normal)) ? 0.0f : num(DRSpace(current, 0).getLength());
         float d;
-        if (breaks == 1)
+        if (breaks == 1) {
             d = (totalWidth - width) / float(n);
-        else if (paragraphs <= 1 || overflow > 0.0f)
+            // The lines' minimum widths may fit where their natural widths do not: a reduction
+            // that is no reduction would widen the spacing, so the natural widths decide then.
+            if (d <= kTolerance)
+                d = (naturalLineWidths(this) - width) / float(n);
+            if (d <= kTolerance)
+                return 0;
+        } else if (paragraphs <= 1 || overflow > 0.0f)
             d = overflow / float(n);
         else if (widest > width + kTolerance)
             d = (widest - width) / float(n);

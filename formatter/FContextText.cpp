@@ -51,6 +51,11 @@ bool isAlphabetic(UChar32 c)
     return u_isalpha(c) != 0;
 }
 
+bool isCombiningMark(UChar32 c)
+{
+    return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
+}
+
 // The character a font must have for the run: spaces of fixed width stand for a space, and
 // so do zero-width controls of scripts that shape with their neighbours.
 // A preserved line feed or separator is a forced break, shown by no glyph.
@@ -128,7 +133,11 @@ int32_t FContext::makeTextAreas(const UnicodeString& text, FObject* fo)
             smallCaps = font && font->getSmallCapsScale() != 1.0f;
         }
         setUpSplitter(splitter, fo, m_currentArea.get(), smallCaps);
+        // Word spacing sits on the spaces' own areas.
+        if (spacing.wordSpacing.getSpaceType() != 0)
+            splitter.setWordspaceSeparation(true);
     }
+    const bool letterSpaced = spacing.letterSpacing.getSpaceType() != 0;
     const DroFont::DRFontManager* fonts = fo->getSettings() ? fo->getSettings()->getFontManager() : nullptr;
     const bool fallbackAllowed = fonts && fonts->isFontFallback();
     const KvLength fontSize = fo->getFontSize();
@@ -153,6 +162,16 @@ int32_t FContext::makeTextAreas(const UnicodeString& text, FObject* fo)
             break;
         if (!m_currentArea)
             break;
+        if (letterSpaced) {
+            // One character (with its combining marks) per area: the letter spaces go between.
+            int32_t cut = run.moveIndex32(0, 1);
+            while (cut < run.length() && isCombiningMark(run.char32At(cut)))
+                cut = run.moveIndex32(cut, 1);
+            if (cut < run.length()) {
+                splitter.splitBack(cut);
+                run.truncate(cut);
+            }
+        }
 
         KvPtr<Area> created = fo->createArea(KvName(KN_TextArea), m_currentArea.get());
         TextArea* area = kvCast<TextArea>(created.get());

@@ -230,6 +230,9 @@ TextSpacing FObject::getTextSpacing(Area* area)
     // Overflow condensing by letter or word spacing is read from the reference area's traits.
     const bool condense = nameOf(ref->getTrait(FPName(KN_overflow))) == KvName(KN_condense);
     const KvName condenseBy = nameOf(ref->getTrait(FPName(KN_overflow_condense)));
+    // Half on each side of a character, narrowed with the font's stretch.
+    float ratio = 1.0f;
+    DroFont::DRFontManager::getFontStretchRatio(getPropertyValue(FPName(KN_font_stretch), nullptr, this), ratio);
     auto half = [&](KvNameEnum property, DRSpace::SSType type) {
         KvValue v = getPropertyValue(FPName(property), nullptr, this);
         const bool normal = v.isName(KvName(KN_normal));
@@ -237,24 +240,13 @@ TextSpacing FObject::getTextSpacing(Area* area)
             v = KvValue(KvLength(0.0f));
         else if (normal)
             return DRSpace();
-        const DRLengthRange r = DRSpace(v, type).getLengthRange();
-        auto h = [](KvLength l) { return KvLength(l.toPoints() / 2); };
+        // Halved as given, so that the space still knows whether its maximum was specified.
+        const DRLengthRange r(v);
+        auto h = [ratio](KvLength l) { return l.isNaN() ? l : KvLength(l.toPoints() / 2 * ratio); };
         return DRSpace(DRLengthRange(h(r.getMinimum()), h(r.getOptimum()), h(r.getMaximum()), h(r.getLength())), type);
     };
     spacing.letterSpacing = half(KN_letter_spacing, kLetterSpacingType);
     spacing.wordSpacing = half(KN_word_spacing, kWordSpacingType);
-    float ratio = 1.0f;
-    DroFont::DRFontManager::getFontStretchRatio(getPropertyValue(FPName(KN_font_stretch), nullptr, this), ratio);
-    if (ratio != 1.0f) {
-        auto scale = [ratio](DRSpace& s) {
-            DRLengthRange r = s.getLengthRange();
-            auto f = [ratio](KvLength l) { return std::isnan(l.toPoints()) ? l : KvLength(l.toPoints() * ratio); };
-            s = DRSpace(DRLengthRange(f(r.getMinimum()), f(r.getOptimum()), f(r.getMaximum()), f(r.getLength())),
-                        s.getSpaceType());
-        };
-        scale(spacing.letterSpacing);
-        scale(spacing.wordSpacing);
-    }
     return spacing;
 }
 

@@ -20,6 +20,13 @@
 
 namespace DroEngine {
 
+namespace {
+
+constexpr DRSpace::SSType kWordSpace = 2;
+constexpr DRSpace::SSType kLetterSpace = 3;
+
+} // namespace
+
 KvPtr<Area> TextArea::clone(bool deep) const
 {
     KvPtr<Area> copy = InlineArea::clone(deep);
@@ -191,26 +198,25 @@ DroFont::DRFont* TextArea::getFont(bool fromTraits) const
 
 void TextArea::applyLetterAndWordSpacing(const TextSpacing& spacing)
 {
-    // Letter spacing adds its optimum between every two characters, word spacing at every
-    // space; the ranges a justified line may use come with line layout.
+    // The spacing stands beside the text as its spaces, half on each side, so that line
+    // layout can resolve it at line ends and condensing and justification can adjust it.
+    // Letter-spaced text comes one character per area.
+    if (spacing.letterSpacing.getSpaceType() == kLetterSpace) {
+        setInlineSpace(DRSide::START, spacing.letterSpacing);
+        setInlineSpace(DRSide::END, spacing.letterSpacing);
+    }
     const UnicodeString& text = m_text.getText();
-    const int32_t characters = text.countChar32();
-    int32_t spaces = 0;
-    for (int32_t i = 0; i < text.length(); ++i)
-        if (text[i] == u' ')
-            ++spaces;
-    const float letter = spacing.letterSpacing.getOptimum();
-    const float word = spacing.wordSpacing.getOptimum();
-    float extra = 0.0f;
-    if (characters > 1 && !std::isnan(letter))
-        extra += letter * static_cast<float>(characters - 1);
-    if (spaces > 0 && !std::isnan(word))
-        extra += word * static_cast<float>(spaces);
-    if (extra == 0.0f)
+    const bool wordSpace = !text.isEmpty() && (text[0] == u' ' || text[0] == u'\u00A0');
+    if (spacing.wordSpacing.getSpaceType() != kWordSpace || !wordSpace)
         return;
-    DRLengthRange range = storedIPDimRange();
-    const float width = range.getOptimum() + extra;
-    setIPDimRange(DRLengthRange(KvLength(width)));
+    setInlineSpace(DRSide::START, spacing.wordSpacing);
+    setInlineSpace(DRSide::END, spacing.wordSpacing);
+    // A given maximum replaces the stretch the space measured.
+    if (!spacing.wordSpacing.isMaximumDefaulted()) {
+        DRLengthRange range = storedIPDimRange();
+        range.setMaximum(range.getOptimum());
+        setIPDimRange(range);
+    }
 }
 
 namespace {

@@ -165,7 +165,9 @@ TEST(AdjacentTextSpacing, DecidingTwiceGivesTheSameSpaces)
             }
         };
         walk(page);
-        ASSERT_EQ(texts.size(), 4u);
+        // The letter-spaced AB comes one character per area.
+        ASSERT_EQ(texts.size(), 5u);
+        EXPECT_EQ(sideOf(texts[4], DRSide::START), (Side{0.5f, 3}));
         std::vector<std::pair<Side, Side>> once;
         for (TextArea* t : texts)
             once.emplace_back(sideOf(t, DRSide::START), sideOf(t, DRSide::END));
