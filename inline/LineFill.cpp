@@ -4,6 +4,7 @@
 
 #include "areatree/NormalAreas.h"
 #include "block/AreaCursor.h"
+#include "block/SpaceResolution.h"
 #include "block/KeepStrengths.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
@@ -115,6 +116,11 @@ void LineArea::beginContinuedLine()
     setBreakFlags(false, false);
     setFlag2(kFlag2LineInlineFootnoteStart, false);
     m_contentAmount = DRLengthRange(KvLength(0.0f));
+    // The content carried over now starts a line: its leading spaces are resolved as there.
+    AreaCursor start;
+    start.initInline(this, Position::BeforeEdge);
+    if (!start.isAreaCursorDone())
+        resolveSpaces(start, SpaceRun::Leading);
     restackContent(this);
 }
 
