@@ -167,8 +167,15 @@ public:
     // now runs through more than one column fragment.
     bool splitOverflow(bool final, bool balance, bool closing, FObject* fo);
     bool fitFloatsAndFootnotes(Area* flow, Area* breakArea, bool anchorsOnly, bool honourKeeps, bool finalFit);
+    // Whether a before-float or footnote reference area of the flow area's region or column
+    // is continued beside itself, waiting for the next column or page.
     bool hasContinuedNoteArea(const Area* flowArea) const;
-    void moveContinuedNoteAreas(Area* from, Area* to);
+    // Carries those continuations on to the column of to (a next column made when to is
+    // null) and to to's region; true when anything moved.
+    bool moveContinuedNoteAreas(Area* from, Area* to);
+    // Folds the continued footnote reference areas of the flow area's column back into its
+    // first one; footnotes without citation are dropped.
+    void mergeFootnoteReferenceAreas(Area* flowArea);
     void finishSideNoteAreas(Area* page);
     // The before-float reference area of the region that holds the area, made open and
     // current with the before-float separator as its first child; null when there is no region.

@@ -216,6 +216,8 @@ void FOPageSequence::switchSpan(bool spanAll, bool ownArea, FObject* fo)
     Area* fnra = col->getFirstChildArea();
     while (fnra && fnra->getAreaName() != KN_FootnoteReferenceArea)
         fnra = fnra->getNextSiblingArea();
+    if (fnra && hasContinuedNoteArea(nf.get()))
+        mergeFootnoteReferenceAreas(nf.get());
     if (!spanAll || col->getColumnNumber() == 1)
         nf->setBPDimRange(DRLengthRange(nf->getContentAmount().getLength()));
     if (!nf->isFinished())

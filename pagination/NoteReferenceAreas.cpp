@@ -1,0 +1,168 @@
+// Note reference areas continued beyond their column or page: a continuation is made beside
+// the area it continues (the flow had nowhere else to go) and moves on with the flow.
+#include <cmath>
+#include <vector>
+
+#include "Area.h"
+#include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "common/KvNameEnum.h"
+#include "formatter/FContext.h"
+#include "fotree/FOPageMasters.h"
+
+namespace DroEngine {
+
+namespace {
+
+Area* firstChildOfKind(const Area* parent, KvNameEnum kind)
+{
+    for (Area* c = parent ? parent->getFirstChildArea() : nullptr; c; c = c->getNextSiblingArea()) {
+        if (c->getAreaName() == kind)
+            return c;
+    }
+    return nullptr;
+}
+
+// The area directly after first when it is of first's kind: the continuation left beside it.
+Area* continuedBeside(const Area* first)
+{
+    Area* next = first ? first->getNextSiblingArea() : nullptr;
+    return next && next->getAreaName() == first->getAreaName() ? next : nullptr;
+}
+
+Area* regionOf(const Area* area)
+{
+    return area ? kvCast<Area>(area->getAncestorByName(KvName(KN_RegionReferenceArea))) : nullptr;
+}
+
+float inlineLength(const Area* area)
+{
+    const float length = float(area->getIPDimRange().getLength());
+    return std::isnan(length) ? 0.0f : length;
+}
+
+// A note area that moved to a place of another width is laid out again for it.
+void reformatForWidth(Area* notes, const Area* place)
+{
+    if (std::abs(inlineLength(notes) - inlineLength(place)) <= KvLength::kTolerance)
+        return;
+    if (auto* flow = kvCast<FlowReferenceArea>(notes))
+        flow->reformatContent();
+}
+
+} // namespace
+
+bool FOPageSequence::hasContinuedNoteArea(const Area* flowArea) const
+{
+    Area* column = flowArea ? flowArea->getParentArea() : nullptr;
+    if (!kvCast<ColumnReferenceArea>(column))
+        return false;
+    if (Area* region = regionOf(column)) {
+        if (continuedBeside(firstChildOfKind(region, KN_BeforeFloatReferenceArea)) ||
+            continuedBeside(firstChildOfKind(region, KN_FootnoteReferenceArea)))
+            return true;
+    }
+    return continuedBeside(firstChildOfKind(column, KN_FootnoteReferenceArea)) != nullptr;
+}
+
+bool FOPageSequence::moveContinuedNoteAreas(Area* prevFlow, Area* newFlow)
+{
+    Area* prevColumn = prevFlow ? kvCast<ColumnReferenceArea>(prevFlow->getParentArea()) : nullptr;
+    if (!prevColumn)
+        return false;
+    Area* newColumn = newFlow ? kvCast<ColumnReferenceArea>(newFlow->getParentArea()) : nullptr;
+    const bool flowGiven = newFlow != nullptr;
+    KvPtr<Area> madeColumn;
+    KvPtr<Area> madeFlow;
+    bool moved = false;
+
+    // Column level: the continued footnotes go to the next column.
+    Area* first = firstChildOfKind(prevColumn, KN_FootnoteReferenceArea);
+    while (Area* next = continuedBeside(first)) {
+        KvPtr<Area> notes(next);
+        if (!newFlow && !newColumn) {
+            const int32_t k = prevColumn->getColumnNumber();
+            Area* row = prevColumn->getParentArea();
+            if (!row || k >= prevColumn->getColumnCount())
+                break;
+            // The column is begun when the flow reaches it.
+            madeColumn = createArea(KvName(KN_ColumnReferenceArea), nullptr);
+            if (!madeColumn)
+                break;
+            row->insertBefore(madeColumn.get(), prevColumn->getNextSiblingArea());
+            const float width = inlineLength(prevColumn);
+            const float separation = float(MultiColumnReferenceArea::getColumnSeparation(row));
+            madeColumn->setIPDimRange(DRLengthRange(KvLength(width)));
+            madeColumn->setPosition(DRSide::BEFORE, prevColumn->getPosition(DRSide::BEFORE));
+            madeColumn->setPosition(DRSide::START,
+                                    KvLength(float(k) * (width + (std::isnan(separation) ? 0.0f : separation))));
+            madeColumn->setPosition(DRSide::END, KvLength::autoLength());
+            madeFlow = createArea(KvName(KN_NormalFlowReferenceArea), madeColumn.get());
+            newColumn = madeColumn.get();
+            newFlow = madeFlow.get();
+            newColumn->appendChild(notes.get());
+            reformatForWidth(notes.get(), newColumn);
+        } else if (newColumn) {
+            newColumn->appendChild(notes.get());
+        } else {
+            break;
+        }
+        moved = true;
+    }
+
+    // Region level: continued before-floats and footnotes go to the new flow's region.
+    Area* from = regionOf(prevColumn);
+    Area* target = flowGiven ? regionOf(newColumn) : nullptr;
+    if (from && target && from != target) {
+        for (KvNameEnum kind : {KN_BeforeFloatReferenceArea, KN_FootnoteReferenceArea}) {
+            std::vector<KvPtr<Area>> moving;
+            Area* firstOfKind = firstChildOfKind(from, kind);
+            for (Area* a = firstOfKind ? firstOfKind->getNextSiblingArea() : nullptr; a; a = a->getNextSiblingArea()) {
+                if (a->getAreaName() == kind)
+                    moving.emplace_back(a);
+            }
+            for (const KvPtr<Area>& a : moving) {
+                target->appendChild(a.get());
+                reformatForWidth(a.get(), target);
+                moved = true;
+            }
+        }
+    }
+    if (moved && newFlow)
+        fitMainAreaToNotes(newFlow);
+    return moved;
+}
+
+void FOPageSequence::mergeFootnoteReferenceAreas(Area* flowArea)
+{
+    Area* column = flowArea ? kvCast<ColumnReferenceArea>(flowArea->getParentArea()) : nullptr;
+    Area* first = firstChildOfKind(column, KN_FootnoteReferenceArea);
+    if (!first)
+        return;
+    FContext* ctx = getFContext();
+    while (Area* next = continuedBeside(first)) {
+        KvPtr<Area> hold(next);
+        std::vector<KvPtr<Area>> notes;
+        for (Area* c = next->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+            if (kvCast<FootnoteArea>(c))
+                notes.emplace_back(c);
+        }
+        // A footnote whose citation went away belongs to nothing any more.
+        for (const KvPtr<Area>& note : notes) {
+            if (static_cast<FootnoteArea*>(note.get())->getAnchor())
+                first->appendChild(note.get());
+            else if (ctx)
+                ctx->removeArea(note.get());
+            else
+                next->removeChild(note.get());
+        }
+        if (ctx)
+            ctx->removeArea(next);
+        else
+            column->removeChild(next);
+    }
+    first->setNextContinued(nullptr);
+    first->refinish();
+}
+
+} // namespace DroEngine
