@@ -1,5 +1,8 @@
 #include "fotree/WhiteSpaceHandling.h"
 
+#include <bit>
+#include <cstring>
+
 namespace DroEngine {
 
 namespace {
@@ -87,26 +90,78 @@ int32_t collapseSpaces(UChar* buf, int32_t len) noexcept
     return w;
 }
 
+constexpr uint64_t kLanes = 0x0001000100010001u;
+constexpr uint64_t kLow15 = 0x7FFFu * kLanes;
+constexpr uint64_t kTops = 0x8000u * kLanes;
+constexpr uint64_t kFirstLaneTop = 0x8000u;
+
+// The top bit of each 16-bit lane of the word that holds the unit c, and no other bit.
+constexpr uint64_t lanesEqual(uint64_t word, UChar c) noexcept
+{
+    const uint64_t y = word ^ (c * kLanes);
+    return ~(((y & kLow15) + kLow15) | y | kLow15);
+}
+
+// The top bit of each lane that holds a unit up to U+0020 (a space or a control character).
+constexpr uint64_t lanesUpToSpace(uint64_t word) noexcept
+{
+    return ~(((word & kLow15) + (0x7FFFu - kSpace) * kLanes) | word) & kTops;
+}
+
+// One unit of the scan below; `space` says whether the unit before was a space.
+bool unitMayChange(UChar c, bool& space, bool spacesIgnored, bool collapse) noexcept
+{
+    if (c == kLineFeed)
+        return true;
+    if (c == kTab && (spacesIgnored || collapse))
+        return true;
+    if (c == kSpace) {
+        if (spacesIgnored || (collapse && space))
+            return true;
+        space = true;
+    } else {
+        space = false;
+    }
+    return false;
+}
+
 // Whether the handling may change the text: false only where every step is sure to leave it
 // as it is. Without line feeds nothing happens to spaces unless they are removed or collapse,
-// and collapsing changes only tabs and runs of two or more.
+// and collapsing changes only tabs and runs of two or more. This runs over every text of a
+// document, so four units are tested at a time, and words that hold a control character
+// go unit by unit.
 bool mayChange(const UChar* buf, int32_t len, bool spacesIgnored, bool collapse) noexcept
 {
     bool space = false;
-    for (int32_t i = 0; i < len; ++i) {
-        const UChar c = buf[i];
-        if (c == kLineFeed)
-            return true;
-        if (c == kTab && (spacesIgnored || collapse))
-            return true;
-        if (c == kSpace) {
-            if (spacesIgnored || (collapse && space))
+    int32_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= len; i += 4) {
+            uint64_t word;
+            std::memcpy(&word, buf + i, sizeof word);
+            const uint64_t low = lanesUpToSpace(word);
+            if (low == 0) {
+                space = false;
+                continue;
+            }
+            const uint64_t spaces = lanesEqual(word, kSpace);
+            if (low != spaces) {
+                for (int32_t k = i; k < i + 4; ++k)
+                    if (unitMayChange(buf[k], space, spacesIgnored, collapse))
+                        return true;
+                continue;
+            }
+            if (spacesIgnored)
                 return true;
-            space = true;
-        } else {
-            space = false;
+            // Two spaces side by side in the word, or one ending the word before and one
+            // starting this one.
+            if (collapse && ((spaces & (spaces << 16)) != 0 || (space && (spaces & kFirstLaneTop) != 0)))
+                return true;
+            space = (spaces >> 63) != 0;
         }
     }
+    for (; i < len; ++i)
+        if (unitMayChange(buf[i], space, spacesIgnored, collapse))
+            return true;
     return false;
 }
 

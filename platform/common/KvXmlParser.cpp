@@ -9,6 +9,8 @@
 #include <unicode/ucnv.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "common/KvDocument.h"
@@ -37,9 +39,35 @@ bool isAllSpace(const UnicodeString& s)
     return true;
 }
 
+// Most document text is ASCII: it is widened as it stands, without ICU's decoding of each
+// character; any other text goes through ICU. expat hands over well-formed UTF-8 only.
+UnicodeString fromUtf8(const char* s, size_t n)
+{
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= static_cast<unsigned char>(s[i]);
+    if ((high & 0x8080808080808080u) != 0 || n > static_cast<size_t>(INT32_MAX))
+        return UnicodeString::fromUTF8(icu::StringPiece(s, static_cast<int32_t>(std::min<size_t>(n, INT32_MAX))));
+    UnicodeString text;
+    const auto length = static_cast<int32_t>(n);
+    UChar* buf = text.getBuffer(length);
+    if (!buf)
+        return UnicodeString::fromUTF8(icu::StringPiece(s, length));
+    for (int32_t i = 0; i < length; ++i)
+        buf[i] = static_cast<UChar>(static_cast<unsigned char>(s[i]));
+    text.releaseBuffer(length);
+    return text;
+}
+
 UnicodeString fromUtf8(const char* s)
 {
-    return s ? UnicodeString::fromUTF8(s) : UnicodeString();
+    return s ? fromUtf8(s, std::strlen(s)) : UnicodeString();
 }
 
 // Encodings expat does not know itself (windows-1252, Shift_JIS, EUC-JP ...) are read through
@@ -553,7 +581,7 @@ void KvXmlParser::flushText()
 {
     if (m_text.empty())
         return;
-    UnicodeString text = UnicodeString::fromUTF8(m_text);
+    UnicodeString text = fromUtf8(m_text.data(), m_text.size());
     m_text.clear();
     if ((m_features & bit(kFeatureSkipWhitespace)) && isAllSpace(text))
         return;

@@ -106,6 +106,35 @@ TEST(WhiteSpaceHandling, UnchangedTextsStayShared)
     }
 }
 
+// The scan for something to change reads several units at a time: a run of two spaces, a tab
+// or a line feed is found wherever it falls, and text with single spaces anywhere is left
+// shared.
+TEST(WhiteSpaceHandling, ChangesAreFoundAtEveryPosition)
+{
+    const WhiteSpaceHandling initial = handling(KN_treat_as_space, KN_ignore_if_surrounding_linefeed, true);
+    const UnicodeString letters(u"abcdefghijklmnopqrstuvwxyz0123456789");
+    for (int32_t at = 1; at < 12; ++at) {
+        struct Inserted {
+            const char16_t* what;
+            const char16_t* becomes;
+        };
+        for (const Inserted& c : {Inserted{u"  ", u" "}, Inserted{u"\t", u" "}, Inserted{u"\n", u" "}}) {
+            UnicodeString text(letters);
+            text.insert(at, c.what);
+            UnicodeString expected(letters);
+            expected.insert(at, c.becomes);
+            initial.apply(text);
+            EXPECT_EQ(utf8(text), utf8(expected)) << "at " << at << ": " << utf8(UnicodeString(c.what));
+        }
+        UnicodeString single(letters);
+        for (int32_t i = at; i < single.length(); i += at + 1)
+            single.insert(i, u' ');
+        UnicodeString text(single);
+        initial.apply(text);
+        EXPECT_EQ(text.getBuffer(), single.getBuffer()) << utf8(single);
+    }
+}
+
 TEST(WhiteSpaceHandling, RecordFromPropertyValues)
 {
     WhiteSpaceHandling initial;
