@@ -128,6 +128,8 @@ bool refinishArea(Area* area, FContext* context)
                 const DRLengthRange old = cell->storedBPDimRange();
                 FContextSaver saver;
                 saver.saveAndReset(context, true);
+                // The cell's footnotes were placed with it the first time.
+                context->notes.footnotesSuppressed = true;
                 cell->reformatContent();
                 if (num(old.getLength()) > num(cell->storedBPDimRange().getLength()) + kTolerance)
                     cell->setBPDimRange(old);
@@ -386,6 +388,18 @@ void FlowReferenceArea::reformatContent()
 
     FContextSaver saver;
     saver.saveAndReset(context, true);
+    // Content formatted again keeps the footnotes and anchors placed the first time; rows made
+    // again inside a repeated row keep that row's id suffix.
+    context->pages.resolvingPending = true;
+    if (kvCast<TableCellArea>(this)) {
+        for (Area* a = getParentArea(); a; a = a->getParentArea()) {
+            if (auto* row = kvCast<TableRowArea>(a)) {
+                if (!row->getIdSuffix().isEmpty())
+                    context->tables.duplicatedIdSuffix = row->getIdSuffix();
+                break;
+            }
+        }
+    }
     Area* lead = getFirstChildArea();
     if (lead && lead->getGeneratedBy() == fo) {
         if (kvCast<BlockViewportArea>(lead)) {
