@@ -60,10 +60,34 @@ bool isSkipped(const Area* area)
            area->getVisibility() != KN_visible;
 }
 
+void collectRevisionBarSpans(const Area* area, SpanMap& map, float offset, int32_t& sequence, int32_t orientation);
+void collectSpansOf(const Area* area, SpanMap& map, float offset, int32_t& sequence, int32_t orientation);
+
+// A table still being filled keeps its footer in front of its body, where it reserves its
+// room: the bars are collected with the rows in their final order, and the table is laid out
+// back afterwards.
+bool collectFooterLast(const Area* area, SpanMap& map, float offset, int32_t& sequence, int32_t orientation)
+{
+    auto* table = const_cast<TableArea*>(kvCast<TableArea>(area));
+    if (!table || !table->getFirstFooterRowArea() || !table->getFirstBodyRowArea() || table->isFooterLast())
+        return false;
+    KvPtr<Area> hold(table);
+    table->layoutRowGroups(/*full=*/true, /*skipHeaderFooter=*/true);
+    collectSpansOf(table, map, offset, sequence, orientation);
+    table->layoutRowGroups(/*full=*/false, /*skipHeaderFooter=*/false);
+    return true;
+}
+
 void collectRevisionBarSpans(const Area* area, SpanMap& map, float offset, int32_t& sequence, int32_t orientation)
 {
     if (isSkipped(area))
         return;
+    if (!collectFooterLast(area, map, offset, sequence, orientation))
+        collectSpansOf(area, map, offset, sequence, orientation);
+}
+
+void collectSpansOf(const Area* area, SpanMap& map, float offset, int32_t& sequence, int32_t orientation)
+{
     if (area->isReferenceArea() && area->isBpIpSwapped())
         orientation = Area::normalizeOrientation(int64_t(area->getReferenceOrientation()) + orientation);
     const Sides sides = sidesFor(orientation);

@@ -181,4 +181,29 @@ TEST(RevisionBars, AnAreasOwnBarCoversTheAreaAndTheLinesInIt)
     EXPECT_EQ(borderStyle(bars[0], KN_border_start_style), KvName(KN_dashed));
 }
 
+// A table being filled reserves its footer's room in front of its body; the bars are drawn
+// where the rows end up, and the rows stand as they stood afterwards.
+TEST(RevisionBars, ATableBeingFilledCountsItsFooterAfterItsBody)
+{
+    Page page;
+    Area* table = BlockAreas::place(page.add(page.flow, KN_TableArea), 0, 24);
+    auto row = [&](KvNameEnum group, float at) {
+        auto* r = kvCast<TableRowArea>(BlockAreas::place(page.add(table, KN_TableRowArea), at, kLineHeight));
+        r->setRowGroupType(KvName(group));
+        return r;
+    };
+    TableRowArea* footer = row(KN_table_footer, 0);
+    TableRowArea* body = row(KN_table_body, 0);
+    Area* cell = BlockAreas::place(page.add(body, KN_TableCellArea), 0, kLineHeight);
+    page.add(page.line(cell, 0), KN_TextArea)->setTrait(FPName(KN_change_bar), page.changeBar(KN_a));
+    kvCast<TableArea>(table)->layoutRowGroups(/*full=*/false, /*skipHeaderFooter=*/false);
+    ASSERT_FLOAT_EQ(body->getPosition(DRSide::BEFORE), kLineHeight);
+
+    const std::vector<Area*> bars = page.bars();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_FLOAT_EQ(bars[0]->getPosition(DRSide::BEFORE), 0);
+    EXPECT_EQ(table->getFirstChildArea(), footer);
+    EXPECT_FLOAT_EQ(body->getPosition(DRSide::BEFORE), kLineHeight);
+}
+
 } // namespace
