@@ -304,6 +304,10 @@ void writeKindAttributes(Area* area)
         }
         if (const int32_t o = area->getReferenceOrientation(); o != 0)
             area->setTraitAttribute(FPName(KN_reference_orientation), KvValue(static_cast<double>(o), KU_DEG));
+        // How far display-align moved the flow's content down.
+        if (area->isFlowReferenceArea())
+            if (const KvLength offset = area->getContentAlignOffset(); !offset.isNaN() && !offset.isZero())
+                area->setAttribute(KvName(KN_content_align_offset), KvValue(offset));
         if (kind == KN_PageViewportArea) {
             area->setTraitAttribute(FPName(KN_page_number), KvValue(area->getPageNumber()));
             area->setTraitAttribute(FPName(KN_absolute_page_number), KvValue(area->getAbsPageNumber()));
