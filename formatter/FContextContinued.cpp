@@ -11,6 +11,8 @@
 #include "common/KvAssert.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
+#include "fotree/FOFlows.h"
+#include "fotree/FOPageMasters.h"
 #include "fotree/FOTree.h"
 #include "fotree/FObject.h"
 #include "fotree/TextFO.h"
@@ -191,7 +193,8 @@ void FContext::openContinuedAreas(Area* flowArea)
     setNextFO(restart, FOVisit::kEntering);
     // The running walk step returns the FO; a page sequence laying out another flow picks it
     // up with its own walk.
-    if (!pages.pageSequence || !pages.currentFlow || pages.currentFlow == flowArea->getGeneratedBy())
+    auto* sequence = kvCast<FOPageSequence>(pages.pageSequence);
+    if (!sequence || sequence->getCurrentFlow() == pages.currentFlow)
         throw restart;
 }
 

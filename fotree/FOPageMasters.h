@@ -264,6 +264,9 @@ private:
     // Overflow splitting steps (pagination/SplitOverflow.cpp).
     struct OverflowPass;
     void dropCurrentPage();
+    bool hasOtherBody(Area* page, FObject* region);
+    bool lastBodyNeedsRelayout(FObject* master, Area* page, Area* main, int32_t n, bool settled);
+    void moveNotesOfDroppedPage(Area* oldRegion);
     void makeBreakPages(OverflowPass& pass, Area* column, KvName breakType);
     void checkSpan(Area* column, FObject* fo);
     bool placeFragments(OverflowPass& pass);

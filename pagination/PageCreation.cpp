@@ -112,6 +112,33 @@ void suppressEdgesAtPageTop(Area* breakArea)
     breakArea->refinish();
 }
 
+bool lengthsDiffer(KvLength a, KvLength b)
+{
+    return !KvLength(a - b).isAlmostZero();
+}
+
+// Whether content carried over to the new page must be laid out again: its column changed
+// size, it was laid out for a narrower first line, or it runs past its finished length.
+bool carriedContentNeedsRelayout(Area* breakArea, FlowReferenceArea* flow, bool widthChanged, bool chosenForLast)
+{
+    if (widthChanged)
+        return true;
+    Area* previous = kvCast<ColumnReferenceArea>(breakArea->getPreviousContinued());
+    if (previous && lengthsDiffer(previous->getIPDim(), breakArea->getIPDim()))
+        return true;
+    if (!chosenForLast && breakArea->getNextContinued() && previous &&
+        lengthsDiffer(previous->getBPDim(), breakArea->getBPDim()))
+        return true;
+    if (!flow->isRelayoutRequested() && FlowReferenceArea::needsRelayout(flow)) {
+        flow->setRelayoutRequested(true);
+        return true;
+    }
+    if (!flow->isFinished() || breakArea->getColumnCount() <= 1 || flow->getContentBreakType() != KvName(KN_page))
+        return false;
+    const float amount = flow->getContentAmount().getLength();
+    return amount - float(flow->getBPDim()) > KvLength::kTolerance;
+}
+
 } // namespace
 
 // What the page just made leaves to do.
@@ -256,6 +283,10 @@ FOPageSequence::PageOutcome FOPageSequence::makePage(Area* breakArea, bool isBla
         ctx->setCurrentArea(placed.flowArea);
         ctx->pages.currentFlow = placed.flow;
         ctx->pages.currentRegion = placed.region;
+        auto* carried = breakArea && !isBlank ? kvCast<NormalFlowReferenceArea>(flowAreaOf(breakArea)) : nullptr;
+        // Laid out again, the walk goes on from the first content to redo (this throws it).
+        if (carried && carriedContentNeedsRelayout(breakArea, carried, placed.widthChanged, m_chosenForLast))
+            ctx->openContinuedAreas(carried);
     }
     if (!ctx->getCurrentArea())
         ctx->setCurrentArea(root);
@@ -389,14 +420,12 @@ bool FOPageSequence::continueInNextRegion(FlowFO* flow, Area* breakArea)
     MultiColumnReferenceArea::layoutColumns(main);
     if (breakArea->isFinished())
         breakArea->refinish();
-    Area* nf = flowAreaOf(breakArea);
+    auto* nf = kvCast<NormalFlowReferenceArea>(flowAreaOf(breakArea));
     Area* previous = nf ? nf->getPreviousContinued() : nullptr;
     if (kvCast<NormalFlowReferenceArea>(previous) && hasContinuedNoteArea(previous))
         moveContinuedNoteAreas(previous, nf);
-    // Laying the carried-over content out again for a changed size comes with overflow
-    // splitting; the lengths are noted for it.
-    (void)ip;
-    (void)bp;
+    if (nf && (lengthsDiffer(ip, breakArea->getIPDim()) || (nf->isFinished() && lengthsDiffer(bp, breakArea->getBPDim()))))
+        ctx->openContinuedAreas(nf);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
 #include "fotree/FOFlows.h"
+#include "fotree/FOMarkers.h"
 #include "fotree/FOPageMasters.h"
 
 namespace DroEngine {
@@ -114,7 +115,15 @@ void createPageKeepingOpen(FOPageSequence* seq, Area* breakArea, bool isBlank, b
     std::vector<KvPtr<Area>> open;
     for (Area* a = breakArea; a; a = a->getNextSiblingArea())
         markOpen(a, open);
-    seq->createPage(breakArea, isBlank, isLast);
+    try {
+        seq->createPage(breakArea, isBlank, isLast);
+    } catch (FObject*) {
+        // The new page lays the carried content out again: what stays open is open again
+        // before the walk goes on from the content to redo.
+        for (const KvPtr<Area>& a : open)
+            a->setFinished(false);
+        throw;
+    }
     for (const KvPtr<Area>& a : open)
         a->setFinished(false);
 }
@@ -298,11 +307,31 @@ void FOPageSequence::lastPageCheck(OverflowPass& pass, bool isLast)
         restoreMaster();
         return;
     }
+    if (!m_lastSettled && hasOtherBody(page, ctx->pages.currentRegion)) {
+        // Several bodies: the content cannot move as a whole; the end hook decides.
+        if (m_chosenForLast && !oldChosen) {
+            m_lastDependent = true;
+            m_chosenForLast = false;
+            m_lastSettled = false;
+        }
+        restoreMaster();
+        return;
+    }
+    const bool relayout = lastBodyNeedsRelayout(m, page, main, pass.n, m_lastSettled);
     KvPtr<Area> holdPage(page);
     KvPtr<Area> holdFirst(first);
+    Area* oldRegion = main->getParentArea();
+    KvPtr<Area> holdRegion(oldRegion);
     dropCurrentPage();
     restoreMaster();
-    createPageKeepingOpen(this, first, false, pass.final);
+    FObject* redo = nullptr;
+    try {
+        createPageKeepingOpen(this, first, false, pass.final);
+    } catch (FObject* thrown) {
+        // The new page already lays the moved content out again.
+        redo = thrown;
+    }
+    moveNotesOfDroppedPage(oldRegion);
     // Fixed viewports go with the content onto the page made again.
     if (Area* newPage = ctx->getCurrentPage(); newPage && newPage != page) {
         for (Area* a = page->getFirstChildArea(); a;) {
@@ -310,10 +339,104 @@ void FOPageSequence::lastPageCheck(OverflowPass& pass, bool isLast)
             if (kvCast<FixedViewportArea>(a)) {
                 KvPtr<Area> hold(a);
                 newPage->appendChild(a);
+                FOMarker::updateMarkerSpans(a, /*recurse=*/true, ctx->pages.currentPageNumber);
             }
             a = next;
         }
     }
+    if (redo)
+        throw redo;
+    if (relayout) {
+        Area* f = getFlowReferenceArea(first);
+        if (f && !f->getFirstChildNormalArea() && first->getNextSiblingArea() &&
+            first->getNextSiblingArea()->getColumnNumber() == 1)
+            f = getFlowReferenceArea(first->getNextSiblingArea());
+        if (f)
+            ctx->openContinuedAreas(f);
+        return;
+    }
+    if (Area* f = ctx->getCurrentNormalFlowReferenceArea(); f && f->isFinished())
+        f->refinish();
+}
+
+bool FOPageSequence::hasOtherBody(Area* page, FObject* region)
+{
+    Area* pageReference = page->getFirstChildArea();
+    for (Area* a = pageReference ? pageReference->getFirstChildArea() : nullptr; a; a = a->getNextSiblingArea()) {
+        auto* rv = kvCast<RegionViewportArea>(a);
+        if (rv && rv->getFORegion() && rv->getFORegion()->getFOName() == KN_region_body && rv->getFORegion() != region)
+            return true;
+    }
+    return false;
+}
+
+// Whether the body of master m takes the main area's columns as they are laid out: the same
+// width and orientation, enough height and enough columns.
+bool FOPageSequence::lastBodyNeedsRelayout(FObject* m, Area* page, Area* main, int32_t n, bool settled)
+{
+    Area* pageReference = page->getFirstChildArea();
+    const KvValue orientation = m->getPropertyValue(FPName(KN_reference_orientation));
+    const int32_t turned = Area::normalizeOrientation(
+        orientation.isNumeric() ? static_cast<int64_t>(orientation.getRealValue(orientation.isAngle() ? KU_DEG : KU_NUMBER)) : 0);
+    if (!pageReference || turned != pageReference->getReferenceOrientation())
+        return true;
+    FObject* body = nullptr;
+    for (FObject* c = kvCast<FObject>(m->getFirstChild()); c && !body; c = c->getNextSiblingFO())
+        if (c->getFOName() == KN_region_body)
+            body = c;
+    Area* ref = main->getParentArea();
+    if (!body || !ref)
+        return true;
+    float a = lengthOr0(ref->getIPDim());
+    float b = lengthOr0(ref->getBPDim());
+    if (ref->isVerticalText())
+        std::swap(a, b);
+    const float w = m->getRegionContentWidth(body, true);
+    const float h = m->getRegionContentHeight(body, true);
+    if (!(std::abs(w - a) <= kTol) || (settled && !(std::abs(h - b) <= kTol)))
+        return true;
+    Area* firstColumn = main->getFirstChildArea();
+    Area* lastColumn = main->getLastChildArea();
+    if (h > b && lastColumn && lastColumn->getColumnNumber() > 1)
+        return true;
+    if (h < b) {
+        float needed = 0.0f;
+        for (Area* c = main->getFirstChildArea(); c; c = c->getNextSiblingArea())
+            needed = std::max(needed, contentOf(c) + lengthOr0(c->getPosition(DRSide::BEFORE)));
+        if (h < needed)
+            return true;
+    }
+    const KvValue countValue = body->getPropertyValue(FPName(KN_column_count));
+    const int32_t count = std::max(countValue.isNumeric() ? countValue.getIntegerValue() : 1, 1);
+    const int32_t current = firstColumn ? std::max(firstColumn->getColumnCount(), 1) : 1;
+    if (!settled && count < current)
+        return true;
+    if ((!settled || count == current) && firstColumn && count < n - 1 + firstColumn->getColumnNumber())
+        return true;
+    return settled && count != current;
+}
+
+// Notes of the dropped page go into the region of the flow area the walk goes on in.
+void FOPageSequence::moveNotesOfDroppedPage(Area* oldRegion)
+{
+    Area* f = getFContext()->getCurrentNormalFlowReferenceArea();
+    Area* region = f;
+    while (region && region->getAreaName() != KN_RegionReferenceArea)
+        region = region->getParentArea();
+    if (!oldRegion || !region || region == oldRegion)
+        return;
+    bool moved = false;
+    for (Area* a = oldRegion->getFirstChildArea(); a;) {
+        Area* next = a->getNextSiblingArea();
+        if (a->getAreaName() == KN_BeforeFloatReferenceArea || a->getAreaName() == KN_FootnoteReferenceArea) {
+            KvPtr<Area> hold(a);
+            region->appendChild(a);
+            moved = true;
+        }
+        a = next;
+    }
+    if (moved)
+        fitMainAreaToNotes(f);
 }
 
 void FOPageSequence::finishOverflow(OverflowPass& pass)
