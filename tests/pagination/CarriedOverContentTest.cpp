@@ -2,6 +2,7 @@
 // loses its edges there, and the flow around it is stacked again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "areatree/NormalAreas.h"
@@ -71,6 +72,105 @@ TEST(CarriedOverContent, BlockAtTheTopOfTheNewPageLosesItsEdgesWhereItAsks)
             EXPECT_GE(amount, 12.0f);
         }
     }
+}
+
+// Eight preserved lines of 12pt in a 36pt body: three lines a page.
+const char* kEightLines = "<fo:block linefeed-treatment='preserve' font-family='DejaVu Sans Mono' font-size='10pt' "
+                          "line-height='12pt'>w1\nw2\nw3\nw4\nw5\nw6\nw7\nw8</fo:block>";
+
+struct TextOfPage {
+    std::string text;
+    TextArea* first = nullptr;
+    float widestLine = 0.0f;
+};
+
+void collectText(Area* area, TextOfPage& out)
+{
+    for (Area* a = area->getFirstChildArea(); a; a = a->getNextSiblingArea()) {
+        if (a->isLineArea())
+            out.widestLine = std::max(out.widestLine, float(a->getIPDim()));
+        if (auto* text = kvCast<TextArea>(a); text && !text->getText().isEmpty() && text->getText()[0] == u'w') {
+            if (!out.first)
+                out.first = text;
+            out.text += utf8(text->getText());
+        }
+        collectText(a, out);
+    }
+}
+
+TEST(CarriedOverContent, LaidOutAgainOnlyWhereItsColumnChangedSize)
+{
+    struct Case {
+        const char* name;
+        const char* restWidth;
+        float bodyWidth;
+        bool relaid;
+    };
+    const Case cases[] = {
+        {"same width", "200pt", 180.0f, false},
+        {"narrower", "150pt", 130.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string masters =
+            simpleMaster("first", "page-width='200pt' page-height='56pt' margin='10pt'") +
+            simpleMaster("rest", std::string("page-width='") + c.restWidth + "' page-height='56pt' margin='10pt'") +
+            "<fo:page-sequence-master master-name='m'><fo:repeatable-page-master-alternatives>"
+            "<fo:conditional-page-master-reference master-reference='first' page-position='first'/>"
+            "<fo:conditional-page-master-reference master-reference='rest' page-position='rest'/>"
+            "</fo:repeatable-page-master-alternatives></fo:page-sequence-master>";
+        Job job = startJob(document(masters, sequenceOf("m", "", std::string("<fo:flow flow-name='xsl-region-body'>") +
+                                                                      kEightLines + "</fo:flow>")));
+        EXPECT_TRUE(job.messages.empty());
+        const std::vector<Area*> pages = job.pages();
+        ASSERT_EQ(pages.size(), 3u);
+        std::string all;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            TextOfPage page;
+            collectText(pages[i], page);
+            all += page.text;
+            if (i == 0)
+                continue;
+            ASSERT_TRUE(page.first);
+            EXPECT_LE(page.widestLine, c.bodyWidth + 0.01f) << i;
+            // Laid out again, the text goes on from a text of its own; carried as it was, the
+            // text on the new page continues the one before.
+            if (i == 1) {
+                EXPECT_EQ(page.first->isFirst(), c.relaid);
+            }
+        }
+        // Nothing is lost or made twice.
+        EXPECT_EQ(all, "w1w2w3w4w5w6w7w8");
+    }
+}
+
+// A flow mapped to two regions of one page goes on in the second, narrower one: the lines that
+// widows move there stand at that region's width and no page is made for them.
+TEST(CarriedOverContent, FlowGoingOnInTheNextRegionOfThePageIsLaidOutAtItsWidth)
+{
+    const std::string masters =
+        simpleMaster("two", "page-width='300pt' page-height='56pt' margin='10pt'",
+                     "<fo:region-body region-name='wide' margin-right='100pt'/>"
+                     "<fo:region-body region-name='narrow' margin-left='200pt'/>") +
+        "<fo:flow-map flow-map-name='fm'><fo:flow-assignment><fo:flow-source-list>"
+        "<fo:flow-name-specifier flow-name-reference='A'/></fo:flow-source-list><fo:flow-target-list>"
+        "<fo:region-name-specifier region-name-reference='wide'/>"
+        "<fo:region-name-specifier region-name-reference='narrow'/></fo:flow-target-list>"
+        "</fo:flow-assignment></fo:flow-map>";
+    const std::string six = "<fo:block linefeed-treatment='preserve' font-family='DejaVu Sans Mono' font-size='10pt' "
+                            "line-height='12pt' widows='3'>w1\nw2\nw3\nw4\nw5</fo:block>";
+    Job job = startJob(document(masters, "<fo:page-sequence master-reference='two' flow-map-reference='fm'>"
+                                         "<fo:flow flow-name='A'>" + six + "</fo:flow></fo:page-sequence>"));
+    EXPECT_TRUE(job.messages.empty());
+    const std::vector<Area*> pages = job.pages();
+    ASSERT_EQ(pages.size(), 1u);
+    TextOfPage wide;
+    TextOfPage narrow;
+    collectText(regionReference(pages[0], KvName("wide")), wide);
+    collectText(regionReference(pages[0], KvName("narrow")), narrow);
+    EXPECT_EQ(wide.text, "w1w2");
+    EXPECT_EQ(narrow.text, "w3w4w5");
+    EXPECT_LE(narrow.widestLine, 80.01f);
 }
 
 } // namespace

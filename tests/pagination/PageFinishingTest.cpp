@@ -13,18 +13,6 @@ namespace {
 
 using Messages = std::vector<std::string>;
 
-// The region reference area of the page whose region has the name.
-Area* regionReference(Area* page, KvName regionName)
-{
-    Area* pageReference = page ? page->getFirstChildArea() : nullptr;
-    for (Area* a = pageReference ? pageReference->getFirstChildArea() : nullptr; a; a = a->getNextSiblingArea()) {
-        auto* region = kvCast<RegionFO>(a->getFORegion());
-        if (region && region->getRegionName() == regionName)
-            return a->getFirstChildArea();
-    }
-    return nullptr;
-}
-
 // Two sequences on a master whose 15pt region-before holds a 40pt block; the second starts
 // at page 7.
 std::string headerDocument(const std::string& beforeAttributes, const std::string& headerHeight)

@@ -7,6 +7,7 @@
 #include "AreaTree.h"
 #include "areatree/ReferenceAreas.h"
 #include "common/KvError.h"
+#include "fotree/FOFlows.h"
 
 namespace DroEngine::test {
 
@@ -120,6 +121,17 @@ std::string masterOf(const Area* page)
     const FObject* master = page ? page->getFOPageMaster() : nullptr;
     return master ? utf8(const_cast<FObject*>(master)->getPropertyValue(FPName(KN_master_name)).getStringValue())
                   : std::string();
+}
+
+Area* regionReference(Area* page, KvName regionName)
+{
+    Area* pageReference = page ? page->getFirstChildArea() : nullptr;
+    for (Area* a = pageReference ? pageReference->getFirstChildArea() : nullptr; a; a = a->getNextSiblingArea()) {
+        auto* region = kvCast<RegionFO>(a->getFORegion());
+        if (region && region->getRegionName() == regionName)
+            return a->getFirstChildArea();
+    }
+    return nullptr;
 }
 
 } // namespace DroEngine::test

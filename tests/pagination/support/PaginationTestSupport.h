@@ -44,6 +44,9 @@ Job startJob(const std::string& xml, bool pull = true);
 // The first area of that class below area, depth first, or null.
 Area* firstDescendantNamed(Area* area, KvNameEnum kind);
 
+// The region reference area of the page whose region has the name, or null.
+Area* regionReference(Area* page, KvName regionName);
+
 // The master-name of the page's master.
 std::string masterOf(const Area* page);
 std::string utf8(const UnicodeString& text);
