@@ -147,6 +147,15 @@ void FContext::openContinuedAreas(Area* flowArea)
         cutFromPrevious(next);
         removeAreaTree(next);
     }
+    // Columns and spans carried along after the flow's column hold later content of the flow.
+    if (Area* column = flowArea->getParentArea(); column && kvCast<ColumnReferenceArea>(column)) {
+        if (Area* main = column->getParentArea(); main && main->getAreaName() == KN_MainReferenceArea) {
+            while (Area* next = column->getNextSiblingArea()) {
+                cutFromPrevious(next);
+                removeAreaTree(next);
+            }
+        }
+    }
 
     // The path down to the resume area is open again.
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
