@@ -571,6 +571,8 @@ void Area::finishTraitsOnLoad()
             bidi->setBidiLevel(level);
     } else if (GraphicArea* graphic = kvCast<GraphicArea>(this)) {
         graphic->reloadGraphicImage();
+    } else if (FormFieldArea* field = kvCast<FormFieldArea>(this)) {
+        field->reloadGraphicImages();
     } else if (TableViewportArea* table = kvCast<TableViewportArea>(this)) {
         const KvValue collapse = getTrait(FPName(KN_border_collapse));
         if (!collapse.isNull())

@@ -527,8 +527,20 @@ private:
     int32_t m_bidiLevel = 0;
 };
 
+// Made only by reading a saved tree; its button icons are images like a graphic's.
 class FormFieldArea : public InlineArea {
     DR_DECLARE_AREA_KIND(FormFieldArea, InlineArea, 0x34d710c5u)
+
+    // The icon loaded for that trait (the button's normal, down and rollover icon); null for
+    // any other name.
+    DroGraphic::DRGraphicImage* getGraphicImage(FPName name) const override;
+    void setGraphicImage(FPName name, DroGraphic::DRGraphicImage* image);
+    // Loads each icon its traits name.
+    void reloadGraphicImages();
+    KvPtr<Area> clone(bool deep) const override;
+
+private:
+    KvPtr<KvRCObject> m_images[3];
 };
 
 class InlineAnchorArea : public InlineArea {

@@ -3,11 +3,11 @@
 #include <climits>
 #include <vector>
 
-#include "areatree/AreaImages.h"
 #include "areatree/FOAccess.h"
 #include "common/KvNameEnum.h"
 #include "graphic/DRGraphicImage.h"
 #include "fotree/FObject.h"
+#include "inline/GraphicImageLoading.h"
 
 namespace DroEngine {
 
@@ -308,8 +308,9 @@ void GraphicArea::setGraphicImage(DroGraphic::DRGraphicImage* image)
 
 void GraphicArea::reloadGraphicImage()
 {
-    KvPtr<DroGraphic::DRGraphicImage> image = loadAreaImage(this, getTrait(FPName(KN_src)));
-    if (image)
+    DRGraphicSizes sizes; // a saved graphic keeps its sizes
+    KvPtr<DroGraphic::DRGraphicImage> image = loadGraphicImage(sizes, this, FPName(KN_src));
+    if (image.get() != getGraphicImage())
         setGraphicImage(image.get());
 }
 

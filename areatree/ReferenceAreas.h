@@ -594,8 +594,10 @@ public:
 
     // The image shown; null until one is loaded.
     DroGraphic::DRGraphicImage* getGraphicImage() const;
+    // Whatever name is asked: a graphic holds one image.
+    DroGraphic::DRGraphicImage* getGraphicImage(FPName) const override { return getGraphicImage(); }
     void setGraphicImage(DroGraphic::DRGraphicImage* image);
-    // For a tree read from a file: loads the image the src trait names, at scale 1.
+    // For a tree read from a file: loads the image its traits name, at its saved size.
     void reloadGraphicImage();
 
 protected:

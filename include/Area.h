@@ -28,6 +28,9 @@ class KvTokenizer;
 namespace DroFont {
 class DRFont;
 }
+namespace DroGraphic {
+class DRGraphicImage;
+}
 namespace DroCommon {
 class DRLang;
 }
@@ -200,6 +203,8 @@ public:
     // The border part when the area draws borders; null otherwise.
     virtual DRBorder* getBorder();
     virtual bool isGraphic() const { return false; }
+    // The image the area shows under that trait name; graphics and form fields hold images.
+    virtual DroGraphic::DRGraphicImage* getGraphicImage(FPName) const { return nullptr; }
     virtual bool isLeader() const { return false; }
     // The leader part of a leader area; null for every other area.
     virtual DRLeader* getLeader() { return nullptr; }

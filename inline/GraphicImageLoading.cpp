@@ -10,6 +10,7 @@
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "DRBackground.h"
+#include "Formatter.h"
 #include "common/KvDataUri.h"
 #include "common/KvParser.h"
 #include "common/KvNameEnum.h"
@@ -208,6 +209,27 @@ void issueImageErrors(FObject* fo, const DroGraphic::DRGraphicImage* image)
         fo->issueErrorWithSource(error);
 }
 
+// A saved tree has no FO to report through: what its images lack (a missing or unreadable
+// file) goes to the queue of the formatter the tree is bound to, if any.
+void reportToFormatter(const Area* area, const DroGraphic::DRGraphicImage* image)
+{
+    Formatter* formatter = image ? area->getFormatter() : nullptr;
+    if (!formatter)
+        return;
+    for (const KvError& error : image->getErrors())
+        formatter->issueError(error, false);
+}
+
+// The image data a saved graphic carries in place of its emptied src.
+UnicodeString savedImageData(const Area* area, FPName sourceName)
+{
+    if (sourceName != FPName(KN_src))
+        return UnicodeString();
+    const KvValue data = area->getAttribute(KvName(KN_image_data));
+    UnicodeString text = data.isNull() ? UnicodeString() : data.getStringValue();
+    return text.trim();
+}
+
 // The source resolved against the base; a path stays a path (with its fragment), so that the
 // loader and the saved tree name the file as the document did.
 UnicodeString resolvedSource(const KvUri& base, const UnicodeString& source)
@@ -260,6 +282,17 @@ Area* paginatedRegionOn(const Area* page, const FObject* flow, const KvValue& na
             return c;
     }
     return nullptr;
+}
+
+// Clamps the page range of a paginated background to the image's pages: false when the
+// page asked for lies past the last one.
+bool pageInRange(const DroGraphic::DRGraphicImage& image, int32_t& first, int32_t& last)
+{
+    if (last == 0 || last > image.getPageCount())
+        last = image.getPageCount();
+    if (first == 0)
+        first = image.getCurrentPage();
+    return last >= first;
 }
 
 } // namespace
@@ -359,7 +392,11 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
     const SourceNames names = sourceNamesFor(background);
 
     UnicodeString source;
-    if (loaded) {
+    // Plain base64 data, or a data URI.
+    const UnicodeString imageData = loaded ? savedImageData(area, sourceName) : UnicodeString();
+    if (!imageData.isEmpty()) {
+        source = imageData;
+    } else if (loaded) {
         source = sourceText(area->getTrait(sourceName));
         if (source.isEmpty() || source == u"none")
             return none;
@@ -377,7 +414,8 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
 
     const UnicodeString baseText = area->getBaseUri();
     const KvUri base(baseText);
-    UnicodeString resolvedText = instream ? UnicodeString() : resolvedSource(base, source);
+    UnicodeString resolvedText =
+        instream ? UnicodeString() : (imageData.isEmpty() ? resolvedSource(base, source) : imageData);
     // A saved tree is outside input: its images come only from local files and data URIs.
     if (loaded && !instream && !isLocalOrData(KvUri(resolvedText)))
         return none;
@@ -433,16 +471,19 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
                                          pdf ? pdf->getEPSProcessor() : DroGraphic::EPSPROCESSOR_NONE);
 
     KvPtr<DRGraphicImage> image;
-    if (auto* graphic = kvCast<GraphicArea>(area); graphic && graphic->getGraphicImage()) {
-        image = graphic->getGraphicImage();
+    if (DRGraphicImage* held = area->getGraphicImage(FPName(KN_src))) {
+        image = held;
     } else if (instream) {
         if (const KvNode* object = fo->getFirstChild()) {
             parameters.setSourceLineNumber(fo->getSourceLineNumber());
             parameters.setSourceColumnNumber(fo->getSourceColumnNumber());
             image = loader->loadFromNode(object, base, parameters);
         }
+    } else if (!imageData.isEmpty() && KvDataUri(imageData).getDataOffset() < 0) {
+        image = loader->loadFromBase64(imageData.getBuffer(), imageData.length(), UnicodeString(), parameters,
+                                       base, {0, 0});
     } else {
-        const KvDataUri data(resolved.toString());
+        const KvDataUri data(imageData.isEmpty() ? resolved.toString() : imageData);
         if (data.getDataOffset() < 0) {
             // A local file is already named by its unescaped path.
             image = loader->loadFromFile(resolvedText, parameters);
@@ -459,6 +500,9 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
             }
             if (!loaded && (graphicMode || background))
                 area->setTrait(sourceName, KvValue(UnicodeString()));
+            // The emptied src no longer holds the image: the saved tree keeps its data.
+            if (!loaded && graphicMode)
+                area->setAttribute(KvName(KN_image_data), KvValue(data.getText()));
         }
     }
     if (!graphicMode && image && loader->isBrokenImage(image.get())) {
@@ -466,6 +510,8 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
         // throwing: a background drops the image but still says why.
         if (!loaded)
             issueImageErrors(fo, image.get());
+        else
+            reportToFormatter(area, image.get());
         image = nullptr;
     }
 
@@ -477,8 +523,15 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
         sizes.intrinsicWidth = (iw.isNaN() || iw <= KvLength(kLeast)) ? KvLength(0.0f) : iw;
         sizes.intrinsicHeight = (ih.isNaN() || ih <= KvLength(kLeast)) ? KvLength(0.0f) : ih;
     }
-    if (loaded)
+    if (loaded) {
+        reportToFormatter(area, image.get());
+        // A saved continuation names the page it asked for: past the last one it showed
+        // nothing when formatted, and shows nothing again.
+        if (paginated && image && image->getKind() == DroGraphic::DRGRAPHIC_MULTIPAGE
+            && !pageInRange(*image, firstPage, lastPage))
+            return none;
         return image;
+    }
     if (image)
         issueImageErrors(fo, image.get());
 
@@ -524,11 +577,7 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
     }
 
     if (paginated && image && image->getKind() == DroGraphic::DRGRAPHIC_MULTIPAGE) {
-        if (lastPage == 0 || lastPage > image->getPageCount())
-            lastPage = image->getPageCount();
-        if (firstPage == 0)
-            firstPage = image->getCurrentPage();
-        if (lastPage < firstPage)
+        if (!pageInRange(*image, firstPage, lastPage))
             return none;
         FObject* generatedBy = area->getGeneratedBy();
         if (auto* sequence = kvCast<FOPageSequence>(generatedBy); sequence && generatedBy->getFOPageSequence() == generatedBy) {

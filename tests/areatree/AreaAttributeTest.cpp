@@ -167,8 +167,11 @@ TEST_F(AreaAttributeTest, GraphicAreasNameTheirImageAndInstreamObjectsTheirBase)
     const std::string path = svgFile("area-attribute-graphic.svg");
     KvPtr<FObject> external = makeFO(KN_external_graphic);
     KvPtr<Area> graphic = make(KN_GraphicArea, external);
-    graphic->setTrait(FPName(KN_src), KvValue::makeUri(u(path)));
-    static_cast<GraphicArea*>(graphic.get())->reloadGraphicImage();
+    // The image as a saved graphic (no FO) reloads it.
+    KvPtr<Area> saved = make(KN_GraphicArea);
+    saved->setTrait(FPName(KN_src), KvValue::makeUri(u(path)));
+    static_cast<GraphicArea*>(saved.get())->reloadGraphicImage();
+    static_cast<GraphicArea*>(graphic.get())->setGraphicImage(static_cast<GraphicArea*>(saved.get())->getGraphicImage());
     graphic->finishAttributes();
     EXPECT_EQ(uriOf(graphic->getAttribute(KvName(KN_graphic_uri))), u(path));
     EXPECT_EQ(graphic->findTraitAttribute(FPName(KN_base_uri)), nullptr);
@@ -178,9 +181,11 @@ TEST_F(AreaAttributeTest, GraphicAreasNameTheirImageAndInstreamObjectsTheirBase)
     KvPtr<FObject> instream = makeFO(KN_instream_foreign_object);
     compute(instream, KN_base_uri, KvValue(UnicodeString(u"file:///docs/")));
     KvPtr<Area> inline_ = make(KN_GraphicArea, instream);
-    inline_->setTrait(FPName(KN_src), KvValue(UnicodeString(
+    KvPtr<Area> data = make(KN_GraphicArea);
+    data->setTrait(FPName(KN_src), KvValue(UnicodeString(
         u"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/%3E")));
-    static_cast<GraphicArea*>(inline_.get())->reloadGraphicImage();
+    static_cast<GraphicArea*>(data.get())->reloadGraphicImage();
+    static_cast<GraphicArea*>(inline_.get())->setGraphicImage(static_cast<GraphicArea*>(data.get())->getGraphicImage());
     ASSERT_NE(static_cast<GraphicArea*>(inline_.get())->getGraphicImage(), nullptr);
     inline_->finishAttributes();
     EXPECT_TRUE(inline_->getAttribute(KvName(KN_graphic_uri)).isNull());

@@ -1,7 +1,6 @@
 // Background images loaded like graphics: sized by the background-content properties, errors
 // of unreadable files, and paginated backgrounds walking the pages of a multi-page image.
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <cstdio>
 #include <string>
@@ -11,6 +10,7 @@
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
+#include "formatter/support/ImageFiles.h"
 #include "formatter/support/LayoutFixture.h"
 #include "fotree/FOPageMasters.h"
 #include "fotree/FObject.h"
@@ -21,31 +21,9 @@ using namespace DroEngine;
 namespace {
 
 using test::utf8;
+using test::writeTiff;
 
 const std::string kImages = std::string(DROENGINE_SOURCE_DIR) + "/tests/data/graphics/";
-
-// A TIFF of that many 8 x 8 px pages.
-std::string writeTiff(const std::string& name, int pages)
-{
-    const std::string path = ::testing::TempDir() + name;
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    for (int p = 0; p < pages; ++p) {
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 8u);
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 8u);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 8u);
-        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        std::vector<uint8_t> row(8, 0x80);
-        for (uint32_t y = 0; y < 8; ++y)
-            TIFFWriteScanline(tiff, row.data(), y, 0);
-        TIFFWriteDirectory(tiff);
-    }
-    TIFFClose(tiff);
-    return path;
-}
 
 const DroGraphic::DRGraphicImage* imageOf(Area* area)
 {
