@@ -380,6 +380,10 @@ void writeKindAttributes(Area* area)
             const UnicodeString text = area->getText();
             if (!text.isEmpty())
                 area->setTraitAttribute(FPName(KN_text), KvValue(text));
+            // A hyphenated word part says what it stands for without the added hyphen.
+            if (const TextArea* part = kvCast<TextArea>(area);
+                part && (part->hasTextFlag(TextArea::kTextActualText) || area->isHyphenated()))
+                area->setAttribute(KvName(KN_actual_text), KvValue(area->getActualText()));
             if (const TextArea* textArea = kvCast<TextArea>(area)) {
                 if (textArea->isLineNumberArea()) {
                     // The number as given (0 none, negative hidden) and the side it stands on.

@@ -215,10 +215,14 @@ UnicodeString Area::getActualText() const
         return text;
     }
     if (const TextArea* area = kvCast<TextArea>(this); area && area->hasTextFlag(TextArea::kTextActualText))
-        if (const KvValue* actual = findTraitAttribute(FPName(KN_actual_text)))
-            return actual->getStringValue();
+        if (const KvValue actual = getAttribute(KvName(KN_actual_text)); !actual.isNull())
+            return actual.getStringValue();
     UnicodeString text = getText();
-    if (getSoftHyphenTreatment(true) != KN_preserve)
+    // A formatted text area knows its treatment by its flag; a loaded one by its trait.
+    const TextArea* textArea = kvCast<TextArea>(this);
+    const bool preserve = (textArea && textArea->hasTextFlag(TextArea::kTextPreserveSoftHyphen)) ||
+                          getSoftHyphenTreatment(true) == KN_preserve;
+    if (!preserve)
         text.findAndReplace(UnicodeString(static_cast<UChar>(0x00AD)), UnicodeString());
     if (isHyphenated()) {
         const UnicodeString h = getHyphenationCharacter(this);

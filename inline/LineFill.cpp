@@ -66,6 +66,37 @@ void restackContent(LineArea* line)
     start.restackFrom();
 }
 
+// The texts that moved into the line meet new neighbours, the first one a line start: their
+// spacing is decided again, a viewport taking part through its anchor text. Returns the last
+// text of the line (an anchor after a closing viewport).
+TextArea* respaceContent(LineArea* line)
+{
+    FContext* context = line->getFContext();
+    TextArea* last = nullptr;
+    AreaCursor c;
+    c.initInline(line, Position::BeforeEdge);
+    for (; !c.isAreaCursorDone(); c.next()) {
+        Area* area = c.getArea();
+        auto* viewport = kvCast<InlineViewportArea>(area);
+        if (c.getPosition() == Position::BeforeEdge) {
+            if (TextArea* text = kvCast<TextArea>(area)) {
+                computeTextAreaSpacing(text, last, 0);
+                last = text;
+            } else if (viewport) {
+                if (last && context)
+                    if (KvPtr<TextArea> anchor = context->createAnchorTextArea(area))
+                        computeTextAreaSpacing(anchor.get(), last, 0);
+                last = nullptr;
+            }
+        } else if (c.getPosition() == Position::AfterEdge && viewport) {
+            if (!viewport->getAnchorTextArea() && context)
+                context->createAnchorTextArea(area);
+            last = kvCast<TextArea>(viewport->getAnchorTextArea());
+        }
+    }
+    return last;
+}
+
 KvLength lastLineEndIndent(FObject* fo)
 {
     if (!fo)
@@ -116,12 +147,19 @@ void LineArea::beginContinuedLine()
     setBreakFlags(false, false);
     setFlag2(kFlag2LineInlineFootnoteStart, false);
     m_contentAmount = DRLengthRange(KvLength(0.0f));
+    TextArea* last = respaceContent(this);
     // The content carried over now starts a line: its leading spaces are resolved as there.
     AreaCursor start;
     start.initInline(this, Position::BeforeEdge);
     if (!start.isAreaCursorDone())
         resolveSpaces(start, SpaceRun::Leading);
     restackContent(this);
+    // The walk goes on in this line when it broke the line it was filling.
+    if (FContext* context = getFContext(); context && last) {
+        const Area* filling = context->getCurrentLineArea();
+        if (filling == this || filling == getPreviousContinued())
+            context->setLastTextArea(last);
+    }
 }
 
 bool LineArea::endsWithHyphen() const

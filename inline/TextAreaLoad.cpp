@@ -51,6 +51,7 @@ void TextArea::finishTextOnLoad()
         setFontSize(size);
     const bool preserve = getTrait(FPName(KN_soft_hyphen_treatment)).isName(KvName(KN_preserve));
     setTextFlag(kTextPreserveSoftHyphen, preserve);
+    setTextFlag(kTextActualText, !getAttribute(KvName(KN_actual_text)).isNull());
     uint32_t flags = m_text.getFlags();
     flags = preserve ? (flags | DroFont::DRStringWithGlyphInfo::kPreserveSoftHyphen)
                      : (flags & ~uint32_t(DroFont::DRStringWithGlyphInfo::kPreserveSoftHyphen));

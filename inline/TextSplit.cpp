@@ -36,7 +36,8 @@ void remeasure(TextArea* area)
 
 void setActualText(TextArea* area, const UnicodeString& text)
 {
-    area->setTrait(FPName(KN_actual_text), KvValue(text));
+    // A plain attribute: the actual text is no property, so a trait of that name would be dropped.
+    area->setAttribute(KvName(KN_actual_text), KvValue(text));
     area->setTextFlag(TextArea::kTextActualText, true);
 }
 
@@ -167,7 +168,8 @@ KvPtr<TextArea> splitAtHyphenationPoint(TextArea* area, const UnicodeString& fir
             setActualText(next.get(), UnicodeString(whole, std::min(prefix.length(), whole.length())));
         } else {
             UnicodeString source(whole, 0, p);
-            if (area->getSoftHyphenTreatment(true) != KN_preserve)
+            if (!area->hasTextFlag(TextArea::kTextPreserveSoftHyphen) &&
+                area->getSoftHyphenTreatment(true) != KN_preserve)
                 source.findAndReplace(UnicodeString(kSoftHyphen), UnicodeString());
             if (!area->hasTextFlag(TextArea::kTextActualText) || area->getActualText() != source)
                 setActualText(area, source);
@@ -208,6 +210,8 @@ void replaceLastCharByHyphen(TextArea* area)
     text.truncate(text.length() - 1);
     text += getHyphenationCharacterText(area);
     area->setText(text);
+    // The area now ends with a hyphenation character the source does not have.
+    area->setTextFlag(TextArea::kTextHyphenated, true);
     remeasure(area);
 }
 

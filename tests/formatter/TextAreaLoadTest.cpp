@@ -26,6 +26,7 @@ const std::string kOpen = "<AreaRoot xmlns='urn:x-droengine:area-tree' version='
 struct TextState {
     std::string text;
     std::string source;
+    std::string actual;
     float fontSize = 0.0f;
     bool preserve = false;
     std::vector<GlyphIDPosition> glyphs;
@@ -40,7 +41,7 @@ void collect(KvNode* node, std::vector<TextState>& out)
         Area* area = static_cast<Area*>(static_cast<KvElement*>(child));
         if (TextArea* text = kvCast<TextArea>(area)) {
             const DroFont::DRStringWithGlyphInfo& g = text->getTextWithGlyphInfo();
-            out.push_back({utf8(text->getText()), utf8(g.getSourceText()), float(text->getTextFontSize()),
+            out.push_back({utf8(text->getText()), utf8(g.getSourceText()), utf8(text->getActualText()), float(text->getTextFontSize()),
                            text->hasTextFlag(TextArea::kTextPreserveSoftHyphen), g.getGlyphIDInfo()});
             continue;
         }
@@ -73,7 +74,9 @@ TEST(TextAreaLoad, FormattedTextsComeBackFromTheirSavedPages)
            "</fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-reference='p'>"
            "<fo:flow flow-name='xsl-region-body' font-family='DejaVu Sans' font-size='10pt'>"
            "<fo:block>co&#xAD;operate plain</fo:block><fo:block font-size='14pt' qvr:soft-hyphen-treatment='preserve'>"
-           "re&#xAD;use</fo:block><fo:block>\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85</fo:block></fo:flow></fo:page-sequence></fo:root>";
+           "re&#xAD;use</fo:block><fo:block>\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85</fo:block>"
+           "<fo:block-container inline-progression-dimension='40pt'><fo:block>exam&#xAD;ple</fo:block></fo:block-container>"
+           "</fo:flow></fo:page-sequence></fo:root>";
     KvPtr<Formatter> formatter(new Formatter());
     formatter->getFOTree()->load(UnicodeString::fromUTF8(file.string()));
     formatter->startFormatting();
@@ -92,10 +95,14 @@ TEST(TextAreaLoad, FormattedTextsComeBackFromTheirSavedPages)
     EXPECT_EQ(formatted[0].source, "co\xc2\xad" "operate plain") << "the fixture has a source text apart";
     EXPECT_FALSE(formatted[0].glyphs.empty());
     EXPECT_TRUE(formatted[1].preserve);
+    ASSERT_GE(formatted.size(), 5u);
+    EXPECT_EQ(formatted[3].text, "exam\xe2\x80\x90") << "the soft hyphen at the break shows as U+2010";
+    EXPECT_EQ(formatted[3].actual, "exam");
     ASSERT_EQ(loaded.size(), formatted.size());
     for (size_t i = 0; i < formatted.size(); ++i) {
         EXPECT_EQ(loaded[i].text, formatted[i].text) << i;
         EXPECT_EQ(loaded[i].source, formatted[i].source) << i;
+        EXPECT_EQ(loaded[i].actual, formatted[i].actual) << i;
         EXPECT_EQ(loaded[i].fontSize, formatted[i].fontSize) << i;
         EXPECT_EQ(loaded[i].preserve, formatted[i].preserve) << i;
         EXPECT_TRUE(loaded[i].glyphs == formatted[i].glyphs) << i << ": " << formatted[i].text;
