@@ -8,6 +8,7 @@
 #include "common/KvNameEnum.h"
 #include "common/KvParser.h"
 #include "common/KvWritingMode.h"
+#include "common/KvXmlParser.h"
 #include "common/KvXmlUtil.h"
 #include "font/DRStringWithGlyphInfo.h"
 #include "formatter/FContext.h"
@@ -169,7 +170,11 @@ void FObject::setAttributeEx(KvName namespaceUri, KvName prefix, KvName localNam
     int32_t mode = KvParser::MODE_GENERAL;
     if (name.takesNumeric())
         mode = name.takesColor() ? KvParser::MODE_COLOR : KvParser::MODE_NUMERIC;
-    const KvValue parsed = KvParser::parse(text, mode);
+    // Documents repeat the same few values ("10pt", "bold"): while loading, each distinct
+    // text is parsed once.
+    KvXmlParser* parser = getParser();
+    const KvValue parsed = parser && parser->isDelivering() ? parser->getParsedAttributeValue(text, mode)
+                                                            : KvParser::parse(text, mode);
 
     const KvName nsUri = name.getNamespaceUri();
     if (localName != name.getLocalName()) {

@@ -17,6 +17,7 @@
 #include "common/KvElement.h"
 #include "common/KvLimits.h"
 #include "common/KvMessage.h"
+#include "common/KvParser.h"
 #include "common/KvValue.h"
 #include "common/KvXmlUtil.h"
 
@@ -283,6 +284,7 @@ void KvXmlParser::reset()
     m_text.clear();
     m_pendingDecls.clear();
     m_values.clear();
+    m_parsed.clear();
     m_skipDepth = 0;
     m_document = nullptr;
     m_container = nullptr;
@@ -920,6 +922,32 @@ KvValue KvXmlParser::getAttributeStringValue(const UnicodeString& text)
     slot.text.assign(raw);
     slot.value = KvValue(text);
     return slot.value;
+}
+
+KvValue KvXmlParser::getParsedAttributeValue(const UnicodeString& text, int32_t mode)
+{
+    constexpr int32_t kMaxSharedLength = 64;
+    constexpr size_t kParsedSlots = 1024;
+    const int32_t length = text.length();
+    if (length > kMaxSharedLength)
+        return KvParser::parse(text, mode);
+    const UChar* units = text.getBuffer();
+    uint32_t hash = 2166136261u ^ static_cast<uint32_t>(mode);
+    for (int32_t i = 0; i < length; ++i)
+        hash = (hash ^ units[i]) * 16777619u;
+    if (m_parsed.empty())
+        m_parsed.resize(kParsedSlots);
+    ParsedValue& slot = m_parsed[hash & (kParsedSlots - 1)];
+    if (!slot.value.isNull() && slot.mode == mode && slot.text == text)
+        return slot.value;
+    const KvValue value = KvParser::parse(text, mode);
+    // A compound's map can be reached and changed in place; it is never shared.
+    if (!value.isCompound()) {
+        slot.text = text;
+        slot.mode = mode;
+        slot.value = value;
+    }
+    return value;
 }
 
 void KvXmlParser::buildEnd()

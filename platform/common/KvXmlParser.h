@@ -133,6 +133,9 @@ public:
     // The string value of an attribute text being delivered; short texts seen before share
     // one value.
     KvValue getAttributeStringValue(const UnicodeString& text);
+    // KvParser::parse of an attribute text in the mode; the value of a short text seen before
+    // in the same mode is shared (values are copied on write). Compounds are made anew.
+    KvValue getParsedAttributeValue(const UnicodeString& text, int32_t mode);
 
 private:
     enum class State { Idle, Reading, Done, Failed, Stopped };
@@ -246,6 +249,13 @@ private:
         KvValue value;
     };
     std::vector<SharedValue> m_values;
+    // Parsed attribute values seen lately, direct-mapped by the hash of text and mode.
+    struct ParsedValue {
+        UnicodeString text;
+        int32_t mode = 0;
+        KvValue value;
+    };
+    std::vector<ParsedValue> m_parsed;
     QName m_uncachedName;
     bool m_finalFed = false;
     // The UTF-16 check: byte order (0 not UTF-16, 1 big-endian, 2 little-endian, -1 not yet

@@ -32,6 +32,43 @@ std::vector<std::string> drainMessages(Formatter* formatter)
     return out;
 }
 
+// Attribute texts met again while loading share their parsed value: each block still holds
+// exactly what its own text parses to, whatever text, mode and slot came before.
+TEST(PropertyAccess, RepeatedAttributeTextsKeepTheirOwnValues)
+{
+    std::string content;
+    constexpr int kBlocks = 3000;
+    for (int i = 0; i < kBlocks; ++i) {
+        const std::string n = std::to_string(i % 1500);
+        content += "<fo:block space-before='" + n + "pt' color='red' font-family='red' text-indent='" + n +
+                   "pt + 1em' border-top-color='#" + std::to_string(100000 + i % 1500) + "'/>";
+    }
+    LoadedFO doc = loadFO(inFlow(content));
+    const std::vector<FObject*> blocks = fosNamed(doc.tree.get(), KN_block);
+    ASSERT_EQ(blocks.size(), static_cast<size_t>(kBlocks));
+    for (int i = 0; i < kBlocks; ++i) {
+        const UnicodeString n = UnicodeString::fromUTF8(std::to_string(i % 1500));
+        const struct {
+            KvNameEnum property;
+            UnicodeString text;
+            int32_t mode;
+        } expected[] = {
+            {KN_space_before, n + u"pt", KvParser::MODE_NUMERIC},
+            {KN_color, u"red", KvParser::MODE_COLOR},
+            {KN_font_family, u"red", KvParser::MODE_GENERAL},
+            {KN_text_indent, n + u"pt + 1em", KvParser::MODE_NUMERIC},
+            {KN_border_top_color, UnicodeString::fromUTF8("#" + std::to_string(100000 + i % 1500)),
+             KvParser::MODE_COLOR},
+        };
+        for (const auto& e : expected) {
+            const KvValue v = blocks[static_cast<size_t>(i)]->getAttributeValue(FPName(e.property));
+            const KvValue direct = KvParser::parse(e.text, e.mode);
+            ASSERT_TRUE(v == direct && v.getValueType() == direct.getValueType())
+                << "block " << i << ": " << utf8(e.text) << " read as " << utf8(v.toString());
+        }
+    }
+}
+
 TEST(PropertyAccess, OverrideHidesSpecifiedUntilRemoved)
 {
     LoadedFO doc = loadFO(inFlow("<fo:block color='red'/>"));
