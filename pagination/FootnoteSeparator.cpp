@@ -153,9 +153,9 @@ void FOPageSequence::raiseFootnoteAreas(Area* regionReference)
     Area* main = childOfKind(regionReference, KN_MainReferenceArea);
     if (!main)
         return;
-    float used = 0.0f;
-    for (Area* c = main->getFirstChildArea(); c; c = c->getNextSiblingArea())
-        used = std::max(used, float(c->getPosition(DRSide::BEFORE)) + flowContent(c));
+    DRLengthRange amount;
+    MultiColumnReferenceArea::calcContentAmount(main, amount, -1);
+    const float used = std::isnan(float(amount.getLength())) ? 0.0f : float(amount.getLength());
     const float mainBefore = float(main->getPosition(DRSide::BEFORE));
     raiseUnder(main, childOfKind(regionReference, KN_FootnoteReferenceArea), used,
                std::isnan(mainBefore) ? 0.0f : mainBefore);

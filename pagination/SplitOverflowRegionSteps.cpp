@@ -14,13 +14,6 @@ Area* FOPageSequence::splitSpanForColumnKeep(Area*)
     return nullptr;
 }
 
-void FOPageSequence::transferTrailingIds(Area*, Area*) {}
-
-bool FOPageSequence::hasUnplacedFlow()
-{
-    return false;
-}
-
 void FOPageSequence::shrinkMainReferenceArea(Area* rowArea)
 {
     Area* main = rowArea ? rowArea->getParentArea() : nullptr;
