@@ -1,18 +1,12 @@
-// The region steps overflow splitting calls, in their least form for pages without spans:
-// no span to move with a column, no trailing ids to carry to a blank page.
-#include <algorithm>
-
+// Taking room from the main reference area when content kept with a span row does not fit.
+// The row is not laid out again in the smaller room: reopening it here would drop the content
+// the walk has already left.
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
 #include "fotree/FOPageMasters.h"
 
 namespace DroEngine {
-
-Area* FOPageSequence::splitSpanForColumnKeep(Area*)
-{
-    return nullptr;
-}
 
 void FOPageSequence::shrinkMainReferenceArea(Area* rowArea)
 {

@@ -112,4 +112,30 @@ TEST(SpanSwitching, AMasterWithoutTheFlowsBodyEndsTheJobOnce)
     EXPECT_TRUE(job.fatal);
 }
 
+TEST(SpanSwitching, AColumnKeptToTheSpanAboveTakesTheSpansLastLineAlong)
+{
+    // Ten 12pt lines span the page; the 160pt block after them does not fit in the 130pt left
+    // and moves to page 2. Kept with the span, it takes the span's last line along.
+    std::string lines;
+    for (int i = 1; i <= 10; ++i)
+        lines += "<fo:block id='l" + std::to_string(i) + "'>l</fo:block>";
+    for (const char* keep : {"auto", "always"}) {
+        SCOPED_TRACE(keep);
+        Job job = startJob(twoColumnDocument("<fo:block span='all' font-family='DejaVu Sans Mono' font-size='10pt' "
+                                             "line-height='12pt'>" + lines + "</fo:block>" +
+                                             block(160, std::string("id='kept' keep-with-previous.within-page='") + keep + "'")));
+        ASSERT_EQ(job.pages().size(), 2u);
+        auto pageOf = [&](const char* id) {
+            Area* a = job.context()->findAreaById(KvName(id));
+            return a ? a->getAbsPageNumber() : 0;
+        };
+        const bool kept = std::string(keep) == "always";
+        EXPECT_EQ(pageOf("l9"), 1);
+        EXPECT_EQ(pageOf("l10"), kept ? 2 : 1);
+        EXPECT_EQ(pageOf("kept"), 2);
+        Area* last = job.context()->findAreaById(KvName("l10"));
+        EXPECT_TRUE(last && last->getAncestorByName(KvName(KN_SpanReferenceArea)));
+    }
+}
+
 } // namespace
