@@ -51,6 +51,16 @@ void FOPageSequence::restartPendingFlow(FlowFO* flow)
     KvPtr<Area> area(ctx->getCurrentArea());
     KvPtr<Area> line(ctx->getCurrentLineArea());
     createPage(pending.get(), /*isBlank=*/false, /*isLast=*/false);
+    // The flow was cut while these areas were being filled: they take content again, as the
+    // main flow's areas do after a move, so that they can overflow onto further pages.
+    if (pending && area && (area == pending || area->isDescendantOf(pending.get()))) {
+        for (Area* a = area.get(); a; a = a->getParentArea()) {
+            if (a->isFinished())
+                a->setFinished(false);
+            if (a == pending.get())
+                break;
+        }
+    }
     ctx->setCurrentArea(area.get());
     ctx->setCurrentLineArea(line.get());
     throw static_cast<FObject*>(this);

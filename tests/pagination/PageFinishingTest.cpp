@@ -116,7 +116,7 @@ TEST(PageFinishing, PagesRecordWhetherTheirFlowRegionsHoldContent)
 }
 
 // A master with two region-bodies side by side, flow A sent to the first and flow B to
-// "aside"; B's three 150pt blocks do not fit its 200pt region.
+// "aside"; B's three 150pt blocks need a page each in its 200pt region.
 std::string twoFlowDocument()
 {
     const std::string tall = "padding-before='140pt'";
@@ -133,7 +133,7 @@ std::string twoFlowDocument()
         "<fo:page-sequence master-reference='two' flow-map-reference='fm'>"
         "<fo:flow flow-name='A'><fo:block id='a'>A</fo:block></fo:flow>"
         "<fo:flow flow-name='B'><fo:block id='b1' " + tall + ">B1</fo:block><fo:block id='b2' " + tall +
-            ">B2</fo:block></fo:flow></fo:page-sequence>");
+            ">B2</fo:block><fo:block id='b3' " + tall + ">B3</fo:block></fo:flow></fo:page-sequence>");
 }
 
 TEST(PageFinishing, SecondaryFlowGoesOnOnNewPagesAfterTheMainFlowEnds)
@@ -141,20 +141,22 @@ TEST(PageFinishing, SecondaryFlowGoesOnOnNewPagesAfterTheMainFlowEnds)
     Job job = startJob(twoFlowDocument());
     EXPECT_TRUE(job.messages.empty());
     const std::vector<Area*> pages = job.pages();
-    ASSERT_EQ(pages.size(), 2u);
+    ASSERT_EQ(pages.size(), 3u);
     const KvName aside("aside");
     Area* a = job.context()->findAreaById(KvName("a"));
-    Area* b1 = job.context()->findAreaById(KvName("b1"));
-    Area* b2 = job.context()->findAreaById(KvName("b2"));
-    ASSERT_TRUE(a && b1 && b2);
+    ASSERT_TRUE(a);
     EXPECT_TRUE(a->isDescendantOf(regionReference(pages[0], KN_xsl_region_body)));
-    EXPECT_TRUE(b1->isDescendantOf(regionReference(pages[0], aside)));
-    // B was suspended on page 1 and, once A had ended, went on in its region on page 2.
-    EXPECT_TRUE(b2->isDescendantOf(regionReference(pages[1], aside)));
-    EXPECT_FALSE(pages[0]->isLast());
-    EXPECT_TRUE(pages[1]->isLast());
+    // B was suspended on page 1 and, once A had ended, went on in its region on page 2, and
+    // from there on page 3 as its own overflow asks.
+    const char* bs[] = {"b1", "b2", "b3"};
+    for (size_t i = 0; i < 3; ++i) {
+        Area* b = job.context()->findAreaById(KvName(bs[i]));
+        ASSERT_TRUE(b) << bs[i];
+        EXPECT_TRUE(b->isDescendantOf(regionReference(pages[i], aside))) << bs[i];
+        EXPECT_EQ(pages[i]->isLast(), i == 2) << i;
+    }
     EXPECT_FALSE(kvCast<PageViewportArea>(pages[1])->isFlowEmpty());
-    EXPECT_EQ(job.context()->pages.absolutePageCount, 2);
+    EXPECT_EQ(job.context()->pages.absolutePageCount, 3);
 }
 
 } // namespace
