@@ -294,13 +294,16 @@ void FContext::endArea()
     if (!area)
         return;
     KvPtr<Area> hold(area);
-    area->finish();
     Area* parent = area->getParentArea();
     if (!parent) {
+        // The last refresh comes before the root is finished: a host takes every page once the
+        // root is done.
         if (kvCast<AreaRoot>(area))
             resolvePendingAreas(nullptr);
+        area->finish();
         return;
     }
+    area->finish();
     switch (static_cast<KvNameEnum>(area->getAreaName())) {
     case KN_GraphicViewportArea:
     case KN_InlineViewportArea: {

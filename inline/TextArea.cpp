@@ -4,10 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "AreaRoot.h"
 #include "AreaTree.h"
 #include "Formatter.h"
 
 #include "areatree/FOAccess.h"
+#include "areatree/ReferenceAreas.h"
 #include "block/AreaCursor.h"
 #include "common/KvNameEnum.h"
 #include "font/DRFont.h"
@@ -287,6 +289,45 @@ bool isSecondPass(const FContext* ctx, const Area* area)
     return ctx && formatter && formatter->isSecondPass();
 }
 
+// The page a citation of the last area of id shows: none while that area may still move on
+// (its FO is not done, outside the second pass); a strategy other than all steps back over
+// blank pages (non-blank) or pages without normal content (normal).
+const Area* lastCitedPage(const TextArea* area, FObject* fo, FContext* ctx, KvName id)
+{
+    const Area* cited = id.isNull() ? nullptr : ctx->getLastIdMap()->getNamedItemFast(id).getObject<Area>();
+    if (!cited)
+        return nullptr;
+    if (kvCast<AreaRoot>(cited)) {
+        const FObject* at = ctx->getCurrentFO();
+        if (at && at->getFOName() == KN_root)
+            cited = cited->getLastChildArea();
+        if (!cited)
+            return nullptr;
+    }
+    if (!isSecondPass(ctx, area)) {
+        const FObject* citedFO = cited->getGeneratedBy();
+        if (!citedFO || citedFO->hasNodeFlag(FOFlag::beingFormatted) || !citedFO->hasNodeFlag(FOFlag::formatted))
+            return nullptr;
+    }
+    const Area* page = cited->getContainingPage();
+    if (!page)
+        return nullptr;
+    const KvName strategy = fo->getPropertyValue(FPName(KN_page_citation_strategy)).getNameValue();
+    if (strategy != KN_normal && strategy != KN_non_blank)
+        return page;
+    // The walk ends at the sequence's or document's first page.
+    for (;;) {
+        const auto* viewport = kvCast<PageViewportArea>(page);
+        if (viewport && (strategy == KN_non_blank ? !viewport->isFlowEmpty() : viewport->hasNormalContent()))
+            break;
+        const Area* previous = page->getPreviousSiblingArea();
+        if (!kvCast<PageViewportArea>(previous))
+            break;
+        page = previous;
+    }
+    return page;
+}
+
 } // namespace
 
 void TextArea::replaceText(const UnicodeString& text)
@@ -294,10 +335,14 @@ void TextArea::replaceText(const UnicodeString& text)
     setText(text);
     setTextWidthRange();
     applyNumberLetterSpacing(getGeneratedBy(), this, text);
+    // Shaped again: the glyphs of the old text would still be drawn.
+    finishText();
     if (Area* line = getContainingLineArea()) {
         removeDuplicateCitation(this);
         AreaCursor cursor;
         cursor.initInline(line, AreaCursor::Position::BeforeEdge).restackFrom();
+        // Aligned and justified again with the new widths; the breaks stay.
+        line->refinish();
     }
 }
 
@@ -402,14 +447,14 @@ int32_t TextArea::refreshNumberText()
     if (!originId.isNull() && !base)
         return -1;
     if (name == KN_page_number_citation_last) {
-        const KvValue last = context->getLastIdMap()->getNamedItemFast(id);
-        target = last.getObject<Area>();
-        if (!target || !target->getContainingPage())
+        const Area* page = lastCitedPage(this, fo, context, id);
+        if (!page)
             return -1;
-        const UnicodeString text = citedNumberText(fo, target->getContainingPage(), base);
-        if (text != current)
-            replaceText(text);
-        // The last area of an id may still move to a later page.
+        const UnicodeString text = citedNumberText(fo, page, base);
+        if (text == current)
+            return 0;
+        setNumberPrefix(this, page, fo, context);
+        replaceText(text);
         return 1;
     }
     const Area* page = target ? target->getContainingPage() : nullptr;

@@ -471,6 +471,25 @@ TEST(RefreshedNumbers, CitationsWhoseTargetsNeverComeAreReportedOnceEach)
     EXPECT_EQ(run.messages, (std::vector<std::string>{"Unresolved id value: \"x\".", "Unresolved id value: \"y\"."}));
 }
 
+TEST(RefreshedNumbers, LastPageCitationsByStrategy)
+{
+    // The document's last page is the blank one that force-page-count adds.
+    std::string root = kRoot;
+    root.insert(root.size() - 1, " id='doc'");
+    Walked run(root + kMasters + "<fo:page-sequence master-reference='m' force-page-count='even'>"
+               "<fo:flow flow-name='xsl-region-body'" + kFont + "><fo:block>"
+               "<fo:page-number-citation-last ref-id='doc'/>|"
+               "<fo:page-number-citation-last ref-id='doc' page-citation-strategy='non-blank'/>|"
+               "<fo:page-number-citation-last ref-id='doc' page-citation-strategy='normal'/>"
+               "</fo:block></fo:flow></fo:page-sequence></fo:root>");
+    run.walkTo();
+    EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+    std::string got;
+    for (int32_t n = 0; n < 3; ++n)
+        got += textBelow(run, run.nth(KN_page_number_citation_last, n)) + "|";
+    EXPECT_EQ(got, "2|1|1|");
+}
+
 TEST(RefreshedNumbers, ScalingCitationsOfAGraphicScaledByHeight)
 {
     const std::string image = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"

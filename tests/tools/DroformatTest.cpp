@@ -294,3 +294,35 @@ TEST(Droformat, AreaTreeInputMustBeAnAreaRoot)
 }
 
 } // namespace
+
+namespace {
+
+// A page citing content of a later page is written once the number is known.
+TEST(Droformat, ForwardCitationsAreWrittenResolved)
+{
+    const std::string fo =
+        "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\" id=\"doc\"><fo:layout-master-set>"
+        "<fo:simple-page-master master-name=\"p\"><fo:region-body/></fo:simple-page-master>"
+        "</fo:layout-master-set><fo:page-sequence master-reference=\"p\"><fo:flow flow-name=\"xsl-region-body\">"
+        "<fo:block>see <fo:page-number-citation ref-id=\"later\"/> of <fo:page-number-citation-last ref-id=\"doc\"/>"
+        "</fo:block><fo:block break-before=\"page\"/><fo:block break-before=\"page\" id=\"later\">here</fo:block>"
+        "</fo:flow></fo:page-sequence></fo:root>\n";
+    const fs::path in = writeTemp("forward.fo", fo);
+    const fs::path out = in.parent_path() / "forward.xml";
+    RunResult r = runDroformat("'" + in.string() + "' -o '" + out.string() + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::ifstream file(out);
+    const std::string tree((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(tree, "<PageViewportArea "), 3u) << "every page once";
+    // Both citations on the first page read 3: the cited block's page and the document's last.
+    const std::string first = tree.substr(0, tree.find("<PageViewportArea ", tree.find("<PageViewportArea ") + 1));
+    EXPECT_EQ(count(first, " text=\"3\""), 2u) << first;
+}
+
+} // namespace

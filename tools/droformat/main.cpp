@@ -1,6 +1,7 @@
 // droformat: formats an FO document and writes its area tree.
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <string>
 
@@ -269,23 +270,41 @@ bool formatPass(const std::string& input, const std::string& output, DroEngine::
             return false;
         }
         int pages = 0;
+        // A page that still shows a number to be resolved later (a forward citation) waits,
+        // with the pages after it, until the number is in or the document has ended.
+        std::deque<KvPtr<DroEngine::Area>> waiting;
+        auto writeReady = [&](bool all) {
+            while (!waiting.empty() && (all || !waiting.front()->hasPendingContent())) {
+                KvPtr<DroEngine::Area> page = waiting.front();
+                waiting.pop_front();
+                if (!writer.writePage(page.get()))
+                    return false;
+                formatter->setDoneOutput(page.get());
+                progress.page(++pages);
+            }
+            return true;
+        };
         for (;;) {
             KvNode* page = formatter->nextPage();
             const int printed = printQueuedErrors(input, formatter);
             errorCount += printed;
             if (page) {
-                if (!writer.writePage(page)) {
+                waiting.emplace_back(static_cast<DroEngine::Area*>(page));
+                if (!writeReady(false)) {
                     progress.end();
                     printWriteFailure("area tree", output, writer.serializer());
                     return false;
                 }
-                formatter->setDoneOutput(static_cast<DroEngine::Area*>(page));
-                progress.page(++pages);
                 continue;
             }
             // Null with errors queued: the pull goes on from where it stopped.
             if (printed == 0)
                 break;
+        }
+        if (!writeReady(true)) {
+            progress.end();
+            printWriteFailure("area tree", output, writer.serializer());
+            return false;
         }
         formatter->setDoneFormatting(false);
     } catch (const KvError& e) {
