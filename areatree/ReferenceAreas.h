@@ -668,6 +668,9 @@ class TableArea : public AbsoluteReferenceArea {
     // The row before which the fragment breaks, or null; breakType receives a forced break.
     Area* findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bool modeFlag, int32_t keepLimit);
     KvPtr<Area> createContinuation(Area* breakRow);
+    // Cells of the fragment's last row that span below the cut end there; their rest goes on
+    // in the cut row now first in next.
+    void continueCellsAcrossCut(TableArea* next, TableRowArea* cut);
     // The header and footer formatted again into the continuation next.
     void repeatHeaderFooterRows(Area* next, FObject* header, FObject* footer);
     // always when unbreakable, else the table's keep-together.
@@ -756,9 +759,20 @@ class TableRowArea : public AbsoluteReferenceArea {
     int32_t getRowKeepTogetherStrength() const;
     // A given height that a growth of the borders does not change.
     bool isHeightFixed(float growth) const;
-    // Splits a finished row of single-row cells where its cells' content overflows: the
-    // row's continuation (after it in its table area), or null when the row stays whole.
-    KvPtr<Area> splitRow(int32_t threshold);
+    // ---- Row splitting (tables/RowSplit.cpp) -------------------------------------------------
+    // Whether the row may be split at the room left (atBeforeEdge false), or the table broken
+    // at its top (true: only cells spanning in from above count), by splitting copies of the
+    // cells on trial; skipped is not tried. A row that cannot split even at threshold always
+    // is marked unbreakable.
+    bool canBreakInside(const Area* skipped, bool atBeforeEdge, int32_t threshold, bool modeFlag);
+    // Splits the row where its cells' content breaks: the row's new continuation (after it in
+    // its table area, every covering cell continued in it), or null when none was made.
+    KvPtr<Area> splitRow(KvNode* breakAt, int32_t threshold, bool trial, bool modeFlag);
+    // Splits only the last open cell of a continued row into the row's continuation.
+    bool splitLastCell(KvNode* breakAt);
+    // The fragments of a split row, from the earliest marked split to this last one, take
+    // the height of what they hold and settle their cells.
+    void finishSplitFragments();
 
 private:
     int32_t m_rowNumber = 0;

@@ -217,11 +217,15 @@ TableCellArea* TableArea::getCellArea(int32_t row, int32_t column) const
         return own->getCellArea(cellColumn);
     if (isFirst())
         return nullptr;
-    // A continuation shows a cell begun in an earlier fragment in its first (body) row.
+    // A continuation shows a cell begun in an earlier fragment in its first (body) row, the
+    // row where the cut fell, whatever that row's number.
     for (Area* candidate : {getFirstRowArea(), getFirstBodyRowArea()}) {
         const TableRowArea* r = asRow(candidate);
-        if (r && r->getTableRowNumber() == cellRow) {
-            if (TableCellArea* found = r->getCellArea(cellColumn))
+        if (!r)
+            continue;
+        for (Area* child = r->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+            TableCellArea* found = kvCast<TableCellArea>(child);
+            if (found && found->getGeneratedBy() == cell)
                 return found;
         }
     }

@@ -357,6 +357,9 @@ void TableRowArea::finish()
             if (cell->isFinished())
                 cell->refinish();
         }
+        // The last fragment of a split row finishes the others with it.
+        if (getPreviousContinued())
+            finishSplitFragments();
     }
     AbsoluteReferenceArea::finish();
 }

@@ -158,8 +158,9 @@ int32_t TableArea::getKeepStrengthBeforeRow(const TableRowArea* row, bool omitHe
         if (!previous)
             return kKeepAlways;
     }
-    // A cell spanning into the row from above holds the rows together: rows are not split.
-    if (row->hasCellSpanningFromAbove())
+    // A cell spanning into the row from above must be cut at the row's top.
+    if (row->hasCellSpanningFromAbove() &&
+        !const_cast<TableRowArea*>(row)->canBreakInside(nullptr, /*atBeforeEdge=*/true, kKeepAlways, false))
         return kKeepAlways;
 
     int32_t strength = kKeepAuto;
@@ -257,6 +258,8 @@ Area* TableArea::findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bo
         return nullptr;
     if (omitFooter && !isFooterLast() && isFinished())
         layoutRowGroups(true, false);
+    else if (!isFirst() && !isFinished() && avail < orZero(getFooterRowsExtent().getLength()))
+        return nullptr;
     layoutRowGroups(omitFooter && !modeFlag, false);
 
     const DRLengthRange content = getContentAmount();
@@ -273,133 +276,89 @@ Area* TableArea::findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bo
             return nullptr;
     }
 
+    // A fragment that could not be broken to fit goes on from its last rows.
+    TableRowArea* start = asRow(getFirstRowArea());
+    if (isOverflowed() && !isFinished()) {
+        start = asRow(getLastRowArea());
+        while (start && getKeepStrengthBeforeRow(start, omitHeader, omitFooter) >= kKeepUnbreakablePair &&
+               asRow(start->getPreviousSiblingArea()))
+            start = asRow(start->getPreviousSiblingArea());
+    }
+
     TableRowArea* candidate = nullptr;
+    DRLengthRange candidatePosition;
+    bool forcedCandidate = false;
     int32_t threshold = keepLimit;
     const Area* firstBody = getFirstBodyRowArea();
-    for (Area* a = getFirstRowArea(); a; a = a->getNextSiblingArea()) {
-        TableRowArea* row = asRow(a);
-        if (!row || (row->isHeaderRow() && !omitHeader))
-            continue;
-        if (row->isFooterRow() && !omitFooter)
+    const TableRowArea* lastRow = asRow(getLastRowArea());
+    auto becomeCandidate = [&](TableRowArea* row, int32_t k) {
+        candidate = row;
+        candidatePosition = row->getRowPosition();
+        threshold = k;
+    };
+    for (TableRowArea* row = start; row; row = asRow(row->getNextSiblingArea())) {
+        if ((row->isHeaderRow() && !omitHeader) || (row->isFooterRow() && !omitFooter))
             continue;
         const DRLengthRange& position = row->getRowPosition();
-        const float end = orZero(position.getLength()) + orZero(row->storedBPDimRange().getLength());
-        if (orZero(position.getMinimum()) == 0.0f && orZero(position.getLength()) == 0.0f) {
-            // A row at the top can only be split.
-            if (row->isBodyRow() && end > avail && !row->isUnbreakable()) {
-                if (KvPtr<Area> next = row->splitRow(threshold))
-                    return next.get();
-            }
-            continue;
-        }
+        const float top = orZero(position.getLength());
         const int32_t k = getKeepStrengthBeforeRow(row, omitHeader, omitFooter);
-        if (orZero(position.getLength()) > avail) {
+        if (orZero(position.getMinimum()) != 0.0f && top > avail) {
             // The row starts beyond the room: the best place found so far, else a break the
             // keeps only allow as a last resort.
             if (candidate)
                 return candidate;
-            if (keepLimit == kKeepAlways && k != kKeepAlways)
-                candidate = row;
-            break;
-        }
-        // A row forced onto a new column or page.
-        if (row->isBodyRow() && a != firstBody && k != kKeepAlways) {
-            const KvName forced = getBreakTypeBeforeRow(rowObject(row));
-            if (forced != KvName(KN_auto)) {
-                breakType = forced;
-                return row;
+            if (keepLimit == kKeepAlways && k != kKeepAlways) {
+                becomeCandidate(row, k);
+                forcedCandidate = true;
             }
         }
-        if (k < kKeepUnbreakablePair && k <= threshold) {
-            candidate = row;
-            threshold = k;
+        if (top <= avail) {
+            // A row forced onto a new column or page.
+            if (row->isBodyRow() && row != firstBody && k != kKeepAlways) {
+                const KvName forced = getBreakTypeBeforeRow(rowObject(row));
+                if (forced != KvName(KN_auto)) {
+                    breakType = forced;
+                    return row;
+                }
+            }
+            if (k < kKeepUnbreakablePair && k <= threshold) {
+                if (candidate && avail < orZero(position.getOptimum())) {
+                    // Both places pass the room in part: the one nearer to it.
+                    return candidatePosition.getDeviation(KvLength(avail)) <= -position.getDeviation(KvLength(avail))
+                               ? candidate
+                               : row;
+                }
+                becomeCandidate(row, k);
+            }
         }
-        // A body row that starts within the room and ends beyond it is split where its cells
-        // break, in preference to moving it whole.
-        if (row->isBodyRow() && end > avail && !row->isUnbreakable()) {
-            if (KvPtr<Area> next = row->splitRow(threshold))
-                return next.get();
+        if (!(orZero(position.getOptimum()) < avail) && threshold < kKeepAlways)
+            continue;
+        const TableRowArea* next = asRow(row->getNextSiblingArea());
+        const float end = next ? orZero(next->getRowPosition().getOptimum()) : orZero(content.getOptimum());
+        if (!(end > avail) && !(force && fits && row == lastRow))
+            continue;
+        // Rows that pass the room are split, from this one back to the candidate.
+        for (TableRowArea* tried = row; tried && tried != candidate && (candidate || !isOverflowed());
+             tried = asRow(tried->getPreviousSiblingArea())) {
+            const bool eligible = tried->isBodyRow() || (tried->isHeaderRow() && omitHeader) ||
+                                  (tried->isFooterRow() && omitFooter);
+            const int32_t keep = tried->getRowKeepTogetherStrength();
+            if (!eligible || keep == kKeepAlways || keep > threshold)
+                continue;
+            if (tried->getNextContinued())
+                return nullptr;
+            if (KvPtr<Area> split = tried->splitRow(tried == lastRow ? breakAt : nullptr, threshold, /*trial=*/true, modeFlag))
+                return split.get();
         }
     }
-    if (!candidate)
-        return nullptr;
     if (fits && !force)
         return nullptr;
+    if (forcedCandidate || (!candidate && orZero(content.getLength()) > avail)) {
+        if (keepLimit != kKeepAlways)
+            return nullptr;
+        setOverflowed(true);
+    }
     return candidate;
-}
-
-// ---- Splitting a row ---------------------------------------------------------------------------
-
-KvPtr<Area> TableRowArea::splitRow(int32_t threshold)
-{
-    if (!getFirstChildArea() || !isLast() || !isFinished() || getRowKeepTogetherStrength() == kKeepAlways)
-        return KvPtr<Area>();
-    // Cells spanning rows would have to be cut across rows: such rows stay whole.
-    if (hasCellSpanningFromAbove() || hasCellSpanningBelow())
-        return KvPtr<Area>();
-    std::vector<TableCellArea*> cells;
-    for (Area* child = getFirstChildArea(); child; child = child->getNextSiblingArea()) {
-        TableCellArea* cell = kvCast<TableCellArea>(child);
-        if (!cell)
-            continue;
-        if (cell->getRowspan() > 1 || !cell->isLast() || effectiveKeep(cell->getGeneratedBy(), KN_keep_together, this) == kKeepAlways)
-            return KvPtr<Area>();
-        cells.push_back(cell);
-    }
-    if (cells.empty())
-        return KvPtr<Area>();
-    std::vector<KvPtr<Area>> parts(cells.size());
-    bool split = false;
-    bool emptied = false;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        parts[i] = cells[i]->splitAtOverflow(nullptr, false, false, false, false, threshold);
-        if (!parts[i])
-            continue;
-        split = true;
-        // A cell that would keep nothing here makes no progress: the row moves whole instead.
-        if (!cells[i]->getFirstChildArea() || !kvCast<TableCellArea>(parts[i].get()))
-            emptied = true;
-    }
-    if (!split || emptied) {
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (parts[i])
-                cells[i]->unsplitArea();
-        }
-        return KvPtr<Area>();
-    }
-    KvPtr<Area> created = splitArea(nullptr);
-    TableRowArea* next = created ? kvCast<TableRowArea>(created.get()) : nullptr;
-    if (!next) {
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (parts[i])
-                cells[i]->unsplitArea();
-        }
-        return KvPtr<Area>();
-    }
-    for (size_t i = 0; i < cells.size(); ++i) {
-        KvPtr<Area> part = parts[i] ? parts[i] : cells[i]->createContinuation();
-        if (!part)
-            continue;
-        next->appendChild(part.get());
-        part->setPosition(DRSide::BEFORE, orZero(cells[i]->getBorderPlusPadding(DRSide::BEFORE)));
-        part->setPosition(DRSide::AFTER, KvLength::autoLength());
-        part->setBPDimRange(DRLengthRange(KvLength::autoLength()));
-        if (!part->isFinished())
-            part->finish();
-    }
-    // Each part of the row takes the height of what it holds.
-    for (TableRowArea* r : {this, next}) {
-        for (Area* child = r->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
-            if (kvCast<TableCellArea>(child)) {
-                child->setBPDimRange(DRLengthRange(KvLength::autoLength()));
-                if (child->isFinished())
-                    child->refinish();
-            }
-        }
-        if (!r->hasNodeFlag(kBPDimensionGiven) || r == next)
-            r->setBPDimRange(DRLengthRange(KvLength(orZero(r->getContentAmount().getLength()))));
-    }
-    return created;
 }
 
 // ---- The cut -----------------------------------------------------------------------------------
@@ -435,6 +394,8 @@ KvPtr<Area> TableArea::createContinuation(Area* breakRow)
             m_borderOverridden[1] = 1;
     }
 
+    continueCellsAcrossCut(next, asRow(breakRow));
+
     FObject* footer = nullptr;
     if (table->hasFooter() && !omitFooter) {
         footer = table->getTableFooter();
@@ -459,6 +420,83 @@ KvPtr<Area> TableArea::createContinuation(Area* breakRow)
         next->layoutRowGroups(true, false);
     next->resolveCollapsedBordersAtBreak(this);
     return created;
+}
+
+void TableArea::continueCellsAcrossCut(TableArea* next, TableRowArea* cut)
+{
+    TableRowArea* last = asRow(getLastRowArea());
+    if (!last || !last->isBodyRow() || last->getNextContinued() || !last->hasCellSpanningBelow())
+        return;
+    const int32_t columns = getTableColumnCount();
+    const int32_t rowNumber = last->getTableRowNumber();
+    std::vector<TableCellArea*> cells;
+    float excess = 0.0f;
+    for (int32_t column = 1; column <= columns; ++column) {
+        TableCellArea* cell = getCellArea(rowNumber, column);
+        if (!cell || cell->getTableColumnNumber() != column ||
+            cell->getTableRowNumber() + cell->getRowspan() - 1 <= rowNumber || cell->getNextContinued())
+            continue;
+        const TableRowArea* own = asRow(cell->getParentArea());
+        if (!own)
+            continue;
+        // The cell ends at the cut, less what of its after edge stays there.
+        const float h = orZero(last->storedBPDimRange().getLength()) + orZero(last->getRowPosition().getLength()) -
+                        orZero(own->getRowPosition().getLength()) - orZero(cell->getBorderPlusPadding(DRSide::BEFORE)) -
+                        orZero(cell->getAfterEdgeAtBreak(false));
+        cell->setBPDimRange(DRLengthRange(KvLength(std::max(h, 0.0f))));
+        KvPtr<Area> rest = cell->splitAtOverflow(nullptr, false, false, false, false, kKeepAlways);
+        if (!rest) {
+            rest = cell->createContinuation();
+            if (rest && cell->isFinished() && !rest->isFinished())
+                rest->finish();
+        }
+        cell->setPosition(DRSide::AFTER, KvLength::autoLength());
+        excess = std::max(excess, orZero(cell->getContentAmount().getLength()) - std::max(h, 0.0f));
+        cells.push_back(cell);
+        if (!rest)
+            continue;
+        // The rest lands in the first row of the new fragment at its column; with no row there
+        // it has nowhere to show.
+        if (cut && cut->getParentArea() == next) {
+            Area* before = nullptr;
+            for (Area* c = cut->getFirstChildArea(); c && !before; c = c->getNextSiblingArea()) {
+                const TableCellArea* other = kvCast<TableCellArea>(c);
+                if (other && other->getTableColumnNumber() >= column)
+                    before = c;
+            }
+            cut->insertBefore(rest.get(), before);
+        } else {
+            next->appendChild(rest.get());
+            rest->setTrait(FPName(KN_visibility), KvValue(KvName(KN_hidden)));
+        }
+        rest->setPosition(DRSide::BEFORE, orZero(cell->getBorderPlusPadding(DRSide::BEFORE)));
+        rest->setPosition(DRSide::AFTER, KvLength::autoLength());
+        rest->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+        if (!rest->isFinished())
+            rest->finish();
+    }
+    // Rows of the new fragment take the cells' rest again: the row where it lands and the row
+    // where it ends.
+    if (cut && cut->getParentArea() == next && !cells.empty()) {
+        for (TableRowArea* r = cut; r; r = asRow(r->getNextSiblingArea())) {
+            if (!r->isFinished() || r->hasNodeFlag(kBPDimensionGiven))
+                continue;
+            r->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+            r->finish();
+        }
+    }
+    if (excess > KvLength::kTolerance) {
+        for (TableCellArea* cell : cells) {
+            DRLengthRange range = cell->storedBPDimRange();
+            range += DRLengthRange(KvLength(excess));
+            cell->setBPDimRange(range);
+            if (cell->isFinished())
+                cell->refinish();
+        }
+        DRLengthRange range = last->storedBPDimRange();
+        range += DRLengthRange(KvLength(excess));
+        last->setBPDimRange(range);
+    }
 }
 
 bool TableRowArea::isHeightFixed(float growth) const

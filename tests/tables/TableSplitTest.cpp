@@ -342,6 +342,24 @@ std::string cellsOf(const TableArea* table)
     return out;
 }
 
+// A 50pt region body; the flow content given.
+std::string shortPage(const std::string& content)
+{
+    return "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
+           "<fo:simple-page-master master-name='p' page-width='300pt' page-height='90pt'><fo:region-body margin='20pt'/>"
+           "</fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-reference='p'>"
+           "<fo:flow flow-name='xsl-region-body' font-family='DejaVu Sans' font-size='10pt' line-height='12pt'>" +
+           content + "</fo:flow></fo:page-sequence></fo:root>";
+}
+
+std::string lines(const char* prefix, int count)
+{
+    std::string out;
+    for (int i = 1; i <= count; ++i)
+        out += "<fo:block>" + std::string(prefix) + std::to_string(i) + "</fo:block>";
+    return out;
+}
+
 TEST(TableSplit, ARowTallerThanTheRoomSplitsWhereItsCellsBreak)
 {
     struct Case {
@@ -374,6 +392,62 @@ TEST(TableSplit, ARowTallerThanTheRoomSplitsWhereItsCellsBreak)
             got.push_back(cellsOf(t));
         EXPECT_EQ(got, c.fragments) << c.what;
     }
+}
+
+} // namespace
+} // namespace DroEngine::test
+
+namespace DroEngine::test {
+namespace {
+
+TEST(TableSplit, ACellSpanningTheCutGoesOnInTheFirstRowOfTheNextFragment)
+{
+    // The break falls before row 2; the cell spanning both rows is cut where the room ends
+    // (row 1 grows to hold what it keeps) and its rest goes on beside row 2's cell.
+    const std::string fo = shortPage(
+        "<fo:table><fo:table-column column-width='100pt' number-columns-repeated='2'/><fo:table-body>"
+        "<fo:table-row><fo:table-cell number-rows-spanned='2'>" + lines("a", 6) +
+        "</fo:table-cell><fo:table-cell><fo:block>b1</fo:block></fo:table-cell></fo:table-row>"
+        "<fo:table-row><fo:table-cell><fo:block>c</fo:block></fo:table-cell></fo:table-row>"
+        "</fo:table-body></fo:table>");
+    TableDocument doc = loadDocument(fo);
+    doc.format();
+    std::vector<std::string> got;
+    for (const TableArea* t : fragments(doc))
+        got.push_back(cellsOf(t));
+    ASSERT_EQ(got, (std::vector<std::string>{"a1 a2 a3 a4 | b1", "a5 a6 | c"}));
+    const std::vector<TableArea*> all = fragments(doc);
+    EXPECT_FLOAT_EQ(all[0]->getFirstRowArea()->storedBPDimRange().getLength(), 48.0f) << "row 1 holds four lines";
+    EXPECT_FLOAT_EQ(all[1]->getFirstRowArea()->storedBPDimRange().getLength(), 24.0f);
+}
+
+TEST(TableSplit, ARowThatCannotSplitEvenAsALastResortIsMarkedUnbreakable)
+{
+    // A container of a given height cannot be cut: the row cannot break inside the 50pt room.
+    const std::string fo = shortPage(
+        "<fo:table><fo:table-column column-width='100pt'/><fo:table-body>"
+        "<fo:table-row><fo:table-cell><fo:block-container height='80pt'><fo:block>x</fo:block>"
+        "</fo:block-container></fo:table-cell></fo:table-row>"
+        "<fo:table-row><fo:table-cell>" + lines("a", 6) + "</fo:table-cell></fo:table-row>"
+        "</fo:table-body></fo:table>");
+    TableDocument doc = loadDocument(fo);
+    doc.format();
+    std::vector<TableArea*> all = fragments(doc);
+    ASSERT_FALSE(all.empty());
+    auto* first = kvCast<TableRowArea>(all[0]->getFirstRowArea());
+    ASSERT_NE(first, nullptr);
+    first->setNodeFlag(Area::kUnbreakable, false);
+    EXPECT_FALSE(first->canBreakInside(nullptr, false, kKeepLimit, false)) << "below always the mark stays clear";
+    EXPECT_FALSE(first->isUnbreakable());
+    EXPECT_FALSE(first->canBreakInside(nullptr, false, kKeepAlways, false));
+    EXPECT_TRUE(first->isUnbreakable());
+    EXPECT_FALSE(first->canBreakInside(nullptr, false, kKeepAlways, false)) << "answered from the mark";
+    // The row of six lines is split across pages in any case.
+    std::vector<std::string> got;
+    for (const TableArea* t : all)
+        got.push_back(cellsOf(t));
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], "x");
 }
 
 } // namespace

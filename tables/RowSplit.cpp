@@ -1,0 +1,388 @@
+// Splitting table rows: whether a row may break inside at the room left (every cell split on
+// trial), the split of a finished row into fragments that all cells continue, the split of
+// the last open cell of a continued row, and the fragments of a split row finished together.
+#include <algorithm>
+#include <vector>
+
+#include "DRLengthRange.h"
+#include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "block/KeepStrengths.h"
+#include "common/KvAssert.h"
+#include "common/KvNameEnum.h"
+#include "formatter/FContext.h"
+#include "fotree/FOTables.h"
+#include "properties/FPName.h"
+
+namespace DroEngine {
+
+namespace {
+
+// The trial line lies this far above the deepest content of the row: cells ending above it
+// are split without a forced search.
+constexpr float kTrialLineDepth = 6.0f;
+
+TableRowArea* asRow(Area* area)
+{
+    return area ? kvCast<TableRowArea>(area) : nullptr;
+}
+
+KvLength orZero(KvLength v) noexcept
+{
+    return v.isNaN() ? KvLength(0.0f) : v;
+}
+
+int32_t effectiveKeepTogether(FObject* fo, const Area* area)
+{
+    if (!fo)
+        return kKeepAuto;
+    const KeepStrengths k = parseKeepValue(fo->getPropertyValue(FPName(KN_keep_together)));
+    if (k.withinPage > k.withinColumn && area && area->isLastPageColumn())
+        return k.withinPage;
+    return k.withinColumn;
+}
+
+// The distance from the top of the row where the cell starts down to the top of row.
+float distanceFromStartRow(const TableCellArea* cell, const TableRowArea* row)
+{
+    const TableRowArea* start = asRow(cell->getParentArea());
+    if (!start || start == row)
+        return 0.0f;
+    return orZero(row->getRowPosition().getLength()) - orZero(start->getRowPosition().getLength());
+}
+
+// The cell area covering (row, column): a child of the row in that column, else the cell
+// spanning into it.
+TableCellArea* coveringCell(const TableRowArea* row, int32_t column)
+{
+    if (TableCellArea* own = row->getCellArea(column))
+        return own;
+    const TableArea* table = row->getTableArea();
+    return table ? table->getCellArea(row->getTableRowNumber(), column) : nullptr;
+}
+
+void detach(Area* area)
+{
+    if (KvNode* parent = area ? area->getParentNode() : nullptr)
+        parent->removeChild(area);
+}
+
+// The cell's edges around a cut: the part that stays ends at its after border and padding,
+// the continuation starts below its before border and padding.
+void placeAtCut(TableCellArea* cell, Area* continuation)
+{
+    if (cell->getRowspan() <= 1)
+        cell->setPosition(DRSide::AFTER, orZero(cell->getBorderPlusPadding(DRSide::AFTER)));
+    if (continuation) {
+        continuation->setPosition(DRSide::BEFORE, orZero(cell->getBorderPlusPadding(DRSide::BEFORE)));
+        continuation->setPosition(DRSide::AFTER, KvLength::autoLength());
+        // The copy took the height the cell had in the whole row.
+        continuation->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+    }
+}
+
+// Inserts the cell into row in front of its first cell of a column after column.
+void insertInColumnOrder(TableRowArea* row, Area* cell, int32_t column)
+{
+    Area* before = nullptr;
+    for (Area* child = row->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+        const TableCellArea* other = kvCast<TableCellArea>(child);
+        if (other && other->getTableColumnNumber() > column) {
+            before = child;
+            break;
+        }
+    }
+    row->insertBefore(cell, before);
+}
+
+// The last open cell of the row: the last child cell, back over finished cells to the last
+// unfinished one (the last child cell when all are finished).
+TableCellArea* lastOpenCell(const TableRowArea* row)
+{
+    TableCellArea* last = nullptr;
+    for (Area* child = row->getLastChildArea(); child; child = child->getPreviousSiblingArea()) {
+        TableCellArea* cell = kvCast<TableCellArea>(child);
+        if (!cell)
+            continue;
+        if (!last)
+            last = cell;
+        if (!cell->isFinished())
+            return cell;
+    }
+    return last;
+}
+
+FObject* asFO(KvNode* node)
+{
+    return node ? kvCast<FObject>(node) : nullptr;
+}
+
+} // namespace
+
+bool TableRowArea::canBreakInside(const Area* skipped, bool atBeforeEdge, int32_t threshold, bool modeFlag)
+{
+    if (!atBeforeEdge && isUnbreakable())
+        return false;
+    if (getNextContinued())
+        return true;
+    TableArea* table = getTableArea();
+    FOTable* fo = table ? table->getFOTable() : nullptr;
+    if (!fo)
+        return false;
+    // The trials split copies of the cells; the walk must not see them as new content.
+    FContext* ctx = fo->getFContext();
+    FContextSaver saver;
+    if (ctx) {
+        saver.saveAndReset(ctx, /*nested=*/true);
+        ctx->setReformatting(true);
+    }
+    bool overflow = false;
+    bool answer = true;
+    const int32_t columns = table->getTableColumnCount();
+    for (int32_t column = 1; column <= columns && answer; ++column) {
+        TableCellArea* cell = coveringCell(this, column);
+        // Rows are cut once their cells exist: a grid slot without a cell area holds nothing.
+        if (!cell || cell->getTableColumnNumber() != column)
+            continue;
+        const bool startsHere = cell->getParentArea() == this;
+        const int32_t keep = effectiveKeepTogether(cell->getGeneratedBy(), this);
+        if (keep == kKeepAlways) {
+            if (!(atBeforeEdge && startsHere)) {
+                answer = false;
+                break;
+            }
+        } else if (!atBeforeEdge && cell->hasNodeFlag(kBPDimensionGiven)) {
+            const KvLength content = orZero(cell->getContentAmount().getLength());
+            if (content > 0.0f && content <= orZero(cell->storedBPDimRange().getLength())) {
+                answer = false;
+                break;
+            }
+        }
+        const int32_t cellThreshold = std::max(threshold, keep);
+        if (cell == skipped)
+            continue;
+        if (atBeforeEdge) {
+            // Only a cell spanning in from above is cut at the row's top, and only when its
+            // content reaches down to it.
+            if (startsHere)
+                continue;
+            if (distanceFromStartRow(cell, this) + KvLength::kTolerance > orZero(cell->getContentAmount().getLength()))
+                continue;
+        } else if (cell->getNextContinued()) {
+            overflow = false;
+            break;
+        }
+        KvPtr<Area> copy = cell->clone(/*deep=*/true);
+        TableCellArea* trial = copy ? kvCast<TableCellArea>(copy.get()) : nullptr;
+        if (!trial)
+            continue;
+        appendChild(trial);
+        trial->setBPDimRange(DRLengthRange(orZero(trial->getAmountLimit(trial))));
+        const KvLength limit = orZero(trial->getAmountLimit(trial));
+        if (modeFlag && !trial->hasBreakOpportunity()) {
+            // Balancing counts only cells with a place to break below their top.
+            detach(trial);
+            continue;
+        }
+        KvPtr<Area> rest = trial->splitAtOverflow(nullptr, /*forceBreak=*/false, /*noColumnChecks=*/false, modeFlag,
+                                                  /*noAllowance=*/true, cellThreshold);
+        // A split that keeps nothing here does not break the cell within the room.
+        const bool cellOverflows = rest ? !trial->getFirstChildArea()
+                                        : orZero(trial->getContentAmount().getLength()) > limit + KvLength::kTolerance;
+        detach(rest.get());
+        detach(trial);
+        if (!cellOverflows)
+            continue;
+        if (threshold != kKeepAlways) {
+            answer = false;
+            break;
+        }
+        overflow = true;
+    }
+    if (ctx)
+        saver.restore(ctx);
+    if (!answer)
+        return false;
+    if (overflow) {
+        if (!atBeforeEdge && threshold == kKeepAlways)
+            setNodeFlag(kUnbreakable, true);
+        return false;
+    }
+    setNodeFlag(kUnbreakable, false);
+    return true;
+}
+
+KvPtr<Area> TableRowArea::splitRow(KvNode* breakAt, int32_t threshold, bool trial, bool modeFlag)
+{
+    TableArea* table = getTableArea();
+    if (!getFirstChildArea() || !table)
+        return KvPtr<Area>();
+    KvPtr<Area> existing(getNextContinued());
+    const int32_t limit = existing ? kKeepAlways : threshold;
+    KvPtr<Area> created;
+    auto continuationRow = [&]() -> TableRowArea* {
+        if (existing)
+            return asRow(existing.get());
+        if (!created)
+            created = splitArea(nullptr);
+        return asRow(created.get());
+    };
+    FObject* breakFO = asFO(breakAt);
+    std::vector<TableCellArea*> splitCells;
+
+    if (!isFinished() || existing) {
+        TableCellArea* cell = lastOpenCell(this);
+        if (!cell || !canBreakInside(cell, false, limit, modeFlag))
+            return KvPtr<Area>();
+        const bool wasFinished = cell->isFinished();
+        KvPtr<Area> rest = cell->splitAtOverflow(wasFinished ? nullptr : breakFO, /*forceBreak=*/true, false, modeFlag,
+                                                 /*noAllowance=*/false, limit);
+        placeAtCut(cell, rest.get());
+        if (rest) {
+            if (TableRowArea* next = continuationRow()) {
+                next->appendChild(rest.get());
+                if (wasFinished && !rest->isFinished())
+                    rest->finish();
+            }
+            splitCells.push_back(cell);
+        }
+    } else {
+        if (!canBreakInside(nullptr, false, limit, modeFlag))
+            return KvPtr<Area>();
+        const int32_t columns = table->getTableColumnCount();
+        // Cells whose content ends near the deepest content of the row get a forced search.
+        float trialLine = 0.0f;
+        if (trial) {
+            float deepest = 0.0f;
+            for (int32_t column = 1; column <= columns; ++column) {
+                const TableCellArea* cell = coveringCell(this, column);
+                if (cell && cell->getTableColumnNumber() == column)
+                    deepest = std::max(deepest, orZero(cell->getContentAmount().getLength()) +
+                                                    orZero(cell->getPosition(DRSide::BEFORE)) -
+                                                    distanceFromStartRow(cell, this));
+            }
+            trialLine = deepest - kTrialLineDepth;
+        }
+        for (int32_t column = 1; column <= columns; ++column) {
+            TableCellArea* cell = coveringCell(this, column);
+            if (!cell || cell->getTableColumnNumber() != column || cell->getNextContinued())
+                continue;
+            const float end = orZero(cell->getContentAmount().getLength()) + orZero(cell->getPosition(DRSide::BEFORE)) -
+                              distanceFromStartRow(cell, this);
+            KvPtr<Area> rest = cell->splitAtOverflow(nullptr, /*forceBreak=*/trial && end >= trialLine, false, modeFlag,
+                                                     /*noAllowance=*/false, limit);
+            if (!rest)
+                continue;
+            placeAtCut(cell, rest.get());
+            TableRowArea* next = continuationRow();
+            if (!next) {
+                cell->unsplitArea();
+                continue;
+            }
+            insertInColumnOrder(next, rest.get(), column);
+            if (!rest->isFinished())
+                rest->finish();
+            splitCells.push_back(cell);
+        }
+    }
+    if (existing || splitCells.empty())
+        return KvPtr<Area>();
+    TableRowArea* next = asRow(created.get());
+    DR_ASSERT(next, "a row whose cells were split has a continuation row");
+
+    // Every other cell covering the row goes on in the continuation, empty where nothing
+    // overflowed.
+    const int32_t columns = table->getTableColumnCount();
+    for (int32_t column = 1; column <= columns; ++column) {
+        TableCellArea* cell = coveringCell(this, column);
+        if (!cell || cell->getTableColumnNumber() != column || cell->getNextContinued())
+            continue;
+        KvPtr<Area> rest = cell->splitAtOverflow(nullptr, false, false, false, false, kKeepAlways);
+        if (!rest)
+            rest = cell->createContinuation();
+        if (!rest)
+            continue;
+        placeAtCut(cell, rest.get());
+        insertInColumnOrder(next, rest.get(), column);
+        if (cell->isFinished() && !rest->isFinished())
+            rest->finish();
+    }
+
+    m_isSplit = true;
+    if (!hasNodeFlag(kBPDimensionGiven))
+        setBPDimRange(DRLengthRange(KvLength::autoLength()));
+    next->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+    next->setSplit(false);
+    if (!isFinished()) {
+        finish();
+        next->begin();
+    } else {
+        refinish();
+        next->begin();
+        next->finish();
+    }
+    return created;
+}
+
+bool TableRowArea::splitLastCell(KvNode* breakAt)
+{
+    TableRowArea* next = asRow(getNextContinued());
+    if (!next || !getFirstChildArea())
+        return false;
+    TableCellArea* cell = nullptr;
+    for (Area* child = getLastChildArea(); child && !cell; child = child->getPreviousSiblingArea()) {
+        TableCellArea* c = kvCast<TableCellArea>(child);
+        if (c && !c->isFinished())
+            cell = c;
+    }
+    if (!cell || cell->getRowspan() > 1 || !canBreakInside(cell, false, kKeepAlways, false))
+        return false;
+    KvPtr<Area> rest = cell->splitAtOverflow(asFO(breakAt), false, false, false, false, kKeepAlways);
+    placeAtCut(cell, rest.get());
+    if (!rest)
+        return false;
+    next->appendChild(rest.get());
+    // Line numbers run per flow: the part that stays numbers its lines again.
+    if (FlowReferenceArea* flow = kvCast<FlowReferenceArea>(rest.get()); flow && flow->getParentArea() != this)
+        cell->remakeLineNumberAreas();
+    return true;
+}
+
+void TableRowArea::finishSplitFragments()
+{
+    // From the earliest fragment marked split to this, the last one.
+    TableRowArea* first = this;
+    for (TableRowArea* p = asRow(getPreviousContinued()); p && p->isSplit(); p = asRow(p->getPreviousContinued()))
+        first = p;
+    if (first == this)
+        return;
+    // A split row's chain has one fragment per table fragment; bounded by the rows placed.
+    for (TableRowArea* f = first; f; f = f == this ? nullptr : asRow(f->getNextContinued())) {
+        // Each part is as high as what it holds, and at least a given height.
+        float height = orZero(f->getContentAmount().getLength());
+        if (f->hasNodeFlag(kBPDimensionGiven) && f->getGeneratedBy()) {
+            const DRLengthRange given(
+                f->getGeneratedBy()->getPropertyValue(FPName(KN_block_progression_dimension), f->getParentArea()));
+            const KvLength least = given.getMinimum().isNaN() ? given.getLength() : given.getMinimum();
+            height = std::max(height, static_cast<float>(orZero(least)));
+        }
+        f->setBPDimRange(DRLengthRange(KvLength(height)));
+        for (Area* child = f->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+            TableCellArea* cell = kvCast<TableCellArea>(child);
+            if (!cell)
+                continue;
+            if (auto* fo = kvCast<FOTableCell>(cell->getGeneratedBy())) {
+                fo->resolveCollapsedBorders(cell);
+                cell->writeBordersAsTraits();
+            }
+            cell->setPosition(DRSide::BEFORE, orZero(cell->getBorderPlusPadding(DRSide::BEFORE)));
+            cell->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+            if (cell->isFinished())
+                cell->refinish();
+        }
+        if (f != this)
+            f->setSplit(false);
+    }
+}
+
+} // namespace DroEngine
