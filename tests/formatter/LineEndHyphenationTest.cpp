@@ -59,10 +59,10 @@ void collectLines(Area* area, std::vector<Line>& out)
     }
 }
 
-// The lines of one block in a 120pt container, formatted with the hyphenator given (none
-// when null).
-std::vector<Line> formatLines(const std::string& blockAttributes, const std::string& text,
-                              const DRHyphenationSource* source)
+// The lines of a flow, in order over its columns and pages, formatted with the hyphenator
+// given (none when null).
+std::vector<Line> formatFlow(const std::string& pageAttributes, const std::string& bodyAttributes,
+                             const std::string& flowContent, const DRHyphenationSource* source)
 {
     KvPtr<Formatter> formatter(new Formatter());
     if (source)
@@ -70,17 +70,27 @@ std::vector<Line> formatLines(const std::string& blockAttributes, const std::str
     std::istringstream in(
         "<?xml version='1.0'?><fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format' "
         "xmlns:qvr='urn:x-droengine:fo-extensions'><fo:layout-master-set>"
-        "<fo:simple-page-master master-name='p' page-width='300pt' page-height='400pt' margin='10pt'>"
-        "<fo:region-body/></fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-reference='p'>"
-        "<fo:flow flow-name='xsl-region-body' font-family='DejaVu Sans Mono' font-size='10pt'>"
-        "<fo:block-container inline-progression-dimension='120pt'><fo:block " +
-        blockAttributes + ">" + text + "</fo:block></fo:block-container></fo:flow></fo:page-sequence></fo:root>");
+        "<fo:simple-page-master master-name='p' margin='10pt' " +
+        pageAttributes + "><fo:region-body " + bodyAttributes +
+        "/></fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-reference='p'>"
+        "<fo:flow flow-name='xsl-region-body' font-family='DejaVu Sans Mono' font-size='10pt'>" +
+        flowContent + "</fo:flow></fo:page-sequence></fo:root>");
     formatter->getFOTree()->load(in);
     formatter->getFOTree()->loadAll();
     formatter->startFormatting();
     std::vector<Line> lines;
     EXPECT_TRUE(droengine_test::pullPages(formatter.get(), [&](Area* page) { collectLines(page, lines); }));
     return lines;
+}
+
+// The lines of one block in a 120pt container.
+std::vector<Line> formatLines(const std::string& blockAttributes, const std::string& text,
+                              const DRHyphenationSource* source)
+{
+    return formatFlow("page-width='300pt' page-height='400pt'", "",
+                      "<fo:block-container inline-progression-dimension='120pt'><fo:block " + blockAttributes + ">" +
+                          text + "</fo:block></fo:block-container>",
+                      source);
 }
 
 std::vector<std::string> textsOf(const std::vector<Line>& lines)
@@ -198,6 +208,44 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         LadderCase{"noLimitNeverRefuses", "hyphenation-keep='auto'", {u"ab\u2010", u"cd\u2010", u"ef\u2010"}, -1, 3, false},
         LadderCase{"aPlainLineEndsTheCount", "hyphenation-ladder-count='1'", {u"ab\u2010", u"cd"}, -1, 0, false}));
+
+// Columns 120pt wide and three lines high (a line is 12pt apart): the word at the end of the
+// third line is hyphenated unless hyphenation-keep holds the hyphen back at the end of a
+// column (any column, or the last one of the page).
+struct KeepCase {
+    const char* name;
+    const char* keep;
+    int32_t columns;
+    bool hyphenated;
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
+class HyphenationKeep : public testing::TestWithParam<KeepCase> {};
+
+TEST_P(HyphenationKeep, TheLastLineOfAColumnKeepsItsWordWhole)
+{
+    const KeepCase& c = GetParam();
+    const test::WordTableHyphenator source({u"hy-phen-ation"});
+    const std::string page = c.columns == 1 ? "page-width='140pt' page-height='56pt'" : "page-width='272pt' page-height='56pt'";
+    const std::string body = "column-count='" + std::to_string(c.columns) + "' column-gap='12pt'";
+    const std::vector<Line> lines =
+        formatFlow(page, body,
+                   "<fo:block " + kEnglish + " hyphenation-keep='" + c.keep +
+                       "'>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj hyphenation more</fo:block>",
+                   &source);
+    const std::vector<std::string> hyphenated{"aaaa bbbb cccc dddd", "eeee ffff gggg hhhh", "iiii jjjj hyphen\u2010",
+                                              "ation more"};
+    const std::vector<std::string> whole{"aaaa bbbb cccc dddd", "eeee ffff gggg hhhh", "iiii jjjj", "hyphenation more"};
+    EXPECT_EQ(textsOf(lines), c.hyphenated ? hyphenated : whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, HyphenationKeep,
+                         testing::Values(KeepCase{"autoNeverHolds", "auto", 1, true},
+                                         KeepCase{"columnHoldsAtThePageEnd", "column", 1, false},
+                                         KeepCase{"columnHoldsAtAFirstColumnEnd", "column", 2, false},
+                                         KeepCase{"pageHoldsInTheLastColumn", "page", 1, false},
+                                         KeepCase{"pageLetsAFirstColumnEndBeCut", "page", 2, true}));
 
 struct ThaiCase {
     const char16_t* text;
