@@ -277,6 +277,8 @@ float punctuationSpacing(FObject* fo, float e, const DRSettings* settings)
         a = float(v.getRealValue()) / 100.0f * e;
     else if (v.getValueType() == KV_NUMBER && v.getUnitType() == KU_EX)
         a = float(v.getRealValue()) * 0.5f * e;
+    else if (v.getValueType() == KV_ARRAY)
+        a = v.sumItem(KvLength(e)).getLengthValue();
     else if (v.isLength())
         a = v.getLengthValue();
     else
@@ -314,7 +316,8 @@ void applyTrimming(TextArea* next, TextArea* previous, UChar32 c1, UChar32 c2, F
     }
     if (atBreak && (t1 & kTrimEndAuto))
         t1 |= kTrimEnd;
-    if ((t1 | t2) == 0 || (!open && !close))
+    // Bits gained above do not make a boundary that asked for no trimming trimmed.
+    if (all == 0 || (!open && !close))
         return;
 
     if (open && next->getText().length() == 1) {

@@ -117,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "<fo:inline>\u4E00</fo:inline><fo:inline>1</fo:inline>", Side{2.5f, 4}, kNothing},
         SpacingCase{"closeThenOpenBracket", kJa + "qvr:punctuation-trim='adjacent' qvr:punctuation-spacing='0'",
                     "<fo:inline>\u300D</fo:inline><fo:inline>\u300C</fo:inline>", Side{-5.0f, 5}, Side{-5.0f, 5}},
+        SpacingCase{"spacingGivenAsASum", kJa + "qvr:punctuation-trim='adjacent' qvr:punctuation-spacing='10% + 1pt'",
+                    "<fo:inline>\u300D</fo:inline><fo:inline>\u300C</fo:inline>", Side{-4.0f, 5}, Side{-4.0f, 5}},
+        SpacingCase{"contextualKerningAloneTrimsNothing", kJa + "qvr:punctuation-trim='none' qvr:kerning-mode='contextual'",
+                    "<fo:inline>\u300D</fo:inline><fo:inline>\u300C</fo:inline>", kNothing, kNothing},
         SpacingCase{"notInEnglish", "language='en'", "<fo:inline>\u300D</fo:inline><fo:inline>\u300C</fo:inline>",
                     kNothing, kNothing}));
 
