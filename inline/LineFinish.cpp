@@ -200,7 +200,9 @@ void LineArea::finish()
         }
         const FObject* flowFO = getFOFlow();
         if (allowed && flowFO && flowFO->getFOName() == KN_flow) {
-            KvPtr<Area> made = fo->createArea(KvName(KN_TextArea), nullptr);
+            // Made without FO: the mark is no content of the block and takes none of its traits.
+            AreaTree* tree = getAreaTree();
+            KvPtr<Area> made = tree ? tree->createArea(KvName(KN_TextArea), nullptr) : KvPtr<Area>();
             if (TextArea* text = kvCast<TextArea>(made.get())) {
                 appendChild(text);
                 makeContinuedMarkArea(text, this, mark);
