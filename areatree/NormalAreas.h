@@ -658,6 +658,11 @@ class TextArea : public InlineArea, public DRTextDecoration {
     // The flags a new text area takes from its FO (inline/TextArea.cpp): soft hyphens
     // preserved, glyph orientation given; the area factory calls it.
     void setUpFlagsFromFO();
+    // The East Asian glyph variant and the OpenType feature (tag, value) of the FO at
+    // creation, handed to glyph substitution; 0 without FO.
+    uint32_t getEastAsianVariant() const noexcept { return m_eastAsianVariant; }
+    uint32_t getFontFeatureTag() const noexcept { return m_fontFeatureTag; }
+    int32_t getFontFeatureValue() const noexcept { return m_fontFeatureValue; }
     // A multiple of 90 in [0, 270]: the saved trait, the FO's orientation where the script can
     // turn, else in vertical writing 90 for a first character without a vertical form.
     int32_t getGlyphOrientation() const override;
@@ -758,6 +763,9 @@ private:
     DroFont::DRFont* m_font = nullptr;
     KvLength m_fontSize{0.0f};
     uint32_t m_textFlags = 0;
+    uint32_t m_eastAsianVariant = 0;
+    uint32_t m_fontFeatureTag = 0;
+    int32_t m_fontFeatureValue = 0;
     int32_t m_startPosition = 0;
     int32_t m_selectStart = -1;
     int32_t m_selectLength = 0;

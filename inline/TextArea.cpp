@@ -38,6 +38,9 @@ KvPtr<Area> TextArea::clone(bool deep) const
         text->m_font = m_font;
         text->m_fontSize = m_fontSize;
         text->m_textFlags = m_textFlags;
+        text->m_eastAsianVariant = m_eastAsianVariant;
+        text->m_fontFeatureTag = m_fontFeatureTag;
+        text->m_fontFeatureValue = m_fontFeatureValue;
         text->m_startPosition = m_startPosition;
         // A copy of a number is refreshed after pagination like the area it copies.
         if (FObject* fo = getGeneratedBy()) {
@@ -78,6 +81,10 @@ void TextArea::setUpFlagsFromFO()
     const uint16_t ligatures = fo->getLigatureMode();
     setFlag2(kFlag2LatinLigatures, (ligatures & 2) != 0);
     setFlag2(kFlag2KanaLigatures, (ligatures & 4) != 0);
+    m_eastAsianVariant = fo->getEastAsianVariant();
+    const FontFeature feature = fo->getFontFeature();
+    m_fontFeatureTag = feature.tag;
+    m_fontFeatureValue = feature.value;
 }
 
 int32_t TextArea::getGlyphOrientation() const

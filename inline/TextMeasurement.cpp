@@ -107,7 +107,11 @@ DRLengthRange measureTextWithGlyphSubstitution(DroFont::DRFont* font, float size
             shaper.setFontSize(size);
             shaper.setScript(script);
             DroText::DRGlyphSubstitutionRecord record;
-            if (FObject* fo = area ? area->getGeneratedBy() : nullptr) {
+            if (const TextArea* text = kvCast<TextArea>(area)) {
+                record.eastAsianVariant = text->getEastAsianVariant();
+                record.featureTag = text->getFontFeatureTag();
+                record.featureValue = static_cast<uint32_t>(text->getFontFeatureValue());
+            } else if (FObject* fo = area ? area->getGeneratedBy() : nullptr) {
                 record.eastAsianVariant = fo->getEastAsianVariant();
                 const FontFeature feature = fo->getFontFeature();
                 record.featureTag = feature.tag;

@@ -196,6 +196,19 @@ TEST(TextMeasurement, FlagsFromTheFOAndGlyphOrientation)
     EXPECT_FALSE(text->hasTextFlag(TextArea::kTextPreserveSoftHyphen));
     EXPECT_FALSE(text->hasTextFlag(TextArea::kTextGlyphOrientation));
     EXPECT_EQ(text->getGlyphOrientation(), 0);
+    EXPECT_EQ(text->getEastAsianVariant(), 0u);
+    EXPECT_EQ(text->getFontFeatureTag(), 0u);
+
+    // The glyph variant and the OpenType feature are the FO's at creation, and copies keep them.
+    MonoText variant(u"ab", "xmlns:qvr='urn:x-droengine:fo-extensions' qvr:jis-glyph-variant='jp90' qvr:alt-glyph='nalt 2'");
+    ASSERT_TRUE(variant.area);
+    KvPtr<Area> copy = variant.area->clone(false);
+    for (const TextArea* t : {variant.area, kvCast<TextArea>(copy.get())}) {
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->getEastAsianVariant(), 0x6A703930u);
+        EXPECT_EQ(t->getFontFeatureTag(), 0x6E616C74u);
+        EXPECT_EQ(t->getFontFeatureValue(), 2);
+    }
 
     // Finishing twice makes the glyph areas once, one a glyph record.
     MonoText soft(u"a\u00ADbc");
