@@ -1,10 +1,14 @@
 // Page numbers of areas by kind, formatted by the traits of the area's page; page titles and
 // footnote numbers.
+#include <map>
+#include <vector>
+
 #include "Area.h"
 #include "Formatter.h"
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
+#include "fotree/FOInlines.h"
 #include "fotree/FObject.h"
 #include "fotree/QVRObjects.h"
 #include "types/DRLang.h"
@@ -156,12 +160,70 @@ UnicodeString PageViewportArea::getPageTitle() const
     return title.isNull() ? UnicodeString() : title.getStringValue();
 }
 
+namespace {
+
+// The text a footnote is known by while its citations are renumbered: the text of its areas,
+// its number (or a citation of it) counting once.
+UnicodeString citationText(const Area* note)
+{
+    UnicodeString text;
+    bool citationSeen = false;
+    std::vector<const Area*> stack{note};
+    while (!stack.empty()) {
+        const Area* a = stack.back();
+        stack.pop_back();
+        if (a->isTextArea()) {
+            const FObject* fo = a->getGeneratedBy();
+            // A number in the body repeats the citation's number: it counts as a citation.
+            if (fo && (fo->getFOName() == KN_footnote_number_citation || fo->getFOName() == KN_footnote_number)) {
+                if (!citationSeen)
+                    text += char16_t(0x0007);
+                citationSeen = true;
+            } else {
+                text += a->getActualText();
+            }
+        }
+        for (const Area* c = a->getLastChildArea(); c; c = c->getPreviousSiblingArea())
+            stack.push_back(c);
+    }
+    if (getFootnoteStackOption(note) == KN_inline)
+        text.findAndReplace(UnicodeString(u' '), UnicodeString());
+    return text;
+}
+
+// Equal footnote texts share one number when the footnote merges them.
+int32_t numberFromCitationTable(FootnoteReferenceArea& table, const Area* note, QVROFootnoteNumber* fo, bool reset,
+                                int32_t& counter, int32_t initial)
+{
+    std::map<UnicodeString, int32_t>& numbers = table.getNumberMap();
+    const UnicodeString text = citationText(note);
+    const bool entered = numbers.emplace(text, counter + 1).second;
+    if (reset) {
+        numbers.clear();
+        fo->setNumberAssigned(false);
+        counter = initial;
+        numbers[text] = initial;
+        return counter;
+    }
+    if (entered || !note->getTrait(FPName(KN_suppress_duplicate_footnote)).isTrue()) {
+        numbers[text] = counter + 1;
+        fo->setNumberAssigned(false);
+        return ++counter;
+    }
+    fo->setNumberAssigned(true);
+    return numbers[text];
+}
+
+} // namespace
+
 int32_t Area::getFootnoteNumber() const
 {
     auto* fo = kvCast<QVROFootnoteNumber>(getGeneratedBy());
     FContext* context = fo ? fo->getFContext() : nullptr;
     if (!context)
         return 0;
+    if (const QVROFootnoteNumber* lead = fo->getLeadNumber())
+        return lead->getAssignedNumber();
     if (context->isReformatting())
         return fo->getAssignedNumber();
     const int32_t page = getPageNumber();
@@ -184,6 +246,9 @@ int32_t Area::getFootnoteNumber() const
     numbering.lastNumberedPage = page;
     numbering.lastNumberedColumn = column;
     int32_t& counter = numbering.footnoteCounter;
+    auto* table = kvCast<FootnoteReferenceArea>(notes.footnoteCitationArea);
+    if (Area* cited = table ? table->getRenumberedFootnote() : nullptr)
+        return numberFromCitationTable(*table, cited, fo, reset, counter, notes.footnoteInitialNumber);
     if (reset) {
         fo->setNumberAssigned(false);
         counter = notes.footnoteInitialNumber;

@@ -37,6 +37,27 @@ KvNode* QVROFootnoteNumberCitation::checkParent(KvNode* parent)
     return liesInsideWithin(parent, KN_footnote_body, KN_footnote) ? nullptr : parent;
 }
 
+const QVROFootnoteNumber* QVROFootnoteNumber::getLeadNumber() const
+{
+    const KvNode* footnote = getAncestorFO(KvName(KN_footnote));
+    if (!footnote)
+        return nullptr;
+    // Depth first in document order, up to this one; the tree is finite and acyclic.
+    const KvNode* n = footnote->getFirstChild();
+    while (n && n != this) {
+        if (auto* number = kvCast<QVROFootnoteNumber>(n))
+            return number;
+        if (const KvNode* child = n->getFirstChild()) {
+            n = child;
+            continue;
+        }
+        while (n && n != footnote && !n->getNextSibling())
+            n = n->getParentNode();
+        n = (n && n != footnote) ? n->getNextSibling() : nullptr;
+    }
+    return nullptr;
+}
+
 void QVROFootnoteNumber::startFormatting()
 {
     FContext* ctx = getFContext();

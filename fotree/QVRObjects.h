@@ -55,6 +55,9 @@ public:
     // The number of the footnote it belongs to, in one unbreakable inline area.
     void startFormatting() override;
     KvNode* checkParent(KvNode* parent) override;
+    // The first footnote number of the same fo:footnote when that is not this one: a number
+    // in the body repeats the citation's instead of counting a footnote of its own.
+    const QVROFootnoteNumber* getLeadNumber() const;
 
 private:
     int32_t m_assignedNumber = 0;

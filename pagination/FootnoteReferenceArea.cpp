@@ -1,6 +1,7 @@
 // The reference area that stacks the footnotes of a column or region body: on refinish it
 // renumbers the citations, runs inline-stacked footnotes on again and hides duplicates.
 #include <cmath>
+#include <vector>
 
 #include "Area.h"
 #include "areatree/NormalAreas.h"
@@ -128,6 +129,25 @@ void trimSuppressedEnd(FContext* ctx, Area* citation)
     cursor.initBlock(citation, AreaCursor::Position::BeforeEdge).restackFrom();
 }
 
+// The footnote numbers in the body repeat the citation's: their texts follow its new number.
+void refreshBodyNumbers(Area* note)
+{
+    std::vector<Area*> stack{note};
+    while (!stack.empty()) {
+        Area* a = stack.back();
+        stack.pop_back();
+        if (auto* text = kvCast<TextArea>(a); text && kvCast<QVROFootnoteNumber>(text->getGeneratedBy())) {
+            if (text->refreshNumberText() > 0)
+                if (Area* parent = text->getParentArea())
+                    if (Area* line = parent->getContainingLineArea())
+                        line->refinish();
+            continue;
+        }
+        for (Area* c = a->getLastChildArea(); c; c = c->getPreviousSiblingArea())
+            stack.push_back(c);
+    }
+}
+
 } // namespace
 
 void FootnoteReferenceArea::renumberCitations(Area* first, Area* last)
@@ -169,6 +189,7 @@ void FootnoteReferenceArea::renumberCitations(Area* first, Area* last)
                 trimSuppressedEnd(ctx, c);
                 line->refinish();
                 inner.restore(ctx);
+                refreshBodyNumbers(note);
             }
         }
         if (end)
