@@ -22,6 +22,13 @@ if(DROENGINE_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# The engine's calls to its own functions bind within the library: nothing outside replaces
+# them, so the compiler may inline them and the linker call them directly, not through the
+# procedure linkage table.
+function(droengine_local_binding target)
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+endfunction()
+
 # One static library for one platform layer: every .cpp of its folder.
 function(droengine_platform_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -30,6 +37,7 @@ function(droengine_platform_library name dir)
     ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC droengine_platform_deps)
   droengine_warnings(${name})
+  droengine_local_binding(${name})
 endfunction()
 
 if(DROENGINE_FUZZ)
