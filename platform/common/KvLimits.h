@@ -91,6 +91,10 @@ inline constexpr int32_t kMaxPageNumber = 1 << 30;
 // Times one container is formatted again to condense its content: each attempt must shrink
 // it, but shrinking by ever smaller amounts would never end.
 inline constexpr int32_t kMaxCondenseAttempts = 16;
+// Pages a host holds back while their numbers wait for later pages (citations of pages still
+// to come): past this the oldest is written as it stands, so that a document citing its end
+// from every page does not keep all of them in memory.
+inline constexpr int32_t kMaxPagesHeldForNumbers = 4096;
 // Pieces an overflowing container with overflow repeat is split into, one per split.
 inline constexpr int32_t kMaxRepeatPieces = 1 << 12;
 // Copies of an overflow replacement string set into one line: a line wider than this many

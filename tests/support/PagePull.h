@@ -14,7 +14,8 @@ namespace droengine_test {
 inline constexpr int kMaxPulls = 100000;
 
 // Pulls until nextPage answers null with no error queued. Each page goes to onPage (when
-// given) and then back to the formatter; after each pull, onErrors (when given) takes the
+// given) and then back to the formatter, in order, once its numbers no longer wait for later
+// pages (or at the end); after each pull, onErrors (when given) takes the
 // queued errors, which are cleared otherwise. False when the pull did not end.
 bool pullPages(DroEngine::Formatter* formatter, const std::function<void(DroEngine::Area*)>& onPage = {},
                const std::function<void(DroEngine::Formatter*)>& onErrors = {});

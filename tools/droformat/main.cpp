@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Area.h"
 #include "AreaRoot.h"
 #include "AreaTree.h"
 #include "Formatter.h"
 #include "SettingsOption.h"
 #include "settings/DRSettings.h"
 #include "common/KvError.h"
+#include "common/KvLimits.h"
 #include "common/KvXmlParser.h"
 #include "common/KvXmlSerializer.h"
 #include "common/KvXmlUtil.h"
@@ -274,7 +276,10 @@ bool formatPass(const std::string& input, const std::string& output, DroEngine::
         // with the pages after it, until the number is in or the document has ended.
         std::deque<KvPtr<DroEngine::Area>> waiting;
         auto writeReady = [&](bool all) {
-            while (!waiting.empty() && (all || !waiting.front()->hasPendingContent())) {
+            // Past the limit the oldest goes out as it stands, so that a document citing its
+            // end from every page is not held whole.
+            while (!waiting.empty() && (all || !waiting.front()->hasPendingContent() ||
+                                        waiting.size() > size_t(kMaxPagesHeldForNumbers))) {
                 KvPtr<DroEngine::Area> page = waiting.front();
                 waiting.pop_front();
                 if (!writer.writePage(page.get()))
