@@ -529,7 +529,7 @@ void Formatter::freeAreaAndFO(Area* area, bool freeFO)
         // An area without a parent answers its page from these.
         Area* page = area->getContainingPage();
         if (page && page != area) {
-            area->setAttribute(KvName(KN_page), KvValue(page->getAbsPageNumber()));
+            area->setAttribute(KvName(KN_page), KvValue(static_cast<KvRCObject*>(page)));
             if (area->getColumnCount() > 1) {
                 area->setAttribute(KvName(KN_column_count), KvValue(area->getColumnCount()));
                 area->setAttribute(KvName(KN_column), KvValue(area->getColumnNumber()));
