@@ -1,0 +1,96 @@
+// End to end: one long table of one-line cells, 8 columns, with a header and a footer repeated
+// on every page, in fixed and in automatic layout, formatted page by page as a host does.
+// Reports pages per second and the process's peak memory; 20,000 rows beside 10,000 show
+// whether memory grows with the table.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Formatter.h"
+#include "fotree/FOTree.h"
+
+namespace {
+
+constexpr int kColumns = 8;
+
+std::string row(const char* prefix, int number)
+{
+    std::string out = "<fo:table-row>";
+    for (int c = 1; c <= kColumns; ++c)
+        out += "<fo:table-cell><fo:block>" + std::string(prefix) + std::to_string(number) + "." + std::to_string(c) +
+               "</fo:block></fo:table-cell>";
+    return out + "</fo:table-row>\n";
+}
+
+std::filesystem::path makeDocument(int rows, bool automatic)
+{
+    const std::string layout = automatic ? "auto" : "fixed";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("droengine-table-" + std::to_string(rows) + "-" + layout + ".fo");
+    if (std::filesystem::exists(path))
+        return path;
+    std::ofstream out(path);
+    out << "<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\" font-family=\"DejaVu Sans\" font-size=\"9pt\">"
+           "<fo:layout-master-set><fo:simple-page-master master-name=\"A4\" page-width=\"210mm\" "
+           "page-height=\"297mm\"><fo:region-body margin=\"15mm\"/></fo:simple-page-master></fo:layout-master-set>"
+           "<fo:page-sequence master-reference=\"A4\"><fo:flow flow-name=\"xsl-region-body\">\n"
+           "<fo:table table-layout=\""
+        << layout << "\" width=\"100%\" border-collapse=\"collapse\">";
+    if (!automatic)
+        out << "<fo:table-column column-width=\"proportional-column-width(1)\" number-columns-repeated=\"" << kColumns
+            << "\"/>";
+    out << "<fo:table-header>" << row("H", 0) << "</fo:table-header>\n"
+        << "<fo:table-footer>" << row("F", 0) << "</fo:table-footer>\n<fo:table-body>\n";
+    for (int i = 1; i <= rows; ++i)
+        out << row("R", i);
+    out << "</fo:table-body></fo:table></fo:flow></fo:page-sequence></fo:root>\n";
+    return path;
+}
+
+double peakRssMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_FormatTable(benchmark::State& state)
+{
+    const bool automatic = state.range(1) != 0;
+    const std::filesystem::path path = makeDocument(int(state.range(0)), automatic);
+    int pages = 0;
+    bool clean = true;
+    for (auto _ : state) {
+        KvPtr<DroEngine::Formatter> formatter(new DroEngine::Formatter());
+        formatter->getFOTree()->load(UnicodeString::fromUTF8(path.string()));
+        formatter->startFormatting();
+        pages = 0;
+        while (DroEngine::Area* page = formatter->nextPage()) {
+            formatter->setDoneOutput(page);
+            ++pages;
+        }
+        clean = clean && !formatter->hasError();
+        formatter->clearTrees();
+    }
+    if (!clean)
+        state.SkipWithError("the job reported errors");
+    state.SetLabel(automatic ? "automatic layout" : "fixed layout");
+    state.counters["pages"] = pages;
+    state.counters["pages_per_s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
+    // Sizes run in ascending order, so each row is the peak up to and including its own size.
+    state.counters["peak_rss_mb"] = peakRssMegabytes();
+}
+
+BENCHMARK(BM_FormatTable)
+    ->Args({10000, 0})
+    ->Args({20000, 0})
+    ->Args({10000, 1})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+} // namespace
