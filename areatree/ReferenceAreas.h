@@ -723,6 +723,9 @@ class TableRowArea : public AbsoluteReferenceArea {
     // Rows carry a background only in the collapsing model, where no cell spans into them.
     bool canHaveBackground() const override;
     bool canHaveSpecialBorder() const override { return true; }
+    // Its own border part, or, in the collapsing models, the part the table area's special
+    // border reaches.
+    DRBorder* getBorder() override;
     bool isBorderSeparate() const override;
     // The largest extent of the cells, edges included.
     DRLengthRange getContentAmount() const override;

@@ -92,6 +92,16 @@ bool TableRowArea::isBorderSeparate() const
     return table && table->isBorderSeparate();
 }
 
+DRBorder* TableRowArea::getBorder()
+{
+    if (hasNodeFlag(kBorder | kSpecialBorder))
+        return static_cast<DRBorder*>(this);
+    const TableArea* table = getTableArea();
+    if (table && !table->isBorderSeparate() && table->hasNodeFlag(kSpecialBorder))
+        return static_cast<DRBorder*>(this);
+    return nullptr;
+}
+
 bool TableRowArea::canHaveBackground() const
 {
     const TableArea* table = getTableArea();

@@ -352,6 +352,11 @@ std::string shortPage(const std::string& content)
            content + "</fo:flow></fo:page-sequence></fo:root>";
 }
 
+float orZeroForTest(KvLength v)
+{
+    return v.isNaN() ? 0.0f : float(v);
+}
+
 std::string lines(const char* prefix, int count)
 {
     std::string out;
@@ -448,6 +453,46 @@ TEST(TableSplit, ARowThatCannotSplitEvenAsALastResortIsMarkedUnbreakable)
         got.push_back(cellsOf(t));
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(got[0], "x");
+}
+
+} // namespace
+} // namespace DroEngine::test
+
+namespace DroEngine::test {
+namespace {
+
+TEST(TableSplit, ASplitCellStartsItsContinuationWithTheBeforeBorderItKeepsAtBreaks)
+{
+    struct Case {
+        const char* what;
+        const char* tableAttributes;
+        const char* cellAttributes;
+        float continuationBefore;
+    };
+    const Case cases[] = {
+        {"discarded", "", "border-before-width='2pt' border-before-style='solid'", 0.0f},
+        {"retained", "", "border-before-width.length='2pt' border-before-width.conditionality='retain' border-before-style='solid'", 2.0f},
+        {"the table's retained border", "border-before-width.length='1pt' border-before-width.conditionality='retain' border-before-style='solid'", "", 1.0f},
+        {"separate model, retained", "border-collapse='separate'",
+         "border-before-width.length='2pt' border-before-width.conditionality='retain' border-before-style='solid'", 2.0f},
+    };
+    for (const Case& c : cases) {
+        const std::string model = std::string(c.tableAttributes).find("border-collapse") == std::string::npos
+                                      ? " border-collapse='collapse'"
+                                      : "";
+        const std::string fo = shortPage("<fo:table" + model + " " + c.tableAttributes +
+                                         "><fo:table-column column-width='100pt'/><fo:table-body><fo:table-row><fo:table-cell " +
+                                         c.cellAttributes + ">" + lines("a", 6) + "</fo:table-cell></fo:table-row></fo:table-body></fo:table>");
+        TableDocument doc = loadDocument(fo);
+        doc.format();
+        const std::vector<TableArea*> all = fragments(doc);
+        ASSERT_EQ(all.size(), 2u) << c.what;
+        const Area* row = all[1]->getFirstRowArea();
+        const TableCellArea* cell = row ? kvCast<TableCellArea>(row->getFirstChildArea()) : nullptr;
+        ASSERT_NE(cell, nullptr) << c.what;
+        EXPECT_FALSE(cell->isFirst()) << c.what;
+        EXPECT_FLOAT_EQ(orZeroForTest(cell->getCellBorders().width[0]), c.continuationBefore) << c.what;
+    }
 }
 
 } // namespace
