@@ -557,6 +557,9 @@ private:
     // The FO whose column-count and column-gap the area follows: the region of a page's main
     // area, else the generating FO (a multi-column block container).
     FObject* getColumnSource() const;
+    // column-count of the source FO last asked: asked at every line that may overflow.
+    mutable FObject* m_countSource = nullptr;
+    mutable int32_t m_count = 1;
 };
 
 class MainReferenceArea : public MultiColumnReferenceArea {

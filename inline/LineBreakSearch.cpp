@@ -39,6 +39,11 @@ bool isLetterMarkOrDigit(UChar32 c)
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK)) != 0;
 }
 
+bool isAsciiLetterOrDigit(UChar32 c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
 bool isCurrency(UChar32 c)
 {
     return u_charType(c) == U_CURRENCY_SYMBOL;
@@ -401,6 +406,12 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
         if (atEnd) {
             allowed = true;
         } else if (keepAll && isLetterMarkOrDigit(a) && isLetterMarkOrDigit(b)) {
+            allowed = false;
+        } else if (!useCharIterator && isAsciiLetterOrDigit(a) && isAsciiLetterOrDigit(b) &&
+                   w.char32At(cur) == a && w.char32At(cand) == b &&
+                   (!context || checkUserBreakCharacters(a, b, *context) == kBreakUndecided)) {
+            // Inside a Latin word: letters and digits never break between them (UAX #14 LB23,
+            // LB25, LB28), so neither the pair rules nor the break iterator need asking.
             allowed = false;
         } else if (KvChar::isInseparableChar(a, b)) {
             allowed = false;

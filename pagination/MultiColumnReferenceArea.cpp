@@ -60,9 +60,13 @@ FObject* MultiColumnReferenceArea::getColumnSource() const
 int32_t MultiColumnReferenceArea::getColumnCount() const
 {
     FObject* fo = getColumnSource();
+    if (fo && fo == m_countSource)
+        return m_count;
     const KvValue count = fo ? fo->getPropertyValue(FPName(KN_column_count)) : getTrait(FPName(KN_column_count));
-    const int32_t n = count.isNumeric() ? count.getIntegerValue() : 1;
-    return std::max(n, 1);
+    const int32_t n = std::max(count.isNumeric() ? count.getIntegerValue() : 1, 1);
+    m_countSource = fo;
+    m_count = n;
+    return n;
 }
 
 KvLength MultiColumnReferenceArea::getColumnGap() const

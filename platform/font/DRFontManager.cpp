@@ -518,6 +518,9 @@ bool DRFontManager::getFontStretchRatio(const KvValue& value, float& ratio)
 {
     ratio = 1.0f;
     double d = 0.0;
+    // The usual value, asked for every font lookup, needs no keyword text.
+    if (value.isName(KvName(KN_normal)))
+        return true;
     if (value.isName())
         return getFontStretchRatio(value.getNameValue().toString(), ratio);
     if (value.isText())
