@@ -148,6 +148,16 @@ struct Geometry {
 
 } // namespace
 
+// The before-float area without anchor that holds the separator, or null.
+static Area* separatorOf(const Area* fragment)
+{
+    for (Area* c = fragment ? fragment->getFirstChildArea() : nullptr; c; c = c->getNextSiblingArea()) {
+        if (auto* b = kvCast<BeforeFloatArea>(c); b && !b->getAnchor())
+            return c;
+    }
+    return nullptr;
+}
+
 // Before-float pass: one misfit per fragment moves with the floats after it.
 static bool fitBeforeFloats(const Geometry& g, Area* breakArea, bool anchorsOnly, bool finalFit)
 {
@@ -160,7 +170,8 @@ static bool fitBeforeFloats(const Geometry& g, Area* breakArea, bool anchorsOnly
             break;
         fragment->refinish();
         bool allFit = true;
-        Area* separator = nullptr;
+        // The separator stands under the floats of its fragment, wherever the floats moved it.
+        Area* separator = separatorOf(fragment);
         int32_t n = 0;
         Area* misfit = nullptr;
         for (Area* c = fragment->getFirstChildArea(); c && !misfit; c = c->getNextSiblingArea()) {
@@ -169,10 +180,8 @@ static bool fitBeforeFloats(const Geometry& g, Area* breakArea, bool anchorsOnly
             auto* b = kvCast<BeforeFloatArea>(c);
             if (!b)
                 break;
-            if (!b->getAnchor()) {
-                separator = b;
+            if (!b->getAnchor())
                 continue;
-            }
             ++n;
             Area* anchor = b->getAnchor();
             Area* anchorFlow = normalFlowAbove(anchor);
@@ -208,12 +217,6 @@ static bool fitBeforeFloats(const Geometry& g, Area* breakArea, bool anchorsOnly
         Area* cont = continuationOf(fragment, g.flow, KN_RegionReferenceArea, g.region, made);
         if (!cont)
             break;
-        if (made && separator) {
-            if (allFit)
-                cont->appendChild(separator);
-            else if (KvPtr<Area> copy = separator->clone(true))
-                cont->appendChild(copy.get());
-        }
         Area* insertAt = nullptr;
         for (Area* c = cont->getFirstChildArea(); c && !insertAt; c = c->getNextSiblingArea()) {
             if (auto* f = kvCast<BeforeFloatArea>(c); f && f->getAnchor())
@@ -221,10 +224,18 @@ static bool fitBeforeFloats(const Geometry& g, Area* breakArea, bool anchorsOnly
         }
         for (Area* m = misfit; m;) {
             Area* next = m->getNextSiblingArea();
-            if (kvCast<BeforeFloatArea>(m))
+            if (kvCast<BeforeFloatArea>(m) && m != separator)
                 cont->insertBefore(m, insertAt);
             m = next;
         }
+        if (made && separator) {
+            if (allFit)
+                cont->appendChild(separator);
+            else if (KvPtr<Area> copy = separator->clone(true))
+                cont->appendChild(copy.get());
+        }
+        if (Area* own = separatorOf(cont))
+            cont->appendChild(own);
         if (fragment->getFirstChildArea() && !fragment->getFirstChildArea()->getNextSiblingArea() &&
             !kvCast<BeforeFloatArea>(fragment->getFirstChildArea())->getAnchor())
             fragment->removeChild(fragment->getFirstChildArea());
