@@ -109,6 +109,76 @@ void renumberEntry(TextArea* text, LineNumberParams& params)
         record->count = count;
 }
 
+// The table row of a numbered line (none outside a table of this flow).
+TableRowArea* rowOf(const Area* entry)
+{
+    for (Area* a = entry && kvCast<TextArea>(entry) ? entry->getParentArea() : nullptr; a; a = a->getParentArea()) {
+        if (auto* row = kvCast<TableRowArea>(a))
+            return row;
+        if (a->isFlowReferenceArea() && !kvCast<TableCellArea>(a))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// A line of a header repeated on a table's continuation goes before the first body line of
+// that continuation already in the chain, not after the lines carried there.
+Area* repeatedHeaderPlace(Area* entry, Area* first, Area* last)
+{
+    const FContext* ctx = entry->getFContext();
+    const TableRowArea* header = rowOf(entry);
+    const TableRowArea* lastRow = rowOf(last);
+    if (!ctx || ctx->tables.duplicatedIdSuffix.isEmpty() || !header || !header->isHeaderRow() || !lastRow ||
+        !lastRow->isBodyRow())
+        return nullptr;
+    const TableArea* table = header->getTableArea();
+    if (!table)
+        return nullptr;
+    Area* e = first;
+    for (int32_t steps = 0; e && steps < kMaxLineNumberChainWalk; ++steps, e = e->getNextNumberArea()) {
+        const TableRowArea* row = rowOf(e);
+        if (row && row->isBodyRow() && row->getTableArea() == table)
+            return e;
+    }
+    return nullptr;
+}
+
+// Links entry before p; the numbers move one place down the text areas from p on, so that
+// the lines keep counting in the order they are shown.
+void insertRepeatedHeader(Area* entry, Area* p, KvPtr<Area>& first)
+{
+    Area* before = nullptr;
+    Area* e = first.get();
+    for (int32_t steps = 0; e && e != p && steps < kMaxLineNumberChainWalk; ++steps, e = e->getNextNumberArea())
+        before = e;
+    entry->setNextNumberArea(p);
+    if (before)
+        before->setNextNumberArea(entry);
+    else
+        first = entry;
+    auto* text = kvCast<TextArea>(entry);
+    LineNumberRecord* own = text ? text->getLineNumberRecord() : nullptr;
+    if (!own)
+        return;
+    const int32_t number = own->number;
+    const int32_t count = own->count;
+    LineNumberRecord* current = own;
+    e = p;
+    for (int32_t steps = 0; e && steps < kMaxLineNumberChainWalk; ++steps, e = e->getNextNumberArea()) {
+        auto* t = kvCast<TextArea>(e);
+        LineNumberRecord* next = t ? t->getLineNumberRecord() : nullptr;
+        if (!next)
+            break;
+        current->number = next->number;
+        current->count = next->count;
+        current->needsRemake = true;
+        current = next;
+    }
+    current->number = number;
+    current->count = count;
+    current->needsRemake = true;
+}
+
 } // namespace
 
 Area* Area::getAncestorFlowReferenceAreaForLineNumber() const
@@ -315,6 +385,10 @@ void LineNumberChain::append(Area* entry)
     if (!first) {
         first = entry;
         last = entry;
+        return;
+    }
+    if (Area* p = repeatedHeaderPlace(entry, first.get(), last.get())) {
+        insertRepeatedHeader(entry, p, first);
         return;
     }
     last->setNextNumberArea(entry);

@@ -287,6 +287,8 @@ FOPageSequence::PageOutcome FOPageSequence::makePage(Area* breakArea, bool isBla
         // Laid out again, the walk goes on from the first content to redo (this throws it).
         if (carried && carriedContentNeedsRelayout(breakArea, carried, placed.widthChanged, m_chosenForLast))
             ctx->openContinuedAreas(carried);
+        else if (carried)
+            carried->remakeLineNumberAreas(); // carried numbered lines reset or turn with the new page
     }
     if (!ctx->getCurrentArea())
         ctx->setCurrentArea(root);
