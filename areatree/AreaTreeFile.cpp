@@ -131,7 +131,13 @@ void Area::setAttributeEx(KvName namespaceUri, KvName prefix, KvName localName, 
             return;
         }
     }
-    const FPName property(namespaceUri, main);
+    FPName property(namespaceUri, main);
+    // The traits that are no properties (positions, flags, page numbers) are written without
+    // a namespace, as the XSL properties are.
+    if (property.isUndefined() && namespaceUri.isNull()) {
+        if (const FPName trait{main}; trait.isNonPropertyBasedTrait())
+            property = trait;
+    }
     if (property.isUndefined() || property.isShorthand()) {
         KvElement::setAttributeEx(namespaceUri, prefix, localName, text);
         return;

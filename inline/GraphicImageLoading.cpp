@@ -195,12 +195,6 @@ UnicodeString sourceText(const KvValue& value)
     return text;
 }
 
-bool isLocalOrData(const KvUri& uri)
-{
-    const UnicodeString scheme = uri.getScheme();
-    return scheme.isEmpty() || scheme == u"file" || scheme == u"data";
-}
-
 void issueImageErrors(FObject* fo, const DroGraphic::DRGraphicImage* image)
 {
     if (!fo)
@@ -218,6 +212,25 @@ void reportToFormatter(const Area* area, const DroGraphic::DRGraphicImage* image
         return;
     for (const KvError& error : image->getErrors())
         formatter->issueError(error, false);
+}
+
+// A relative source of a saved area without a base was relative to the document, which the
+// saved file need not lie beside: the place the image was read from, which the saved area
+// names, stands in for it (with the page the source asks for).
+UnicodeString savedImagePlace(const Area* area, const UnicodeString& source)
+{
+    if (!sourceText(area->getTrait(FPName(KN_base_uri))).isEmpty() || KvUri(source).isAbsolute()
+        || KvDataUri(source).getDataOffset() >= 0)
+        return source;
+    const KvValue place = area->getAttribute(KvName(KN_graphic_uri));
+    UnicodeString text = place.isNull() ? UnicodeString() : place.getStringValue();
+    text.trim();
+    if (text.isEmpty())
+        return source;
+    const int32_t sharp = source.indexOf(u'#');
+    if (sharp >= 0 && text.indexOf(u'#') < 0)
+        text += UnicodeString(source, sharp);
+    return text;
 }
 
 // The image data a saved graphic carries in place of its emptied src.
@@ -400,6 +413,7 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
         source = sourceText(area->getTrait(sourceName));
         if (source.isEmpty() || source == u"none")
             return none;
+        source = savedImagePlace(area, source);
     } else {
         if (!fo)
             return none;
@@ -412,13 +426,16 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
         }
     }
 
-    const UnicodeString baseText = area->getBaseUri();
+    // A saved area names the base its FO had: its source is relative to the document, not to
+    // the saved file.
+    UnicodeString baseText = loaded ? sourceText(area->getTrait(FPName(KN_base_uri))) : UnicodeString();
+    if (baseText.isEmpty())
+        baseText = area->getBaseUri();
     const KvUri base(baseText);
     UnicodeString resolvedText =
         instream ? UnicodeString() : (imageData.isEmpty() ? resolvedSource(base, source) : imageData);
-    // A saved tree is outside input: its images come only from local files and data URIs.
-    if (loaded && !instream && !isLocalOrData(KvUri(resolvedText)))
-        return none;
+    // A saved tree is outside input; like every source, its images come only from local files
+    // and data URIs: the loader gives the broken image for any other scheme.
     const KvValue savedBackground = background ? area->getTrait(FPName(KN_background_image)) : KvValue();
     int32_t firstPage = 0;
     int32_t lastPage = 0;

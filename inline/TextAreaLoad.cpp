@@ -58,6 +58,10 @@ void TextArea::finishTextOnLoad()
     // The source text, when it was saved, is finished once the glyph records are back.
     if (const KvValue source = getAttribute(KvName(KN_replacement_text)); !source.isNull()) {
         m_text.setText(source.getStringValue(), flags);
+        // Without glyph ids no glyph records follow (a text of soft hyphens alone): finished
+        // now, it shows what it showed when saved.
+        if (getAttribute(KvName(KN_glyph_ids)).isNull())
+            m_text.finishText();
         return;
     }
     const KvValue* shown = findTraitAttribute(FPName(KN_text));

@@ -5,6 +5,7 @@
 
 #include "AreaRoot.h"
 #include "AreaTree.h"
+#include "Formatter.h"
 #include "areatree/ReferenceAreas.h"
 #include "areatree/UnknownArea.h"
 #include "common/KvError.h"
@@ -40,7 +41,8 @@ std::string saved(AreaTree& tree)
 TEST(AreaTreeFile, AttributesBecomeTraitsByWhatThePropertyTakes)
 {
     KvPtr<AreaTree> tree = loadTree(kOpen + "><BlockArea space-before.optimum='6pt' border='1pt solid'"
-                                            " color='nonsense x' background-color='red' is-first='false' id='x'/></AreaRoot>");
+                                            " color='nonsense x' background-color='red' is-first='false' id='x'"
+                                            " top-position='4pt' page-number='3'/></AreaRoot>");
     Area* block = firstChild(*tree);
     ASSERT_NE(block, nullptr);
     const KvValue space = block->getTrait(FPName(KN_space_before));
@@ -53,6 +55,9 @@ TEST(AreaTreeFile, AttributesBecomeTraitsByWhatThePropertyTakes)
     EXPECT_FALSE(block->isFirst());
     EXPECT_FALSE(block->isLast());
     EXPECT_EQ(block->getID(), KvName("x"));
+    // Traits that are no properties are written without namespace and read by their kind.
+    EXPECT_FLOAT_EQ(block->getPosition(DRSide::TOP), 4.0f);
+    EXPECT_EQ(block->getTrait(FPName(KN_page_number)), KvValue(3));
 }
 
 TEST(AreaTreeFile, VerticalWidthIsTheBlockProgressionDimension)
@@ -102,16 +107,25 @@ TEST(AreaTreeFile, UnknownElementsAreWrittenBackUnchanged)
 
 TEST(AreaTreeFile, ImagesReloadOnlyFromLocalFilesAndData)
 {
+    // Every source that cannot be read shows the broken image; the loader refuses other
+    // schemes without trying them.
     const struct {
         const char* src;
-        bool loads; // an image object, the broken one for a missing file
-    } cases[] = {{"http://example.org/a.png", false}, {"ftp://example.org/a.png", false},
-                 {"file:///nonexistent/a.png", true}, {"/nonexistent/a.png", true}};
+        int32_t code;
+    } cases[] = {{"http://example.org/a.png", 11204}, {"ftp://example.org/a.png", 11204},
+                 {"file:///nonexistent/a.png", 11200}, {"/nonexistent/a.png", 11200}};
     for (const auto& c : cases) {
-        KvPtr<AreaTree> tree = loadTree(kOpen + "><GraphicArea src='" + c.src + "'/></AreaRoot>");
+        SCOPED_TRACE(c.src);
+        KvPtr<Formatter> formatter(new Formatter());
+        KvPtr<AreaTree> tree(new AreaTree(formatter.get()));
+        std::istringstream in(kOpen + "><GraphicArea src='" + c.src + "'/></AreaRoot>");
+        tree->load(in);
         GraphicArea* graphic = kvCast<GraphicArea>(firstChild(*tree));
         ASSERT_NE(graphic, nullptr);
-        EXPECT_EQ(graphic->getGraphicImage() != nullptr, c.loads) << c.src;
+        EXPECT_NE(graphic->getGraphicImage(), nullptr);
+        ASSERT_TRUE(formatter->hasError());
+        EXPECT_EQ(formatter->popError().getCode(), c.code);
+        EXPECT_FALSE(formatter->hasError()) << "once";
     }
 }
 

@@ -137,8 +137,8 @@ TEST(SavedGraphics, FormFieldsLoadTheirThreeButtonIcons)
     EXPECT_FLOAT_EQ(widthOf(field->getGraphicImage(FPName(KN_field_button_icon_rollover))), 12.0f);
     EXPECT_TRUE(back.formatter->hasError());
     EXPECT_EQ(field->getGraphicImage(FPName(KN_src)), nullptr) << "a form field holds only its icons";
-    // A saved tree is outside input: nothing is fetched from the network.
-    EXPECT_EQ(fields[1]->getGraphicImage(FPName(KN_field_button_icon)), nullptr);
+    // A saved tree is outside input: nothing is fetched from the network, the icon is broken.
+    EXPECT_FLOAT_EQ(widthOf(fields[1]->getGraphicImage(FPName(KN_field_button_icon))), 12.0f);
 
     KvPtr<Area> copy = field->clone(false);
     EXPECT_EQ(copy->getGraphicImage(FPName(KN_field_button_icon)), field->getGraphicImage(FPName(KN_field_button_icon)));
