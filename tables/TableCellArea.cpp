@@ -254,6 +254,13 @@ void TableCellArea::writeBordersAsTraits()
             setTrait(FPName(DRSide::concatName(side, KvName(KN_border_width))), KvValue(m_cellBorders.width[k]));
             setTrait(FPName(DRSide::concatName(side, KvName(KN_border_color))),
                      KvValue(m_cellBorders.overridden[k] ? KvColor::getTransparent() : m_cellBorders.color[k]));
+        } else {
+            // A side the cell does not draw (taken at a break or by a neighbour) says so, or the
+            // FO's own style would stand for it in the saved tree.
+            const FPName styleName(DRSide::concatName(side, KvName(KN_border_style)));
+            const KvValue current = getTrait(styleName);
+            if (current.isName() && !current.isName(KvName(KN_none)))
+                setTrait(styleName, KvValue(KvName(KN_none)));
         }
         if (const KvLength padding = m_cellBorders.padding[k]; !padding.isNaN() && !padding.isZero())
             setTrait(FPName(DRSide::concatName(side, KvName(KN_padding))), KvValue(padding));
