@@ -4,6 +4,7 @@
 #include "Area.h"
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "AreaRoot.h"
@@ -13,6 +14,9 @@
 #include "areatree/ReferenceAreas.h"
 #include "areatree/UnknownArea.h"
 #include "common/KvDataUri.h"
+#include "common/KvDocument.h"
+#include "common/KvLimits.h"
+#include "common/KvXmlSerializer.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
 #include "fotree/FObject.h"
@@ -179,6 +183,37 @@ void writeBookmarkTitle(Area* area)
     area->setTraitAttribute(FPName(KN_outline_title), KvValue(item->getTitle()));
 }
 
+// An instream object's XML as a data URI ('%' and '#' escaped), so that a saved tree keeps the
+// image it cannot name a place for; empty for no object or one larger than an image may be.
+UnicodeString instreamImageData(const FObject* fo)
+{
+    KvNode* object = fo->getFirstChild();
+    while (object && !object->isElement())
+        object = object->getNextSibling();
+    if (!object)
+        return UnicodeString();
+    std::ostringstream out;
+    KvPtr<KvXmlSerializer> serializer(new KvXmlSerializer());
+    serializer->setOutput(&out);
+    serializer->startDocument();
+    KvDocument::saveNode(serializer.get(), object);
+    if (!serializer->endDocument() || out.tellp() > std::streamoff(kMaxImageSourceBytes))
+        return UnicodeString();
+    const UnicodeString xml = UnicodeString::fromUTF8(out.str());
+    UnicodeString data(u"data:");
+    data += object->getNamespaceUri() == KvName("http://www.w3.org/2000/svg") ? u"image/svg+xml," : u"application/xml,";
+    for (int32_t i = 0; i < xml.length(); ++i) {
+        const UChar c = xml.charAt(i);
+        if (c == u'%')
+            data += u"%25";
+        else if (c == u'#')
+            data += u"%23";
+        else
+            data += c;
+    }
+    return data;
+}
+
 void writeGraphicAttributes(Area* area)
 {
     const GraphicArea* graphic = kvCast<GraphicArea>(area);
@@ -190,6 +225,10 @@ void writeGraphicAttributes(Area* area)
         const KvValue base = readFOProperty(fo, FPName(KN_base_uri), area);
         if (!base.isNull())
             setIfAbsent(area, FPName(KN_base_uri), base);
+        if (area->getAttribute(KvName(KN_image_data)).isNull()) {
+            if (const UnicodeString data = instreamImageData(fo); !data.isEmpty())
+                area->setAttribute(KvName(KN_image_data), KvValue(data));
+        }
     }
 }
 

@@ -67,35 +67,50 @@ float widthOf(const DroGraphic::DRGraphicImage* image)
     return image ? float(image->getIntrinsicWidth(0, KvLength(12.0f), KvLength(6.0f), KvLength(0.0f))) : -1.0f;
 }
 
-TEST(SavedGraphics, AGraphicFromInlineDataComesBackFromItsSavedPage)
+TEST(SavedGraphics, GraphicsWithoutAPlaceComeBackFromTheirSavedPage)
 {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("saved-graphic-" + std::to_string(::getpid()) + ".fo");
-    std::ofstream(file) << "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
-                           "<fo:simple-page-master master-name='p' page-width='300pt' page-height='300pt'>"
-                           "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
-                           "<fo:page-sequence master-reference='p'><fo:flow flow-name='xsl-region-body'>"
-                           "<fo:block><fo:external-graphic src='data:image/svg+xml;base64,"
-                        << kSvgBase64 << "'/></fo:block></fo:flow></fo:page-sequence></fo:root>";
-    KvPtr<Formatter> formatter(new Formatter());
-    formatter->getFOTree()->load(UnicodeString::fromUTF8(file.string()));
-    formatter->startFormatting();
-    std::vector<std::string> saved;
-    ASSERT_TRUE(droengine_test::pullPages(formatter.get(), [&](Area* page) {
-        std::ostringstream out;
-        formatter->getAreaTree()->save(out, page);
-        saved.push_back(out.str());
-    }));
-    std::filesystem::remove(file);
-    ASSERT_EQ(saved.size(), 1u);
+    // Neither names a file: the saved tree must hold the image itself.
+    const struct {
+        const char* name;
+        std::string graphic;
+    } cases[] = {
+        {"a data URI", "<fo:external-graphic src='data:image/svg+xml;base64," + kSvgBase64 + "'/>"},
+        {"an instream object",
+         "<fo:instream-foreign-object><svg xmlns='http://www.w3.org/2000/svg' width='72pt' height='36pt'>"
+         "<text>50% #1 &#x65E5;</text></svg></fo:instream-foreign-object>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("saved-graphic-" + std::to_string(::getpid()) + ".fo");
+        std::ofstream(file) << "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
+                               "<fo:simple-page-master master-name='p' page-width='300pt' page-height='300pt'>"
+                               "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
+                               "<fo:page-sequence master-reference='p'><fo:flow flow-name='xsl-region-body'>"
+                               "<fo:block>"
+                            << c.graphic << "</fo:block></fo:flow></fo:page-sequence></fo:root>";
+        KvPtr<Formatter> formatter(new Formatter());
+        formatter->getFOTree()->load(UnicodeString::fromUTF8(file.string()));
+        formatter->startFormatting();
+        std::vector<std::string> saved;
+        ASSERT_TRUE(droengine_test::pullPages(formatter.get(), [&](Area* page) {
+            std::ostringstream out;
+            formatter->getAreaTree()->save(out, page);
+            saved.push_back(out.str());
+        }));
+        std::filesystem::remove(file);
+        ASSERT_EQ(saved.size(), 1u);
 
-    Loaded back(saved[0]);
-    const std::vector<Area*> graphics = back.areas(KN_GraphicArea);
-    ASSERT_EQ(graphics.size(), 1u);
-    const auto* graphic = static_cast<GraphicArea*>(graphics[0]);
-    EXPECT_FLOAT_EQ(widthOf(graphic->getGraphicImage()), 72.0f) << "the emptied src does not lose the image";
-    EXPECT_FLOAT_EQ(float(graphic->getIPDim()), 72.0f);
-    EXPECT_FALSE(back.formatter->hasError());
+        Loaded back(saved[0]);
+        const std::vector<Area*> graphics = back.areas(KN_GraphicArea);
+        ASSERT_EQ(graphics.size(), 1u);
+        const auto* graphic = static_cast<GraphicArea*>(graphics[0]);
+        ASSERT_TRUE(graphic->getGraphicImage());
+        EXPECT_EQ(graphic->getGraphicImage()->getKind(), DroGraphic::DRGRAPHIC_SVG);
+        EXPECT_FLOAT_EQ(widthOf(graphic->getGraphicImage()), 72.0f);
+        EXPECT_FLOAT_EQ(float(graphic->getIPDim()), 72.0f);
+        EXPECT_FALSE(back.formatter->hasError());
+    }
 }
 
 TEST(SavedGraphics, SavedImageDataTakesThePlaceOfTheSource)

@@ -81,12 +81,7 @@ std::string stateLine(Area* area)
         if (const DroGraphic::DRGraphicImage* image = background->getGraphicImage())
             line += " background page " + std::to_string(image->getCurrentPage());
     }
-    // An instream object's XML is not saved: a saved one shows no image. A source of none
-    // is not saved either.
-    const KvValue src = area->getTrait(FPName(KN_src));
-    const bool sourceless = (src.isNull() || src.isName(KvName(KN_none)) || src.getStringValue().isEmpty())
-                            && area->getAttribute(KvName(KN_image_data)).isNull();
-    if (const GraphicArea* graphic = kvCast<GraphicArea>(area); graphic && !sourceless) {
+    if (const GraphicArea* graphic = kvCast<GraphicArea>(area)) {
         const DroGraphic::DRGraphicImage* image = graphic->getGraphicImage();
         line += image ? " image " + std::to_string(image->getKind()) : " no image";
     }
