@@ -528,9 +528,26 @@ void KvXmlParser::markPosition()
 
 const KvXmlParser::QName& KvXmlParser::resolveName(const char* name)
 {
-    auto it = m_names.find(std::string_view(name));
-    if (it != m_names.end())
+    // A document uses a few names over and over: a small table indexed by a hash of the
+    // name's length and last bytes answers them before the full hash and map lookup.
+    const size_t length = std::strlen(name);
+    uint64_t tail = length;
+    if (length >= 8) {
+        uint64_t last;
+        std::memcpy(&last, name + length - 8, sizeof last);
+        tail ^= last;
+    } else {
+        for (size_t i = 0; i < length; ++i)
+            tail = (tail << 8) | static_cast<unsigned char>(name[i]);
+    }
+    RecentName& recent = m_recentNames[(tail * 0x9E3779B97F4A7C15u) >> (64 - kRecentNameBits)];
+    if (recent.key && recent.key->size() == length && std::memcmp(recent.key->data(), name, length) == 0)
+        return *recent.name;
+    auto it = m_names.find(std::string_view(name, length));
+    if (it != m_names.end()) {
+        recent = RecentName{&it->first, &it->second};
         return it->second;
+    }
     QName q;
     const char* first = std::strchr(name, kNsSep);
     auto intern = [&q](const char* s, size_t n) {
@@ -558,7 +575,9 @@ const KvXmlParser::QName& KvXmlParser::resolveName(const char* name)
         m_uncachedName = q;
         return m_uncachedName;
     }
-    return m_names.emplace(name, q).first->second;
+    const auto added = m_names.emplace(std::string(name, length), q).first;
+    m_recentNames[(tail * 0x9E3779B97F4A7C15u) >> (64 - kRecentNameBits)] = RecentName{&added->first, &added->second};
+    return added->second;
 }
 
 void KvXmlParser::beginEvent(Event& e, int32_t type)

@@ -242,6 +242,13 @@ private:
         size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
     };
     std::unordered_map<std::string, QName, NameHash, std::equal_to<>> m_names;
+    // Names met lately, pointing into m_names (whose entries never move and are never erased).
+    struct RecentName {
+        const std::string* key = nullptr;
+        const QName* name = nullptr;
+    };
+    static constexpr int kRecentNameBits = 6;
+    RecentName m_recentNames[1 << kRecentNameBits];
     // Attribute texts seen lately and their string values, direct-mapped by hash: repeated
     // values ("10pt") share one.
     struct SharedValue {

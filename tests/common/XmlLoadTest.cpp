@@ -358,6 +358,32 @@ TEST(XmlLoadTest, TextsKeepEveryCharacterWhereverItFalls)
     }
 }
 
+// Names that differ only before their last eight bytes meet in the parser's table of recent
+// names: each element and attribute still gets its own namespace and local name.
+TEST(XmlLoadTest, NamesAlikeAtTheirEndKeepTheirOwnParts)
+{
+    std::string xml = "<r>";
+    for (int i = 0; i < 6; ++i) {
+        const char which = static_cast<char>('a' + i % 2);
+        xml += std::string("<e xmlns='") + which + "urn:same-uri-tail' " + which + "-same-tail='" +
+               std::to_string(i) + "'/>";
+    }
+    xml += "</r>";
+    std::istringstream in(xml);
+    KvPtr<KvDocument> doc(new KvDocument);
+    doc->load(in);
+    doc->loadAll();
+    int i = 0;
+    for (KvNode* n = doc->getDocumentElement()->getFirstChild(); n; n = n->getNextSibling(), ++i) {
+        const std::string which(1, static_cast<char>('a' + i % 2));
+        auto* e = static_cast<KvElement*>(n);
+        EXPECT_EQ(str(e->getNamespaceUri().toString()), which + "urn:same-uri-tail") << i;
+        EXPECT_EQ(str(e->getLocalName().toString()), "e");
+        EXPECT_EQ(str(e->getAttribute(N((which + "-same-tail").c_str())).getStringValue()), std::to_string(i));
+    }
+    EXPECT_EQ(i, 6);
+}
+
 // UTF-16 of the given byte order from ASCII text; "#H", "#L" and "#P" stand for a lone high
 // surrogate, a lone low surrogate and a pair (U+1F600).
 std::string utf16(const std::string& text, bool big, bool bom)
