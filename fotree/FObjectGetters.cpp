@@ -247,6 +247,13 @@ TextSpacing FObject::getTextSpacing(Area* area)
     };
     spacing.letterSpacing = half(KN_letter_spacing, kLetterSpacingType);
     spacing.wordSpacing = half(KN_word_spacing, kWordSpacingType);
+    // A letter spacing of nothing at all adds no space and no flexibility: the text is not set
+    // one character per area for it, unless condensing is to adjust it.
+    const DRLengthRange& letter = spacing.letterSpacing.getSpecifiedRange();
+    auto zero = [](KvLength l) { return !l.isNaN() && float(l) == 0.0f; };
+    if (!(condense && condenseBy == KvName(KN_letter_spacing)) && zero(letter.getLength()) && zero(letter.getMinimum()) &&
+        zero(letter.getOptimum()) && zero(letter.getMaximum()))
+        spacing.letterSpacing = DRSpace();
     return spacing;
 }
 
