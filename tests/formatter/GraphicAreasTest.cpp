@@ -80,6 +80,49 @@ TEST(GraphicAreas, ImageSizeAndScaleFactors)
     }
 }
 
+TEST(GraphicAreas, FitKeywordsInAGivenViewport)
+{
+    struct Case {
+        const char* attributes;
+        float width, sx;
+    };
+    // The 72 pt image in a viewport of that width.
+    const Case cases[] = {
+        {"inline-progression-dimension='36pt' content-width='scale-down-to-fit'", 36, 0.5f},
+        {"inline-progression-dimension='144pt' content-width='scale-down-to-fit'", 72, 1},
+        {"inline-progression-dimension='144pt' content-width='scale-up-to-fit'", 144, 2},
+        {"inline-progression-dimension='36pt' content-width='scale-up-to-fit'", 72, 1},
+        {"inline-progression-dimension='36pt' content-width='scale-to-fit' allowed-width-scale='25% 40%'", 28.8f, 0.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        GraphicFixture f(src("w96h48.png") + " " + c.attributes);
+        ASSERT_TRUE(f.graphic);
+        EXPECT_FLOAT_EQ(float(f.graphic->getIPDim()), c.width);
+        EXPECT_FLOAT_EQ(f.viewport->getScalingX(), c.sx);
+        EXPECT_FLOAT_EQ(f.viewport->getScalingY(), c.sx) << "uniform";
+    }
+}
+
+TEST(GraphicAreas, ContentTypesNameTheirNamespace)
+{
+    const struct {
+        const char* attributes;
+        const char* stored;
+    } cases[] = {
+        {"xmlns:s='urn:example:s' content-type='namespace-prefix:s'", "namespace-uri:urn:example:s"},
+        {"content-type='namespace-prefix:unbound'", "namespace-prefix:unbound"},
+        {"content-type='content-type:image/png'", "content-type:image/png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        GraphicFixture f(src("w96h48.png") + " " + c.attributes);
+        ASSERT_TRUE(f.graphic);
+        EXPECT_EQ(utf8(f.graphic->getTrait(FPName(KN_content_type)).getStringValue()), c.stored);
+        EXPECT_TRUE(f.graphic->getGraphicImage());
+    }
+}
+
 TEST(GraphicAreas, PlacementInALargerViewport)
 {
     struct Case {
@@ -130,6 +173,11 @@ TEST(GraphicAreas, BoundedViewportGrowsToItsMaximumThenOverflowsOnce)
     const std::string message = utf8(errors[0].getMessage());
     EXPECT_EQ(message, "Area overflow: fo:external-graphic Page 1, \"" + longSource.substr(0, 50) + "...\" (1).");
     EXPECT_TRUE(f.viewport->getTrait(FPName(KN_overflow)).isName(KvName(KN_hidden)));
+
+    // Half a thousandth of a point too narrow is no overflow.
+    GraphicFixture close(src("w96h48.png") + " inline-progression-dimension='71.9995pt' overflow='error-if-overflow'");
+    ASSERT_TRUE(close.graphic);
+    EXPECT_TRUE(close.errors().empty());
 }
 
 TEST(GraphicAreas, MissingSourcesAndBrokenImages)
@@ -154,7 +202,9 @@ TEST(GraphicAreas, MissingSourcesAndBrokenImages)
     // The broken image is 16 x 16 px.
     EXPECT_FLOAT_EQ(float(f.graphic->getIPDim()), 12);
     EXPECT_FLOAT_EQ(float(f.graphic->getBPDim()), 12);
-    EXPECT_EQ(f.errors().size(), 1u);
+    const std::vector<KvError> errors = f.errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(utf8(errors[0].getSource()), "fo:external-graphic");
 }
 
 TEST(GraphicAreas, DataUrisLoadFromMemory)
