@@ -60,6 +60,28 @@ TEST(AreaTreeFile, AttributesBecomeTraitsByWhatThePropertyTakes)
     EXPECT_EQ(block->getTrait(FPName(KN_page_number)), KvValue(3));
 }
 
+TEST(AreaTreeFile, IdsEnterTheBoundFormattersMapAndZeroSpacesKeepTheDefault)
+{
+    const std::string text = kOpen + "><BlockArea id='x' space-before='0pt' space-after='3pt'/></AreaRoot>";
+    KvPtr<Formatter> formatter(new Formatter());
+    KvPtr<AreaTree> tree(new AreaTree(formatter.get()));
+    std::istringstream in(text);
+    tree->load(in);
+    Area* block = firstChild(*tree);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(formatter->getAreaFromID(KvName("x")), block);
+    KvPtr<Area> fresh = tree->createArea(KvName(KN_BlockArea), nullptr);
+    const DRSpace before = block->getSpace(DRSide::BEFORE);
+    EXPECT_EQ(before.getLengthRange(), fresh->getSpace(DRSide::BEFORE).getLengthRange()) << "0pt keeps the default";
+    EXPECT_FLOAT_EQ(block->getSpace(DRSide::AFTER).getLength(), 3.0f);
+    EXPECT_FLOAT_EQ(block->getSpace(DRSide::AFTER).getMinimum(), 3.0f);
+
+    // Without a formatter the same file loads and touches no map.
+    KvPtr<AreaTree> unbound = loadTree(text);
+    ASSERT_NE(firstChild(*unbound), nullptr);
+    EXPECT_EQ(formatter->getAreaFromID(KvName("x")), block);
+}
+
 TEST(AreaTreeFile, VerticalWidthIsTheBlockProgressionDimension)
 {
     KvPtr<AreaTree> tree = loadTree(kOpen + "><BlockArea writing-mode='tb-rl' width='30pt' height='10pt'/></AreaRoot>");
