@@ -1,0 +1,69 @@
+// Note reference areas continued beside the first one: found, and folded back into it.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "areatree/NormalAreas.h"
+#include "areatree/ReferenceAreas.h"
+#include "pagination/support/PaginationTestSupport.h"
+
+using namespace DroEngine;
+using namespace DroEngine::test;
+
+namespace {
+
+std::vector<Area*> footnotesOf(const Area* notes)
+{
+    std::vector<Area*> out;
+    for (Area* c = notes ? notes->getFirstChildArea() : nullptr; c; c = c->getNextSiblingArea()) {
+        if (kvCast<FootnoteArea>(c))
+            out.push_back(c);
+    }
+    return out;
+}
+
+TEST(NoteReferenceAreas, MergingKeepsCitedFootnotesInOrderAndDropsTheOthers)
+{
+    std::string notes;
+    for (int i = 1; i <= 3; ++i)
+        notes += "<fo:footnote><fo:inline>" + std::to_string(i) + "</fo:inline><fo:footnote-body><fo:block>n" +
+                 std::to_string(i) + "</fo:block></fo:footnote-body></fo:footnote>";
+    Job job = startJob(document(simpleMaster("A", "page-width='300pt' page-height='250pt'",
+                                             "<fo:region-body column-count='2' qvr:footnote-position='column' "
+                                             "xmlns:qvr='urn:x-droengine:fo-extensions'/>"),
+                                "<fo:page-sequence master-reference='A'><fo:flow flow-name='xsl-region-body' "
+                                "font-family='DejaVu Sans Mono' font-size='10pt' line-height='12pt'><fo:block>a" +
+                                    notes + "</fo:block></fo:flow></fo:page-sequence>"));
+    ASSERT_EQ(job.pages().size(), 1u);
+    Area* notesArea = firstDescendantNamed(job.pages()[0], KN_FootnoteReferenceArea);
+    ASSERT_TRUE(notesArea);
+    Area* column = notesArea->getParentArea();
+    ASSERT_TRUE(kvCast<ColumnReferenceArea>(column));
+    Area* flow = firstDescendantNamed(column, KN_NormalFlowReferenceArea);
+    std::vector<Area*> before = footnotesOf(notesArea);
+    ASSERT_EQ(before.size(), 3u);
+    FOPageSequence* seq = job.sequence();
+    EXPECT_FALSE(seq->hasContinuedNoteArea(flow));
+
+    // The last two wait in a continuation beside the first; the second has lost its citation.
+    KvPtr<Area> cont = notesArea->splitArea(nullptr);
+    ASSERT_TRUE(cont);
+    ASSERT_EQ(cont->getParentArea(), column);
+    cont->appendChild(before[1]);
+    cont->appendChild(before[2]);
+    static_cast<FootnoteArea*>(before[1])->setAnchor(nullptr);
+    EXPECT_TRUE(seq->hasContinuedNoteArea(flow));
+
+    seq->mergeFootnoteReferenceAreas(flow);
+    EXPECT_EQ(footnotesOf(notesArea), (std::vector<Area*>{before[0], before[2]}));
+    EXPECT_EQ(cont->getParentArea(), nullptr);
+    EXPECT_EQ(notesArea->getNextContinued(), nullptr);
+    EXPECT_FALSE(seq->hasContinuedNoteArea(flow));
+
+    // A flow area without column or notes: nothing happens.
+    seq->mergeFootnoteReferenceAreas(nullptr);
+    EXPECT_FALSE(seq->hasContinuedNoteArea(nullptr));
+    EXPECT_FALSE(seq->moveContinuedNoteAreas(nullptr, flow));
+}
+
+} // namespace
