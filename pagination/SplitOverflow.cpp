@@ -459,6 +459,18 @@ void FOPageSequence::finishOverflow(OverflowPass& pass)
             Area* col = f->getParentArea();
             if (!col)
                 break;
+            // Column footnotes go on in the next column of the row first.
+            if (col->getColumnNumber() < col->getColumnCount() && moveContinuedNoteAreas(f, nullptr)) {
+                if (!f->isFinished()) {
+                    f->finish();
+                    col->finish();
+                }
+                if (Area* nextFlow = getFlowReferenceArea(col->getNextSiblingArea())) {
+                    ctx->setCurrentArea(nextFlow);
+                    fitFloatsAndFootnotes(nextFlow, nullptr, false, false, true);
+                }
+                continue;
+            }
             KvPtr<Area> newFlow = f->splitArea(nullptr);
             KvPtr<Area> newCol = col->splitArea(nullptr);
             if (!newFlow || !newCol)
