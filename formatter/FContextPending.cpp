@@ -11,6 +11,7 @@
 #include "fotree/FOIndex.h"
 #include "fotree/FOTree.h"
 #include "fotree/FObject.h"
+#include "fotree/NumberText.h"
 #include "fotree/QVRObjects.h"
 
 #include <unordered_set>
@@ -243,7 +244,8 @@ void FContext::updateFootnoteNumbers(bool recount)
             continue;
         }
         if (page == lastPage) {
-            const UnicodeString number = text->getFormattedPageNumber(Type::kFootnote, 0);
+            // The number as the footnote shows it: its FO's text-transform applies.
+            const UnicodeString number = transformedText(fo, text->getFormattedPageNumber(Type::kFootnote, 0));
             if (number != text->getText()) {
                 text->setText(number);
                 text->setTextWidthRange();

@@ -133,4 +133,36 @@ TEST(PendingAreas, RemovingAnAreaTreeDropsEveryReferenceToIt)
     EXPECT_EQ(targetArea->getParentNode(), nullptr);
 }
 
+// A footnote number pending on the last numbered page is written again as the footnote shows
+// it, its FO's text-transform applied, and leaves the list.
+TEST(PendingAreas, ARenumberedFootnoteNumberKeepsItsTextTransform)
+{
+    test::LayoutFixture f("<fo:block>a<fo:footnote><fo:inline>*</fo:inline><fo:footnote-body><fo:block>"
+                          "<fo:inline><qvr:footnote-number text-transform='fullwidth'/></fo:inline> x</fo:block>"
+                          "</fo:footnote-body></fo:footnote></fo:block>");
+    FObject* block = f.flowChild(0);
+    FObject* number = nullptr;
+    for (KvNode* n = block; n && !number; n = n->getLastChild())
+        if (n->isFO() && static_cast<FObject*>(n)->getFOName() == KN_footnote_number)
+            number = static_cast<FObject*>(n);
+        else if (n->isFO() && static_cast<FObject*>(n)->getFOName() == KN_footnote)
+            for (KvNode* c = n->getLastChild()->getFirstChild()->getFirstChild(); c && !number; c = c->getFirstChild())
+                if (c->isFO() && static_cast<FObject*>(c)->getFOName() == KN_footnote_number)
+                    number = static_cast<FObject*>(c);
+    ASSERT_TRUE(number);
+    f.openPage(1);
+    f.open(block, KN_BlockArea);
+    f.ctx()->makeLineArea(block);
+    f.open(number, KN_InlineArea);
+    f.ctx()->makeTextAreas(UnicodeString(u"0"), number);
+    TextArea* text = kvCast<TextArea>(f.ctx()->getCurrentArea()->getLastChildArea());
+    ASSERT_TRUE(text);
+    f.ctx()->addPendingArea(text);
+    f.ctx()->numbering.lastNumberedPage = text->getPageNumber();
+    f.ctx()->numbering.lastNumberedColumn = text->getColumnNumber();
+    f.ctx()->updateFootnoteNumbers(/*recount=*/false);
+    EXPECT_EQ(utf8(text->getText()), "\xEF\xBC\x91") << "full-width digit one";
+    EXPECT_FALSE(text->hasPendingContent());
+}
+
 } // namespace
