@@ -18,7 +18,9 @@
 #include "fotree/FObject.h"
 #include "fotree/NumberText.h"
 #include "fotree/QVRObjects.h"
+#include "settings/DRSettings.h"
 #include "text/DRText.h"
+#include "text/DRTextSplitter.h"
 
 namespace DroEngine {
 
@@ -339,7 +341,32 @@ const Area* lastCitedPage(const TextArea* area, FObject* fo, FContext* ctx, KvNa
 
 void TextArea::replaceText(const UnicodeString& text)
 {
-    setText(text);
+    // A number in a script of its own (Thai or Devanagari digits, say) takes a font for it.
+    FObject* fo = getGeneratedBy();
+    KvScript script;
+    DroCommon::DRLang language;
+    if (fo && !text.isEmpty()) {
+        const DRSettings* settings = fo->getSettings();
+        DroText::DRTextSplitter splitter(settings ? settings->getDefaultCJK() : DroCommon::DRLang());
+        splitter.setString(text);
+        for (int32_t runs = 0; runs < text.length() && splitter.splitText(); ++runs) {
+            const int32_t code = splitter.getScript().getCode();
+            if (code != KvScript::kCommon && code != KvScript::kUnknown && code != USCRIPT_INHERITED) {
+                script = splitter.getScript();
+                language = splitter.getLang();
+                break;
+            }
+        }
+    }
+    DroFont::DRFont* font = nullptr;
+    if (script.getCode() != KvScript::kUnknown && script.getCode() != getScript().getCode())
+        font = fo->getFont(script.getCode(), language, false, 0xFFFF, 0);
+    if (font) {
+        setTextFont(text, font, fo->getFontSize());
+        setScript(script);
+    } else {
+        setText(text);
+    }
     setTextWidthRange();
     applyNumberLetterSpacing(getGeneratedBy(), this, text);
     // Shaped again: the glyphs of the old text would still be drawn.

@@ -500,6 +500,25 @@ TEST(RefreshedNumbers, ScalingCitationsOfAGraphicScaledByHeight)
     EXPECT_EQ(textBelow(run, run.nth(KN_scaling_value_citation)), "63");
 }
 
+TEST(RefreshedNumbers, ANumberInAScriptOfItsOwnTakesThatScript)
+{
+    // The placeholder is a space; the number that replaces it is written in Thai digits.
+    const std::string image = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
+                              "+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+    Walked run(document("<fo:block>x <fo:scaling-value-citation ref-id='g' format='\u0E51'/><fo:external-graphic "
+                        "id='g' src='" + image + "' content-width='50%'/></fo:block>"));
+    run.walkTo();
+    EXPECT_EQ(textBelow(run, run.nth(KN_scaling_value_citation)), "\u0E55\u0E50");
+    std::vector<Area*> inside;
+    for (Area* a : areasOf(run, run.nth(KN_scaling_value_citation)))
+        collect(a, nullptr, inside);
+    int32_t thai = 0;
+    for (Area* a : inside)
+        if (auto* text = kvCast<TextArea>(a); text && !text->getText().isEmpty())
+            thai += text->getScript().getCode() == USCRIPT_THAI;
+    EXPECT_EQ(thai, 1);
+}
+
 namespace {
 
 // An index list after blocks whose entries are given by hand: each key's occurrences as page
