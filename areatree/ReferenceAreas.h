@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -670,6 +671,10 @@ class TableArea : public AbsoluteReferenceArea {
     KvPtr<Area> splitAtBreak(KvNode* breakAt, bool force, bool modeFlag, int32_t keepLimit);
     // The row before which the fragment breaks, or null; breakType receives a forced break.
     Area* findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bool modeFlag, int32_t keepLimit);
+    // One scan of the rows against avail; refit re-fits the notes against a row and answers
+    // true when the room grew and the search must start again.
+    Area* scanForBreakRow(KvNode* breakAt, KvName& breakType, bool force, bool modeFlag, int32_t keepLimit, float avail,
+                          const std::function<bool(Area*)>& refit);
     KvPtr<Area> createContinuation(Area* breakRow);
     // Cells of the fragment's last row that span below the cut end there; their rest goes on
     // in the cut row now first in next.

@@ -3,6 +3,7 @@
 // fragment and the header and footer formatted again into it.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "DRLengthRange.h"
@@ -14,6 +15,7 @@
 #include "common/KvNameEnum.h"
 #include "common/KvUUID.h"
 #include "formatter/FContext.h"
+#include "fotree/FOPageMasters.h"
 #include "fotree/FOTables.h"
 #include "properties/FPName.h"
 
@@ -111,6 +113,24 @@ void growRow(TableRowArea* row, float growth)
         if (kvCast<TableCellArea>(child) && child->isFinished())
             child->refinish();
     }
+}
+
+// The normal flow the table stands in directly (not inside a cell or a container's flow).
+NormalFlowReferenceArea* enclosingNormalFlow(const Area* area)
+{
+    for (Area* a = area ? area->getParentArea() : nullptr; a; a = a->getParentArea()) {
+        if (kvCast<FlowReferenceArea>(a))
+            return kvCast<NormalFlowReferenceArea>(a);
+    }
+    return nullptr;
+}
+
+int32_t countFootnotes(const Area* area)
+{
+    int32_t count = 0;
+    for (Area* child = area ? area->getFirstChildArea() : nullptr; child; child = child->getNextSiblingArea())
+        count += (kvCast<FootnoteArea>(child) ? 1 : 0) + countFootnotes(child);
+    return count;
 }
 
 KvName breakProperty(FObject* fo, KvNameEnum property)
@@ -251,9 +271,8 @@ Area* TableArea::findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bo
     FOTable* table = getFOTable();
     if (!table || getKeepTogetherStrength() == kKeepAlways)
         return nullptr;
-    const bool omitHeader = table->isOmitHeaderAtBreak();
     const bool omitFooter = table->isOmitFooterAtBreak() && getFirstFooterRowArea();
-    const float avail = orZero(getAmountLimit(this));
+    float avail = orZero(getAmountLimit(this));
     if (avail <= KvLength::kTolerance && keepLimit != kKeepAlways)
         return nullptr;
     if (omitFooter && !isFooterLast() && isFinished())
@@ -262,6 +281,42 @@ Area* TableArea::findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bo
         return nullptr;
     layoutRowGroups(omitFooter && !modeFlag, false);
 
+    // Footnotes and floats are fitted again against each row; room they give back restarts
+    // the search, a bounded number of times.
+    NormalFlowReferenceArea* flow = enclosingNormalFlow(this);
+    FOPageSequence* sequence = flow ? kvCast<FOPageSequence>(table->getFOPageSequence()) : nullptr;
+    const bool alwaysFootnoteBefore = flow && flow->findAlwaysFootnote();
+    int32_t restartsLeft = -1;
+    for (;;) {
+        bool restart = false;
+        Area* found = scanForBreakRow(breakAt, breakType, force, modeFlag, keepLimit, avail, [&](Area* row) {
+            if (!sequence || !sequence->fitFloatsAndFootnotes(flow, row, false, modeFlag, false))
+                return false;
+            const float now = orZero(getAmountLimit(this));
+            const bool grew = now > avail + KvLength::kTolerance && !alwaysFootnoteBefore && !flow->findAlwaysFootnote();
+            avail = now;
+            if (!grew)
+                return false;
+            if (restartsLeft < 0)
+                restartsLeft = countFootnotes(getContainingPage()) + 1;
+            if (restartsLeft == 0)
+                return false;
+            --restartsLeft;
+            restart = true;
+            return true;
+        });
+        if (!restart)
+            return found;
+    }
+}
+
+Area* TableArea::scanForBreakRow(KvNode* breakAt, KvName& breakType, bool force, bool modeFlag, int32_t keepLimit,
+                                 float avail, const std::function<bool(Area*)>& refit)
+{
+    breakType = KvName(KN_auto);
+    FOTable* table = getFOTable();
+    const bool omitHeader = table->isOmitHeaderAtBreak();
+    const bool omitFooter = table->isOmitFooterAtBreak() && getFirstFooterRowArea();
     const DRLengthRange content = getContentAmount();
     const bool fits = orZero(content.getLength()) <= avail;
     if (fits && !force) {
@@ -299,6 +354,8 @@ Area* TableArea::findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bo
     for (TableRowArea* row = start; row; row = asRow(row->getNextSiblingArea())) {
         if ((row->isHeaderRow() && !omitHeader) || (row->isFooterRow() && !omitFooter))
             continue;
+        if (refit(row))
+            return nullptr;
         const DRLengthRange& position = row->getRowPosition();
         const float top = orZero(position.getLength());
         const int32_t k = getKeepStrengthBeforeRow(row, omitHeader, omitFooter);
