@@ -25,6 +25,24 @@ DRLengthRange zeroDefault(DRLengthRange r)
 }
 
 // Members that are set become (member - h) / 2; NaN stays NaN.
+// The altitude and depth of the line's text, each from its trait when given, else from the
+// font, looked up once for both.
+void textExtents(const Area* line, float& altitude, float& depth)
+{
+    KvLength a(line->getTrait(FPName(KN_text_altitude)).getLengthValue());
+    KvLength d(line->getTrait(FPName(KN_text_depth)).getLengthValue());
+    if (a.isNaN() || d.isNaN()) {
+        const KvLength size = line->getFontSize();
+        const DroFont::DRFont* font = line->getFont(false);
+        if (a.isNaN())
+            a = font ? KvLength(font->getAltitude(size)) : KvLength(0.8f * size);
+        if (d.isNaN())
+            d = font ? KvLength(font->getDepth(size)) : KvLength(0.2f * size);
+    }
+    altitude = a;
+    depth = d;
+}
+
 KvLength halfOf(KvLength member, float h)
 {
     return member.isNaN() ? member : KvLength((float(member) - h) / 2.0f);
@@ -79,8 +97,10 @@ void applyInlineFootnoteStart(LineArea* line)
 
 void LineArea::setUpFromFO(FObject* fo)
 {
-    const float depth = getTextDepth();
-    const float h = getTextAltitude() + depth;
+    float altitude = 0.0f;
+    float depth = 0.0f;
+    textExtents(this, altitude, depth);
+    const float h = altitude + depth;
     // The FO computes an inherited line-height; the trait reads only what it stored.
     const DRSpace lineHeight(fo->getPropertyValue(FPName(KN_line_height), this, fo), 1);
     const DRLengthRange& lh = lineHeight.getSpecifiedRange();
