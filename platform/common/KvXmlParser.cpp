@@ -44,6 +44,18 @@ bool isAllSpace(const UnicodeString& s)
 // character; any other text goes through ICU. expat hands over well-formed UTF-8 only.
 UnicodeString fromUtf8(const char* s, size_t n)
 {
+    // Short texts, most attribute values among them, are checked and widened in one pass.
+    constexpr size_t kShort = 24;
+    if (n <= kShort) {
+        UChar units[kShort];
+        for (size_t k = 0; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(s[k]);
+            if (c & 0x80)
+                return UnicodeString::fromUTF8(icu::StringPiece(s, static_cast<int32_t>(n)));
+            units[k] = c;
+        }
+        return UnicodeString(units, static_cast<int32_t>(n));
+    }
     uint64_t high = 0;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -60,8 +72,8 @@ UnicodeString fromUtf8(const char* s, size_t n)
     UChar* buf = text.getBuffer(length);
     if (!buf)
         return UnicodeString::fromUTF8(icu::StringPiece(s, length));
-    for (int32_t i = 0; i < length; ++i)
-        buf[i] = static_cast<UChar>(static_cast<unsigned char>(s[i]));
+    for (int32_t k = 0; k < length; ++k)
+        buf[k] = static_cast<UChar>(static_cast<unsigned char>(s[k]));
     text.releaseBuffer(length);
     return text;
 }

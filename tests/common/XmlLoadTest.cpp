@@ -340,20 +340,21 @@ TEST(XmlLoadTest, ReadsEncodingsBeyondExpatsOwn)
 }
 
 // Text and attribute values come out as written, whether all ASCII (widened as it stands) or
-// with other characters anywhere, also past the first words of eight bytes.
+// with other characters anywhere, in short texts and past the first words of eight bytes.
 TEST(XmlLoadTest, TextsKeepEveryCharacterWhereverItFalls)
 {
-    const std::string ascii = "0123456789abcdefghij";
-    for (size_t at = 0; at <= ascii.size(); ++at) {
-        for (const char* other : {"", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"}) {
-            std::string text = ascii.substr(0, at) + other + ascii.substr(at);
-            SCOPED_TRACE(text);
-            std::istringstream in("<r a='" + text + "'>" + text + "</r>");
-            KvPtr<KvDocument> doc(new KvDocument);
-            doc->load(in);
-            doc->loadAll();
-            EXPECT_EQ(str(doc->getDocumentElement()->getInnerText()), text);
-            EXPECT_EQ(str(doc->getDocumentElement()->getAttribute(N("a")).getStringValue()), text);
+    for (const std::string ascii : {"0123456789abcdefghij", "0123456789abcdefghijklmnopqrstuvwxyz01234567"}) {
+        for (size_t at = 0; at <= ascii.size(); ++at) {
+            for (const char* other : {"", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"}) {
+                std::string text = ascii.substr(0, at) + other + ascii.substr(at);
+                SCOPED_TRACE(text);
+                std::istringstream in("<r a='" + text + "'>" + text + "</r>");
+                KvPtr<KvDocument> doc(new KvDocument);
+                doc->load(in);
+                doc->loadAll();
+                EXPECT_EQ(str(doc->getDocumentElement()->getInnerText()), text);
+                EXPECT_EQ(str(doc->getDocumentElement()->getAttribute(N("a")).getStringValue()), text);
+            }
         }
     }
 }
