@@ -1,4 +1,5 @@
-// Note reference areas continued beside the first one: found, and folded back into it.
+// Region steps: note reference areas continued beside the first one (found, folded back) and
+// the ids of a column's trailing areas moved to a new area.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -64,6 +65,24 @@ TEST(NoteReferenceAreas, MergingKeepsCitedFootnotesInOrderAndDropsTheOthers)
     seq->mergeFootnoteReferenceAreas(nullptr);
     EXPECT_FALSE(seq->hasContinuedNoteArea(nullptr));
     EXPECT_FALSE(seq->moveContinuedNoteAreas(nullptr, flow));
+}
+
+TEST(RegionSteps, TrailingIdsOfAColumnMoveToTheNewArea)
+{
+    Job job = startJob(document(simpleMaster("A", "page-width='300pt' page-height='250pt'"),
+                                "<fo:page-sequence master-reference='A'><fo:flow flow-name='xsl-region-body'>"
+                                "<fo:block id='first'>a</fo:block><fo:block id='outer'>b<fo:block id='inner'>c</fo:block>"
+                                "</fo:block></fo:flow></fo:page-sequence>"));
+    ASSERT_EQ(job.pages().size(), 1u);
+    Area* flow = firstDescendantNamed(job.pages()[0], KN_NormalFlowReferenceArea);
+    ASSERT_TRUE(flow);
+    KvPtr<Area> blank = flow->getParentArea()->clone(false);
+    job.sequence()->transferTrailingIds(blank.get(), flow->getParentArea());
+    // The areas along the column's last children move; the first block stays.
+    EXPECT_EQ(job.context()->findAreaById(KvName("outer")), blank.get());
+    EXPECT_EQ(job.context()->findAreaById(KvName("inner")), blank.get());
+    EXPECT_NE(job.context()->findAreaById(KvName("first")), blank.get());
+    EXPECT_TRUE(blank->hasNodeFlag(Area::kIdRegistered));
 }
 
 } // namespace
