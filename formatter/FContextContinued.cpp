@@ -95,6 +95,24 @@ void cutFromPrevious(Area* area)
     area->setPreviousContinued(nullptr);
 }
 
+// Side notes of the page cited from the FO on.
+void removeSideNotesFrom(FContext* ctx, Area* page, const FObject* from)
+{
+    if (!page || !from)
+        return;
+    for (const KvNameEnum side : {KN_start, KN_end}) {
+        Area* notes = getSideNoteReferenceArea(findSideRegionArea(page, KvName(side)));
+        std::vector<Area*> gone;
+        for (Area* note = notes ? notes->getFirstChildArea() : nullptr; note; note = note->getNextSiblingArea())
+            if (const FObject* fo = note->getGeneratedBy(); fo && !fo->isPrecedingOf(from))
+                gone.push_back(note);
+        for (Area* note : gone) {
+            cutFromPrevious(note);
+            ctx->removeAreaTree(note);
+        }
+    }
+}
+
 } // namespace
 
 FObject* FContext::resumeFOOf(Area* resume)
@@ -147,6 +165,8 @@ void FContext::openContinuedAreas(Area* flowArea)
         cutFromPrevious(next);
         removeAreaTree(next);
     }
+    // Side notes cited from the resume FO on are made again with their citations.
+    removeSideNotesFrom(this, flowArea->getContainingPage(), restart);
     // Columns and spans carried along after the flow's column hold later content of the flow.
     if (Area* column = flowArea->getParentArea(); column && kvCast<ColumnReferenceArea>(column)) {
         if (Area* main = column->getParentArea(); main && main->getAreaName() == KN_MainReferenceArea) {

@@ -2,6 +2,8 @@
 // continue open inlines, the first-line mark of blocks, lines closed innermost first.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "AreaTree.h"
 #include "areatree/NormalAreas.h"
 #include "common/KvNameEnum.h"
@@ -148,6 +150,64 @@ TEST(AreasOpenedClosed, AMovedFlowAreaIsLaidOutAgainFromTheContinuedText)
     EXPECT_EQ(f.ctx()->getCurrentArea(), continued);
     EXPECT_EQ(f.ctx()->getCurrentLineArea(), nullptr);
     EXPECT_EQ(f.ctx()->nextFO(), resumed);
+}
+
+// Side notes on the page of a moved flow area that were cited from the resume point on go with
+// the content laid out again; those cited before it stay.
+TEST(AreasOpenedClosed, AMovedFlowAreaTakesItsLaterSideNotesAlong)
+{
+    test::LayoutFixture f("<fo:block>hello<fo:footnote><fo:inline>1</fo:inline><fo:footnote-body><fo:block>A</fo:block>"
+                          "</fo:footnote-body></fo:footnote> world<fo:footnote><fo:inline>2</fo:inline><fo:footnote-body>"
+                          "<fo:block>B</fo:block></fo:footnote-body></fo:footnote></fo:block>");
+    FObject* block = f.flowChild(0);
+    std::vector<FObject*> texts;
+    std::vector<FObject*> bodies;
+    for (KvNode* c = block->getFirstChild(); c; c = c->getNextSibling()) {
+        auto* fo = kvCast<FObject>(c);
+        if (fo && fo->isText())
+            texts.push_back(fo);
+        else if (fo && fo->getFOName() == KN_footnote)
+            bodies.push_back(kvCast<FObject>(fo->getLastChild()));
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_EQ(bodies.size(), 2u);
+    // Page 1 ends after "hello"; page 2 holds " world" and, beside it, both notes.
+    f.openPage(1);
+    Area* first = f.open(block, KN_BlockArea);
+    f.ctx()->makeLineArea(block);
+    f.ctx()->makeTextAreas(UnicodeString(u"hello"), texts[0]);
+    auto* head = kvCast<TextArea>(f.ctx()->getCurrentLineArea()->getLastChildArea());
+    f.closePage();
+    Area* page = f.openPage(2);
+    Area* flowArea = page->getFirstChildArea();
+    AreaTree* tree = f.formatter->getAreaTree();
+    KvPtr<Area> reference = tree->createArea(KvName(KN_PageReferenceArea), f.sequence);
+    page->insertBefore(reference.get(), flowArea);
+    KvPtr<Area> notes = tree->createArea(KvName(KN_SideNoteReferenceArea), f.sequence);
+    reference->appendChild(notes.get());
+    for (FObject* body : bodies) {
+        KvPtr<Area> note = tree->createArea(KvName(KN_BlockArea), body);
+        notes->appendChild(note.get());
+    }
+    Area* continued = f.open(block, KN_BlockArea);
+    first->setNextContinued(continued);
+    continued->setPreviousContinued(first);
+    f.ctx()->makeLineArea(block);
+    f.ctx()->makeTextAreas(UnicodeString(u" world"), texts[1]);
+    auto* tail = kvCast<TextArea>(f.ctx()->getCurrentLineArea()->getLastChildArea());
+    ASSERT_TRUE(head && tail);
+    head->setNextContinued(tail);
+    tail->setPreviousContinued(head);
+    f.ctx()->endLine(/*force=*/true);
+    f.ctx()->endArea();
+
+    try {
+        f.ctx()->openContinuedAreas(flowArea);
+    } catch (FObject*) {
+    }
+    ASSERT_TRUE(notes->getFirstChildArea());
+    EXPECT_EQ(notes->getFirstChildArea()->getGeneratedBy(), bodies[0]);
+    EXPECT_EQ(notes->getFirstChildArea()->getNextSiblingArea(), nullptr);
 }
 
 TEST(AreasOpenedClosedDeathTest, EndingWithNothingOpenStopsWithTheAssertionsMessage)
