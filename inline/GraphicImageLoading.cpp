@@ -217,9 +217,11 @@ void reportToFormatter(const Area* area, const DroGraphic::DRGraphicImage* image
 // A relative source of a saved area without a base was relative to the document, which the
 // saved file need not lie beside: the place the image was read from, which the saved area
 // names, stands in for it (with the page the source asks for).
-UnicodeString savedImagePlace(const Area* area, const UnicodeString& source)
+UnicodeString savedImagePlace(const Area* area, FPName sourceName, const UnicodeString& source)
 {
-    if (!sourceText(area->getTrait(FPName(KN_base_uri))).isEmpty() || KvUri(source).isAbsolute()
+    // A graphic's place is its graphic's, never its background's.
+    const bool ownImage = area->isGraphic() == (sourceName == FPName(KN_src));
+    if (!ownImage || !sourceText(area->getTrait(FPName(KN_base_uri))).isEmpty() || KvUri(source).isAbsolute()
         || KvDataUri(source).getDataOffset() >= 0)
         return source;
     const KvValue place = area->getAttribute(KvName(KN_graphic_uri));
@@ -413,7 +415,7 @@ KvPtr<DroGraphic::DRGraphicImage> loadGraphicImage(DRGraphicSizes& sizes, Area* 
         source = sourceText(area->getTrait(sourceName));
         if (source.isEmpty() || source == u"none")
             return none;
-        source = savedImagePlace(area, source);
+        source = savedImagePlace(area, sourceName, source);
     } else {
         if (!fo)
             return none;
