@@ -205,7 +205,9 @@ int32_t numberFromCitationTable(FootnoteReferenceArea& table, const Area* note, 
         numbers[text] = initial;
         return counter;
     }
-    if (entered || !note->getTrait(FPName(KN_suppress_duplicate_footnote)).isTrue()) {
+    FObject* body = note->getGeneratedBy();
+    const bool merging = body && body->getPropertyValue(FPName(KN_suppress_duplicate_footnote), const_cast<Area*>(note)).isTrue();
+    if (entered || !merging) {
         numbers[text] = counter + 1;
         fo->setNumberAssigned(false);
         return ++counter;

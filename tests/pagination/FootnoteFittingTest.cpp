@@ -140,3 +140,36 @@ TEST(FootnoteFitting, ALoneFootnoteTallerThanTheRegionIsNeverMovedBySize)
         expectExtents(extentsOf(notes), before, "kept");
     }
 }
+
+TEST(FootnoteFitting, EqualFootnotesRenumberedOnALaterPageShareANumberWhenMerged)
+{
+    // Numbers restart on each page; two footnotes of equal text, kept with their citations,
+    // move with their line to page 2 and are renumbered there: 1 and 1 when merged, else 1, 2.
+    const std::string note = "<fo:footnote qvr:footnote-keep='always'><fo:inline id='c{}'><qvr:footnote-number/>"
+                             "</fo:inline><fo:footnote-body><fo:block padding-bottom='48pt'>Same</fo:block>"
+                             "</fo:footnote-body></fo:footnote>";
+    auto cite = [&](int i) {
+        std::string n = note;
+        n.replace(n.find("{}"), 2, std::to_string(i));
+        return n;
+    };
+    for (const bool merged : {true, false}) {
+        SCOPED_TRACE(merged ? "merged" : "not merged");
+        std::string lines;
+        for (int i = 1; i <= 20; ++i)
+            lines += "<fo:block>l" + (i == 18 ? cite(1) + cite(2) : std::string()) + "</fo:block>";
+        Job job = startJob(document(simpleMaster("A", "page-height='250pt' page-width='300pt'"),
+                                    "<fo:page-sequence master-reference='A' qvr:footnote-number-reset='page' "
+                                    "xmlns:qvr='urn:x-droengine:fo-extensions'><fo:flow flow-name='xsl-region-body' "
+                                    "font-family='DejaVu Sans Mono' font-size='10pt' line-height='12pt' "
+                                    "qvr:suppress-duplicate-footnote='" + std::string(merged ? "true" : "false") + "'>" +
+                                        lines + "</fo:flow></fo:page-sequence>"));
+        ASSERT_EQ(job.pages().size(), 2u);
+        Area* first = job.context()->findAreaById(KvName("c1"));
+        Area* second = job.context()->findAreaById(KvName("c2"));
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->getAbsPageNumber(), 2);
+        EXPECT_EQ(first->getActualText(), UnicodeString(u"1"));
+        EXPECT_EQ(second->getActualText(), UnicodeString(merged ? u"1" : u"2"));
+    }
+}
