@@ -358,6 +358,16 @@ void TableRowArea::finishSplitFragments()
         return;
     // A split row's chain has one fragment per table fragment; bounded by the rows placed.
     for (TableRowArea* f = first; f; f = f == this ? nullptr : asRow(f->getNextContinued())) {
+        // The borders at the cut first: the part's height counts them.
+        for (Area* child = f->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+            TableCellArea* cell = kvCast<TableCellArea>(child);
+            auto* fo = cell ? kvCast<FOTableCell>(cell->getGeneratedBy()) : nullptr;
+            if (!fo)
+                continue;
+            fo->resolveCollapsedBorders(cell);
+            cell->writeBordersAsTraits();
+            cell->setPosition(DRSide::BEFORE, orZero(cell->getBorderPlusPadding(DRSide::BEFORE)));
+        }
         // Each part is as high as what it holds, and at least a given height.
         float height = orZero(f->getContentAmount().getLength());
         if (f->hasNodeFlag(kBPDimensionGiven) && f->getGeneratedBy()) {
@@ -368,17 +378,11 @@ void TableRowArea::finishSplitFragments()
         }
         f->setBPDimRange(DRLengthRange(KvLength(height)));
         for (Area* child = f->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
-            TableCellArea* cell = kvCast<TableCellArea>(child);
-            if (!cell)
+            if (!kvCast<TableCellArea>(child))
                 continue;
-            if (auto* fo = kvCast<FOTableCell>(cell->getGeneratedBy())) {
-                fo->resolveCollapsedBorders(cell);
-                cell->writeBordersAsTraits();
-            }
-            cell->setPosition(DRSide::BEFORE, orZero(cell->getBorderPlusPadding(DRSide::BEFORE)));
-            cell->setBPDimRange(DRLengthRange(KvLength::autoLength()));
-            if (cell->isFinished())
-                cell->refinish();
+            child->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+            if (child->isFinished())
+                child->refinish();
         }
         if (f != this)
             f->setSplit(false);

@@ -78,6 +78,29 @@ float distanceFromStartRow(const TableCellArea* cell, const TableRowArea* row)
     return row->getRowPosition().getLength() - start->getRowPosition().getLength();
 }
 
+// The cell area covering (row, column): the row's own cell when the cell starts in it (no
+// walk over the table's rows), else the table's answer.
+TableCellArea* coveringCellArea(const TableRowArea* row, const TableArea* table, int32_t column)
+{
+    const FOTable* fo = table->getFOTable();
+    const FOTableCell* cell = fo ? fo->getCell(row->getTableRowNumber(), column) : nullptr;
+    if (!cell)
+        return nullptr;
+    if (cell->getTableRowNumber() == row->getTableRowNumber()) {
+        if (TableCellArea* own = row->getCellArea(cell->getTableColumnNumber()))
+            return own;
+    }
+    return table->getCellArea(row->getTableRowNumber(), column);
+}
+
+// Whether the grid slot holds a cell that starts above the row.
+bool spansFromAbove(const TableRowArea* row, const TableArea* table, int32_t column)
+{
+    const FOTable* fo = table->getFOTable();
+    const FOTableCell* cell = fo ? fo->getCell(row->getTableRowNumber(), column) : nullptr;
+    return cell && cell->getTableRowNumber() < row->getTableRowNumber();
+}
+
 } // namespace
 
 TableArea* TableRowArea::getTableArea() const
@@ -239,6 +262,8 @@ DRLengthRange TableRowArea::getContentAmount() const
     const int32_t columns = table ? table->getTableColumnCount() : 0;
     const TableCellArea* previous = nullptr;
     for (int32_t column = 1; column <= columns; ++column) {
+        if (!spansFromAbove(this, table, column))
+            continue;
         const TableCellArea* cell = table->getCellArea(m_rowNumber, column);
         // Only cells that start in an earlier row span into this one; a cell of this row met
         // in another part of the row is not this part's.
@@ -300,7 +325,7 @@ void TableRowArea::finish()
     for (int32_t column = 1; column <= columns; ++column) {
         TableCellArea* cell = getCellArea(column);
         if (!cell)
-            cell = table->getCellArea(m_rowNumber, column);
+            cell = coveringCellArea(this, table, column);
         if (m_rowNumber == 0 && !restarted) {
             if (const TableCellArea* first = kvCast<TableCellArea>(getFirstChildArea())) {
                 m_rowNumber = first->getTableRowNumber();
@@ -354,7 +379,7 @@ void TableRowArea::finish()
     if (isLast()) {
         previous = nullptr;
         for (int32_t column = 1; column <= columns; ++column) {
-            TableCellArea* cell = table->getCellArea(m_rowNumber, column);
+            TableCellArea* cell = coveringCellArea(this, table, column);
             if (!cell || cell == previous)
                 continue;
             previous = cell;
