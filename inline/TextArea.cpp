@@ -337,6 +337,61 @@ const Area* lastCitedPage(const TextArea* area, FObject* fo, FContext* ctx, KvNa
     return page;
 }
 
+// Makes the text areas of a citation's number again inside its inline area, for the cited
+// page: the folio prefix and suffix of that page's sequence come with it. The walk is nested
+// and re-formatting, so nothing made here waits or counts again. False when the area stands in
+// no inline area of a line, for the caller to replace the text in place.
+bool remakeNumberText(TextArea* area, const UnicodeString& text, const UnicodeString& prefix, Area* cited)
+{
+    FObject* fo = area->getGeneratedBy();
+    FContext* ctx = fo ? fo->getFContext() : nullptr;
+    Area* inline_ = area->getParentArea();
+    Area* line = area->getContainingLineArea();
+    if (!ctx || !inline_ || !line || !inline_->isInline() || inline_->getGeneratedBy() != fo)
+        return false;
+    KvPtr<Area> holdArea(area);
+    KvPtr<Area> holdInline(inline_);
+    FContextSaver saver;
+    saver.saveAndReset(ctx, true);
+    const bool wasReformatting = ctx->isReformatting();
+    ctx->setCurrentArea(inline_);
+    ctx->setCurrentLineArea(line);
+    while (Area* child = inline_->getLastChildArea())
+        ctx->removeArea(child);
+    ctx->setCurrentFO(fo, FOVisit::kEntering);
+    ctx->setReformatting(true);
+    const NumberTextResult made = appendNumberText(fo, prefix, text, cited, false);
+    for (AreaCursor c = AreaCursor().initInline(inline_, AreaCursor::Position::BeforeEdge); !c.isAreaCursorDone();
+         c.next())
+        if (auto* t = kvCast<TextArea>(c.getArea()); t && c.getPosition() == AreaCursor::Position::TextContent)
+            t->finishText();
+    if (made.lastTextArea)
+        removeDuplicateCitation(made.lastTextArea);
+    AreaCursor cursor;
+    cursor.initInline(line, AreaCursor::Position::BeforeEdge).restackFrom();
+    line->setFlag2(Area::kFlag2BidiReordered, false);
+    line->refinish();
+    // Cleared before the restore: a re-formatting context would be copied back whole, pending
+    // list included, while the list is being walked.
+    ctx->setReformatting(wasReformatting);
+    saver.restore(ctx);
+    return true;
+}
+
+// A citation's number and prefix for the cited area: made again with the page's folio, else
+// replaced in place.
+void refreshCitation(TextArea* area, const UnicodeString& text, const Area* cited, FObject* fo, FContext* ctx)
+{
+    const bool physical = fo->getPropertyValue(FPName(KN_physical_page_number)).isTrue();
+    UnicodeString prefix;
+    cited->getFormattedPageNumber(&prefix, nullptr,
+                                  physical ? Area::PageNumberType::kAbsolutePage : Area::PageNumberType::kPage, 0);
+    if (remakeNumberText(area, text, prefix, const_cast<Area*>(cited)))
+        return;
+    setNumberPrefix(area, cited, fo, ctx);
+    area->replaceText(text);
+}
+
 } // namespace
 
 void TextArea::replaceText(const UnicodeString& text)
@@ -487,8 +542,7 @@ int32_t TextArea::refreshNumberText()
         const UnicodeString text = citedNumberText(fo, page, base);
         if (text == current)
             return 0;
-        setNumberPrefix(this, page, fo, context);
-        replaceText(text);
+        refreshCitation(this, text, page, fo, context);
         return 1;
     }
     const Area* page = target ? target->getContainingPage() : nullptr;
@@ -497,8 +551,7 @@ int32_t TextArea::refreshNumberText()
     const UnicodeString text = citedNumberText(fo, target, base);
     if (text == current)
         return 0;
-    setNumberPrefix(this, target, fo, context);
-    replaceText(text);
+    refreshCitation(this, text, target, fo, context);
     return 1;
 }
 

@@ -53,6 +53,8 @@ TEST(PendingAreas, ACitationWaitsForItsTargetsPage)
     f.openPage(1);
     TextArea* text = f.cite();
     ASSERT_TRUE(text);
+    // The resolved number is made again inside the citation's inline area.
+    KvPtr<Area> citationArea(text->getParentArea());
     const UnicodeString placeholder = text->getText();
     Area* page1 = f.ctx()->getCurrentPage();
     EXPECT_TRUE(f.ctx()->hasPendingContent(page1));
@@ -68,7 +70,9 @@ TEST(PendingAreas, ACitationWaitsForItsTargetsPage)
     f.open(f.target, KN_BlockArea);
     f.closePage();
     EXPECT_TRUE(f.ctx()->isPendingEmpty());
-    EXPECT_EQ(utf8(text->getText()), "3");
+    auto* number = kvCast<TextArea>(citationArea->getLastChildArea());
+    ASSERT_TRUE(number);
+    EXPECT_EQ(utf8(number->getText()), "3");
     EXPECT_TRUE(f.errors().empty());
 }
 

@@ -311,7 +311,10 @@ TEST(PageNumbers, CitationOfLaterContentReservesAnAssumedNumberUntilThePageEnds)
     EXPECT_TRUE(isPending(placeholder[1]));
     run.walkTo();
     EXPECT_TRUE(run.messages.empty()) << run.messages.front();
-    EXPECT_EQ(utf8(placeholder[1]->getText()), "12");
+    // The number's areas are made again for the cited page.
+    const std::vector<TextArea*> resolved = textAreasOf(run, later);
+    ASSERT_FALSE(resolved.empty());
+    EXPECT_EQ(utf8(resolved.back()->getText()), "12");
 }
 
 TEST(PageNumbers, BadCitationsReportAndShowASpace)
@@ -469,6 +472,23 @@ TEST(RefreshedNumbers, CitationsWhoseTargetsNeverComeAreReportedOnceEach)
                         "<qvr:footnote-number-citation ref-id='y'/></fo:block></fo:footnote-body></fo:footnote></fo:block>"));
     run.walkTo();
     EXPECT_EQ(run.messages, (std::vector<std::string>{"Unresolved id value: \"x\".", "Unresolved id value: \"y\"."}));
+}
+
+TEST(RefreshedNumbers, ACitationOfALaterSequenceTakesItsFolio)
+{
+    // Made again for the cited page, the number brings that sequence's folio prefix and suffix.
+    Walked run(kRoot + kMasters + "<fo:page-sequence master-reference='m'><fo:flow flow-name='xsl-region-body'" +
+               kFont + "><fo:block>see <fo:page-number-citation ref-id='b'/></fo:block></fo:flow></fo:page-sequence>"
+               "<fo:page-sequence master-reference='m'><fo:folio-prefix>A-</fo:folio-prefix>"
+               "<fo:folio-suffix>-z</fo:folio-suffix><fo:flow flow-name='xsl-region-body'" + kFont +
+               "><fo:block id='b'>b</fo:block></fo:flow></fo:page-sequence></fo:root>");
+    run.walkTo();
+    EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+    std::string line;
+    for (Area* a : areasOf(run, run.nth(KN_block, 0)))
+        if (a->isLineArea())
+            line += utf8(a->getInnerText());
+    EXPECT_EQ(line, "see A-2-z");
 }
 
 TEST(RefreshedNumbers, LastPageCitationsByStrategy)
