@@ -171,5 +171,14 @@ TEST(FootnoteFitting, EqualFootnotesRenumberedOnALaterPageShareANumberWhenMerged
         EXPECT_EQ(first->getAbsPageNumber(), 2);
         EXPECT_EQ(first->getActualText(), UnicodeString(u"1"));
         EXPECT_EQ(second->getActualText(), UnicodeString(merged ? u"1" : u"2"));
+        // Merged, the second is hidden as the first's duplicate.
+        std::vector<FootnoteArea*> notes;
+        Area* ref = firstDescendantNamed(job.pages()[1], KN_FootnoteReferenceArea);
+        for (Area* c = ref ? ref->getFirstChildArea() : nullptr; c; c = c->getNextSiblingArea())
+            if (auto* n = kvCast<FootnoteArea>(c))
+                notes.push_back(n);
+        ASSERT_EQ(notes.size(), 2u);
+        EXPECT_FALSE(notes[0]->isSuppressed());
+        EXPECT_EQ(notes[1]->isSuppressed(), merged);
     }
 }
