@@ -14,6 +14,9 @@ inline constexpr int32_t kMaxShapeCacheEntries = 8192;
 // Texts longer than this are shaped without being cached: a cache is for words, and long
 // texts would fill it with entries that are rarely measured again.
 inline constexpr int32_t kMaxShapeCacheTextLength = 512;
+// Bytes of text and glyphs the shape cache of one font holds before it starts afresh: slots
+// holding long texts would otherwise let it grow with the document up to its slot count.
+inline constexpr int64_t kMaxShapeCacheBytes = 2 * 1024 * 1024;
 // Font files registered by documents or settings; each one is opened and kept.
 inline constexpr int32_t kMaxRegisteredFonts = 4096;
 // Fonts tried when looking for one that has a character none of the chosen families has.

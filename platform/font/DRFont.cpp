@@ -488,6 +488,15 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
     return run;
 }
 
+namespace {
+
+int64_t slotBytes(int32_t length, const DRShapedRun& run)
+{
+    return int64_t(length) * int64_t(sizeof(UChar)) + int64_t(run.glyphs.size()) * int64_t(sizeof(DRShapedGlyph));
+}
+
+} // namespace
+
 std::shared_ptr<const DRShapedRun> DRFont::shape(const UChar* text, int32_t length, const DRShapeParams& params) const
 {
     if (length > kMaxShapeCacheTextLength || length <= 0)
@@ -507,12 +516,21 @@ std::shared_ptr<const DRShapedRun> DRFont::shape(const UChar* text, int32_t leng
     }
     auto run = shapeUncached(text, length, params);
     std::shared_ptr<const DRShapedRun> old;   // freed outside the lock
+    std::vector<CacheSlot> dropped;           // likewise
     std::lock_guard<std::mutex> hold(m_cacheLock);
     if (!m_cacheEnabled)
         return run;
     if (m_cache.empty())
         m_cache.resize(static_cast<size_t>(kMaxShapeCacheEntries));
+    if (m_cacheBytes + slotBytes(length, *run) > kMaxShapeCacheBytes) {
+        dropped.swap(m_cache);
+        m_cache.resize(static_cast<size_t>(kMaxShapeCacheEntries));
+        m_cacheBytes = 0;
+    }
     CacheSlot& slot = m_cache[hash % m_cache.size()];
+    if (slot.run)
+        m_cacheBytes -= slotBytes(static_cast<int32_t>(slot.text.size()), *slot.run);
+    m_cacheBytes += slotBytes(length, *run);
     old = std::move(slot.run);
     slot.hash = hash;
     slot.text.assign(text, text + length);
@@ -525,8 +543,10 @@ void DRFont::setShapeCacheEnabled(bool on) const
 {
     std::lock_guard<std::mutex> hold(m_cacheLock);
     m_cacheEnabled = on;
-    if (!on)
+    if (!on) {
         m_cache.clear();
+        m_cacheBytes = 0;
+    }
 }
 
 size_t DRFont::getShapeCacheSize() const
@@ -542,6 +562,7 @@ void DRFont::clearShapeCache() const
 {
     std::lock_guard<std::mutex> hold(m_cacheLock);
     m_cache.clear();
+    m_cacheBytes = 0;
 }
 
 float DRFont::getTextWidth(float size, const UnicodeString& text, uint32_t options, int32_t* missing) const

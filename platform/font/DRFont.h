@@ -195,6 +195,7 @@ private:
     static size_t hashKey(const UChar* text, int32_t length, const DRShapeParams& params) noexcept;
     mutable std::mutex m_cacheLock;
     mutable std::vector<CacheSlot> m_cache;   // allocated on first use
+    mutable int64_t m_cacheBytes = 0;         // text and glyphs held by the slots
     mutable bool m_cacheEnabled = true;
 };
 

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/KvLimits.h"
 #include "font/DRFont.h"
 #include "font/DRFontManager.h"
 #include "font/DRStringWithGlyphInfo.h"
@@ -164,6 +165,17 @@ TEST_F(DRFontTest, ShapingCacheIsBoundedAndGivesTheSameWidths)
     for (int i = 0; i < 20000; ++i)
         serif->getTextWidth(10.0f, UnicodeString("w") + UnicodeString(std::to_string(i).c_str()), 0);
     EXPECT_LE(serif->getShapeCacheSize(), 2u * 4096u);
+    // Long texts are bounded by what they hold, not by the slots alone.
+    serif->clearShapeCache();
+    const int32_t length = 400;
+    for (int i = 0; i < 1500; ++i) {
+        UnicodeString text(std::to_string(i).c_str());
+        while (text.length() < length)
+            text.append(u'x');
+        serif->getTextWidth(10.0f, text, 0);
+    }
+    const size_t perText = size_t(length) * (sizeof(UChar) + sizeof(DRShapedGlyph));
+    EXPECT_LE(serif->getShapeCacheSize(), size_t(kMaxShapeCacheBytes) / perText);
     serif->setShapeCacheEnabled(false);
     EXPECT_FLOAT_EQ(serif->getTextWidth(12.0f, UnicodeString("formatting"), kShapeKerning), first);
     EXPECT_EQ(serif->getShapeCacheSize(), 0u);

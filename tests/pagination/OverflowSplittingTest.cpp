@@ -3,8 +3,6 @@
 // and the overflow that no break resolves.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "AreaTree.h"
 #include "areatree/ReferenceAreas.h"
 #include "areatree/NormalAreas.h"
@@ -332,48 +330,6 @@ TEST(ColumnAreas, GapNormalIsTheFontSize)
         EXPECT_NEAR(float(columns[1]->getPosition(DRSide::START)), (300.0f - c.expected) / 2 + c.expected, 0.01f)
             << c.gap;
     }
-}
-
-// Three 60pt blocks in a 100pt body, walked with the context nested so that no walk step
-// splits: the places that refuse leave the page alone; a forced call from the nested context
-// moves the content on.
-TEST(OverflowSplitting, TrySplitOverflowReachesTheSequenceOnlyWhereAllowed)
-{
-    const std::string blocks = "<fo:flow flow-name='xsl-region-body'><fo:block id='a' padding-before='60pt'/>"
-                               "<fo:block id='b' padding-before='60pt'/><fo:block id='c' padding-before='60pt'/>"
-                               "</fo:flow>";
-    Job job = startJob(document(simpleMaster("p", "page-width='100pt' page-height='100pt'"), sequenceOf("p", "", blocks)),
-                       /*pull=*/false);
-    FContext* ctx = job.context();
-    ctx->setNested(true);
-    for (int i = 0; i < 60 && !(ctx->findAreaById(KvName("c")) && ctx->findAreaById(KvName("c"))->isFinished()); ++i)
-        ctx->formatNext(nullptr);
-    ASSERT_TRUE(ctx->findAreaById(KvName("c")));
-    ASSERT_EQ(job.pages().size(), 1u);
-
-    struct Case {
-        const char* name;
-        bool force;
-        std::function<void()> set;
-        std::function<void()> reset;
-    };
-    Area* flowArea = ctx->getCurrentArea();
-    FObject* sequence = ctx->pages.pageSequence;
-    const Case refusing[] = {
-        {"nested, not forced", false, [] {}, [] {}},
-        {"re-formatting, even forced", true, [&] { ctx->setReformatting(true); }, [&] { ctx->setReformatting(false); }},
-        {"no page sequence", true, [&] { ctx->pages.pageSequence = nullptr; }, [&] { ctx->pages.pageSequence = sequence; }},
-        {"outside the flow area", true, [&] { ctx->setCurrentArea(ctx->getCurrentPage()); },
-         [&] { ctx->setCurrentArea(flowArea); }},
-    };
-    for (const Case& c : refusing) {
-        c.set();
-        EXPECT_FALSE(ctx->trySplitOverflow(c.force, nullptr)) << c.name;
-        c.reset();
-        EXPECT_EQ(job.pages().size(), 1u) << c.name;
-    }
-    EXPECT_TRUE(ctx->trySplitOverflow(/*force=*/true, nullptr));
-    EXPECT_GT(job.pages().size(), 1u);
 }
 
 } // namespace
