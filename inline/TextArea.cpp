@@ -78,6 +78,8 @@ void TextArea::setUpFlagsFromFO()
     else
         given = !orientation.isNull() && !orientation.isName() && orientation.getRealValue(KU_DEG) != 0.0;
     setTextFlag(kTextGlyphOrientation, given);
+    // The paragraph direction: shaping takes it for text of no direction of its own.
+    setTextFlag(kTextRightToLeft, fo->getPropertyValue(FPName(KN_direction)).getNameValue() == KN_rtl);
     // Pair kerning and the two ligature kinds travel with the area to its measurement.
     setFlag2(kFlag2KerningMark, (fo->getKerningMode() & 0x800) != 0);
     const uint16_t ligatures = fo->getLigatureMode();
@@ -197,6 +199,7 @@ void TextArea::setTextFont(const UnicodeString& text, DroFont::DRFont* font, KvL
     set(Glyphs::kJoinerAfter, hasTextFlag(kTextJoinerAfter));
     set(Glyphs::kNonJoinerBefore, hasTextFlag(kTextNonJoinerBefore));
     set(Glyphs::kNonJoinerAfter, hasTextFlag(kTextNonJoinerAfter));
+    set(Glyphs::kRightToLeft, hasTextFlag(kTextRightToLeft));
     m_text.setText(text, flags);
     m_font = font;
     m_fontSize = size;

@@ -133,11 +133,17 @@ hb_script_t runHarfBuzz(hb_font_t* font, const UChar* text, int32_t length, cons
     if (p.contextAfter) {
         hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(context + 1), 1, 0, 0);
     }
-    hb_buffer_set_direction(buf, p.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     const hb_script_t script = toHbScript(p.script);
     if (script != HB_SCRIPT_INVALID)
         hb_buffer_set_script(buf, script);
     hb_buffer_guess_segment_properties(buf);
+    // A run is shaped in its script's own direction; the paragraph direction (rtl) only
+    // decides for text of no script, such as digits and punctuation.
+    hb_direction_t direction = hb_script_get_horizontal_direction(hb_buffer_get_script(buf));
+    if (direction == HB_DIRECTION_INVALID)
+        direction = p.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+    hb_buffer_set_direction(buf, direction);
+    const bool rtl = direction == HB_DIRECTION_RTL;
     unsigned flags = HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES;
     if (!p.contextBefore)
         flags |= HB_BUFFER_FLAG_BOT;
@@ -152,7 +158,7 @@ hb_script_t runHarfBuzz(hb_font_t* font, const UChar* text, int32_t length, cons
     out.resize(count);
     for (unsigned i = 0; i < count; ++i) {
         // Right-to-left output comes in visual order; keep glyphs in text order.
-        const unsigned src = p.rtl ? count - 1 - i : i;
+        const unsigned src = rtl ? count - 1 - i : i;
         DRShapedGlyph& g = out[i];
         g.glyph = info[src].codepoint;
         g.cluster = info[src].cluster;

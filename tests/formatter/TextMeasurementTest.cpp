@@ -277,6 +277,34 @@ TEST(TextMeasurement, KerningAndLigaturesFollowTheFO)
     EXPECT_LT(kernedAndJoined, plain - 0.5f);
 }
 
+// A right-to-left paragraph marks its texts so; Latin text in it is still shaped left to
+// right, kerned and joined as in a left-to-right one.
+TEST(TextMeasurement, RightToLeftParagraphShapesLatinLeftToRight)
+{
+    float widths[2] = {0.0f, 0.0f};
+    const char* directions[2] = {"ltr", "rtl"};
+    for (int i = 0; i < 2; ++i) {
+        test::LayoutFixture f(std::string("<fo:block xmlns:qvr='urn:x-droengine:fo-extensions' "
+                                          "font-family='DejaVu Sans' font-size='10pt' "
+                                          "qvr:kerning-mode='pair' qvr:ligature-mode='latin' direction='") +
+                              directions[i] + "'>x</fo:block>");
+        FObject* block = f.flowChild(0);
+        f.openPage(1);
+        f.open(block, KN_BlockArea);
+        Area* line = f.ctx()->makeLineArea(block);
+        f.ctx()->makeTextAreas(UnicodeString(u"Tofi"), kvCast<FObject>(block->getFirstChild()));
+        TextArea* area = nullptr;
+        for (Area* a = line ? line->getFirstChildArea() : nullptr; a && !area; a = a->getNextSiblingArea())
+            area = kvCast<TextArea>(a);
+        ASSERT_TRUE(area) << directions[i];
+        EXPECT_EQ(area->hasTextFlag(TextArea::kTextRightToLeft), i == 1);
+        EXPECT_EQ((area->getTextWithGlyphInfo().getFlags() & DroFont::DRStringWithGlyphInfo::kRightToLeft) != 0, i == 1);
+        widths[i] = area->calcTextWidthRange(0, -1, nullptr).getOptimum();
+    }
+    EXPECT_GT(widths[0], 0.0f);
+    EXPECT_FLOAT_EQ(widths[1], widths[0]);
+}
+
 // A copy of a page-number text is refreshed after pagination as its original is; a copy of
 // any other text is not.
 TEST(TextMeasurement, CopiesOfNumbersArePending)
