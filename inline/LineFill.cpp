@@ -199,6 +199,9 @@ Area* LineArea::fillLine(bool closing)
     last.initInline(this, Position::AfterEdge);
     while (!last.isAreaCursorDone() && last.getPosition() != Position::BeforeEdge)
         last.previous();
+    // A closing line may have to break inside its last unit (an inline that came whole while
+    // the line was open), so the walk then starts at the unit's last text, not before the unit.
+    const AreaCursor lastInside = last;
     for (AreaCursor p = AreaCursor(last).previous(); p.getPosition() == Position::BeforeEdge; p.previous())
         last = p;
     if (last.isAreaCursorDone())
@@ -282,7 +285,8 @@ Area* LineArea::fillLine(bool closing)
         KvPtr<TextArea> second = splitAtHyphenationPoint(text, first, rest, kind);
         return second.get();
     };
-    for (AreaCursor c(last); !c.isAreaCursorDone(); c.previous()) {
+    const AreaCursor walkStart = closing ? lastInside : last;
+    for (AreaCursor c(walkStart); !c.isAreaCursorDone(); c.previous()) {
         if (c.getPosition() != Position::BeforeEdge)
             continue;
         DRLengthRange position;
@@ -313,7 +317,7 @@ Area* LineArea::fillLine(bool closing)
                     minimumWidths = true;
                     found = false;
                     boundaryConsidered = false;
-                    c = last;
+                    c = walkStart;
                     c.next();
                     continue;
                 }
