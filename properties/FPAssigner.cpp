@@ -295,6 +295,13 @@ void FPAssigner::evaluateObjectProperties()
     const Groups& g = groups();
     const KvWritingMode correspondence(state.correspondence);
 
+    {
+        // Each attribute gives at most one value, most of them out of code order: one block
+        // of about the right size, rather than a doubling after every few inserts.
+        KvMutex hold(fo->getSpecifiedLock());
+        KvNamedValueMap* specified = fo->getSpecifiedValues();
+        specified->reserve(specified->getLength() + fo->getStoredAttributeCount());
+    }
     // Evaluation rewrites attributes only in place (with null), so the indices hold.
     for (int32_t i = 0; i < fo->getStoredAttributeCount(); ++i) {
         const FPName name(fo->getAttributeAt(i).namespaceUri, fo->getAttributeAt(i).localName);

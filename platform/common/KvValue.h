@@ -258,6 +258,8 @@ public:
     void setNamedItem(KvName name, const KvValue& value);
     bool removeNamedItem(KvName name);
     void clear() noexcept { m_entries.clear(); }
+    // Room for this many entries in all, so that filling the map grows it at most once more.
+    void reserve(int32_t count) { m_entries.reserve(count > 0 ? static_cast<size_t>(count) : 0); }
 
     int32_t getLength() const noexcept { return static_cast<int32_t>(m_entries.size()); }
     bool isEmpty() const noexcept { return m_entries.empty(); }
