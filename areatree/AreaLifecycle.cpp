@@ -18,6 +18,7 @@
 #include "common/KvLimits.h"
 #include "common/KvXmlSerializer.h"
 #include "common/KvNameEnum.h"
+#include "common/KvParser.h"
 #include "formatter/FContext.h"
 #include "fotree/FObject.h"
 #include "font/DRFont.h"
@@ -381,6 +382,11 @@ void writeKindAttributes(Area* area)
         writeGraphicAttributes(area);
         return;
     }
+    if (const auto* viewport = kvCast<GraphicViewportArea>(area)) {
+        // The scale the image is shown at, which scaling-value citations report.
+        area->setAttribute(KvName(KN_scale_x), KvValue(double(viewport->getScalingX())));
+        area->setAttribute(KvName(KN_scale_y), KvValue(double(viewport->getScalingY())));
+    }
 
     area->setTraitAttribute(FPName(KN_baseline_after), KvValue(area->getBaselineAfter()));
     if (const KvLength offset = area->getBaselineOffset(); !offset.isNaN() && !offset.isZero())
@@ -457,6 +463,20 @@ void writeKindAttributes(Area* area)
 
 // A plain attribute that holds an integer: as written, or as text read back from a file.
 // Anything but a small non-negative decimal integer counts 0.
+// A saved scale factor; 1 when it is missing or not a finite number of 0 or more.
+float scaleAttribute(const Area* area, KvName name)
+{
+    KvValue value = area->getAttribute(name);
+    if (value.isText())
+        value = KvParser::parse(value.getStringValue(), KvParser::MODE_NUMERIC);
+    double scale = 1.0;
+    if (value.isInteger())
+        scale = value.getIntegerValue();
+    else if (value.isNumber())
+        scale = value.getRealValue(KU_NONE);
+    return std::isfinite(scale) && scale >= 0.0 && scale <= 1e6 ? static_cast<float>(scale) : 1.0f;
+}
+
 int32_t integerAttribute(const Area* area, KvName name)
 {
     const KvValue value = area->getAttribute(name);
@@ -616,6 +636,8 @@ void Area::finishTraitsOnLoad()
         graphic->reloadGraphicImage();
     } else if (FormFieldArea* field = kvCast<FormFieldArea>(this)) {
         field->reloadGraphicImages();
+    } else if (GraphicViewportArea* viewport = kvCast<GraphicViewportArea>(this)) {
+        viewport->setScaling(scaleAttribute(this, KvName(KN_scale_x)), scaleAttribute(this, KvName(KN_scale_y)));
     } else if (TableViewportArea* table = kvCast<TableViewportArea>(this)) {
         const KvValue collapse = getTrait(FPName(KN_border_collapse));
         if (!collapse.isNull())

@@ -6,6 +6,7 @@
 #include "AreaRoot.h"
 #include "AreaTree.h"
 #include "Formatter.h"
+#include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "areatree/UnknownArea.h"
 #include "common/KvError.h"
@@ -80,6 +81,22 @@ TEST(AreaTreeFile, IdsEnterTheBoundFormattersMapAndZeroSpacesKeepTheDefault)
     KvPtr<AreaTree> unbound = loadTree(text);
     ASSERT_NE(firstChild(*unbound), nullptr);
     EXPECT_EQ(formatter->getAreaFromID(KvName("x")), block);
+}
+
+TEST(AreaTreeFile, GraphicViewportsKeepTheirScale)
+{
+    const struct {
+        const char* attributes;
+        float x, y;
+    } cases[] = {{"scale-x='0.5' scale-y='2'", 0.5f, 2.0f}, {"", 1.0f, 1.0f}, {"scale-x='x' scale-y='-3'", 1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        KvPtr<AreaTree> tree = loadTree(kOpen + "><GraphicViewportArea " + c.attributes + "/></AreaRoot>");
+        auto* viewport = kvCast<GraphicViewportArea>(firstChild(*tree));
+        ASSERT_NE(viewport, nullptr);
+        EXPECT_FLOAT_EQ(viewport->getScalingX(), c.x);
+        EXPECT_FLOAT_EQ(viewport->getScalingY(), c.y);
+    }
 }
 
 TEST(AreaTreeFile, VerticalWidthIsTheBlockProgressionDimension)

@@ -85,6 +85,8 @@ std::string stateLine(Area* area)
         const DroGraphic::DRGraphicImage* image = graphic->getGraphicImage();
         line += image ? " image " + std::to_string(image->getKind()) : " no image";
     }
+    if (const GraphicViewportArea* viewport = kvCast<GraphicViewportArea>(area))
+        line += " scale " + number(viewport->getScalingX()) + 'x' + number(viewport->getScalingY());
     if (TextArea* text = kvCast<TextArea>(area))
         line += " text \"" + utf8(text->getText()) + "\" " + number(text->getTextFontSize());
     if (const int32_t level = area->getBidiLevel(); level > 0)
