@@ -135,7 +135,21 @@ int32_t MultiColumnReferenceArea::splitColumns(Area* column, bool final, bool ba
 
     if (column->isFinished() && !flow->getLastUnfinishedNormalArea() &&
         (!seq || static_cast<FObject*>(seq->getCurrentFlow()) == ctxFlow)) {
-        // A continued table row would split its last cell here; rows do not split yet.
+        // The innermost continued row around the walk splits its last cell: the content still
+        // coming goes on in the row's continuation.
+        Area* current = ctx ? ctx->getCurrentArea() : nullptr;
+        for (Area* a = current; a && a != column && a->isDescendantOf(column); a = a->getParentArea()) {
+            auto* row = kvCast<TableRowArea>(a);
+            if (!row || !row->getNextContinued())
+                continue;
+            if (row->splitLastCell(fo)) {
+                Area* last = current->getLastContinued();
+                ctx->setCurrentArea(last);
+                if (Area* page = last ? last->getContainingPage() : nullptr)
+                    ctx->setCurrentPage(page);
+            }
+            break;
+        }
         if (regionFlow) {
             if (seq)
                 seq->fitFloatsAndFootnotes(flow.get(), nullptr, false, false, false);
