@@ -497,3 +497,40 @@ TEST(TableSplit, ASplitCellStartsItsContinuationWithTheBeforeBorderItKeepsAtBrea
 
 } // namespace
 } // namespace DroEngine::test
+
+namespace DroEngine::test {
+namespace {
+
+TEST(TableSplit, ABreakBeforeARowACellSpansIntoNeedsThatCellToBeCut)
+{
+    struct Case {
+        const char* what;
+        const char* spanningCell;
+        bool breakable;
+    };
+    const Case cases[] = {
+        {"the spanning cell can be cut", "", true},
+        {"the spanning cell is kept together", "keep-together.within-column='always'", false},
+    };
+    for (const Case& c : cases) {
+        // The boundary before row 2 is asked of the whole table, which fits its page.
+        const std::string fo = inFlow(
+            std::string("<fo:table><fo:table-column column-width='100pt' number-columns-repeated='2'/><fo:table-body>"
+                        "<fo:table-row><fo:table-cell number-rows-spanned='2' ") +
+            c.spanningCell + ">" + lines("a", 3) +
+            "</fo:table-cell><fo:table-cell><fo:block>b</fo:block></fo:table-cell></fo:table-row>"
+            "<fo:table-row><fo:table-cell><fo:block>c</fo:block></fo:table-cell></fo:table-row>"
+            "</fo:table-body></fo:table>");
+        TableDocument doc = loadDocument(fo);
+        doc.format();
+        std::vector<TableArea*> all;
+        collectTables(doc.formatter->getAreaTree()->getAreaRoot(), all);
+        ASSERT_EQ(all.size(), 1u) << c.what;
+        const TableRowArea* second = kvCast<TableRowArea>(all[0]->getRowArea(2));
+        ASSERT_NE(second, nullptr) << c.what;
+        EXPECT_EQ(all[0]->getKeepStrengthBeforeRow(second, false, false) != kKeepAlways, c.breakable) << c.what;
+    }
+}
+
+} // namespace
+} // namespace DroEngine::test
