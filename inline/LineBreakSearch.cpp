@@ -444,7 +444,9 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
         if (suppressSpaces && isBreakSpace(a)) {
             while (position > segmentStart && position > tStart && isBreakSpace(x[position - 1]))
                 --position;
-            if (position <= segmentStart) {
+            // Spaces that open the text go with the break even when the word before them
+            // lies in the text ahead, so the next line does not start with them.
+            if (position <= segmentStart || position <= tStart) {
                 spacesOnlyBreak = cand;
                 segmentStart = cand;
                 cur = cand;
