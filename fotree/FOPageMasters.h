@@ -188,6 +188,8 @@ public:
     Area* formatFootnoteSeparator(Area* area, KvName placement);
     // The separator's static content laid out into a new footnote area of parent.
     void makeFootnoteSeparatorArea(FObject* staticContent, Area* parent);
+    // A separator's static content laid out into a new area of the kind in parent.
+    void makeSeparatorArea(FObject* staticContent, Area* parent, KvName kind);
     // Sizes the before-float and footnote reference areas to their content and places the
     // main area (and each column's flow area) between them.
     void fitMainAreaToNotes(Area* area);

@@ -25,20 +25,7 @@ Area* FOPageSequence::formatBeforeFloatSeparator(Area* area)
 
 void FOPageSequence::makeBeforeFloatSeparatorArea(FObject* staticContent, Area* parent)
 {
-    FContext* ctx = getFContext();
-    if (!ctx || !staticContent || !parent)
-        return;
-    KvPtr<Area> area = createArea(KvName(KN_BeforeFloatArea), parent);
-    if (!area)
-        return;
-    ctx->beginArea(area.get());
-    formatStaticContent(staticContent);
-    while (Area* current = ctx->getCurrentArea()) {
-        const bool last = current == area.get();
-        ctx->endArea();
-        if (last || ctx->getCurrentArea() == current)
-            break;
-    }
+    makeSeparatorArea(staticContent, parent, KvName(KN_BeforeFloatArea));
 }
 
 } // namespace DroEngine

@@ -94,14 +94,20 @@ Area* FOPageSequence::formatFootnoteSeparator(Area* area, KvName placement)
 
 void FOPageSequence::makeFootnoteSeparatorArea(FObject* staticContent, Area* parent)
 {
+    makeSeparatorArea(staticContent, parent, KvName(KN_FootnoteArea));
+}
+
+void FOPageSequence::makeSeparatorArea(FObject* staticContent, Area* parent, KvName kind)
+{
     FContext* ctx = getFContext();
     if (!ctx || !staticContent || !parent)
         return;
-    KvPtr<Area> area = createArea(KvName(KN_FootnoteArea), parent);
+    KvPtr<Area> area = createArea(kind, parent);
     if (!area)
         return;
     ctx->beginArea(area.get());
     formatStaticContent(staticContent);
+    // Close what the static content left open, down to the separator's own area.
     while (Area* current = ctx->getCurrentArea()) {
         const bool last = current == area.get();
         ctx->endArea();
