@@ -3,14 +3,11 @@
 // memory; the two sizes side by side show whether memory grows with the number of pages.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "Formatter.h"
-#include "fotree/FOTree.h"
+#include "FormatJob.h"
 
 namespace {
 
@@ -36,36 +33,21 @@ std::filesystem::path makeDocument(int pages)
     return path;
 }
 
-double peakRssMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 void BM_FormatPages(benchmark::State& state)
 {
     const std::filesystem::path path = makeDocument(int(state.range(0)));
     int pages = 0;
     bool clean = true;
     for (auto _ : state) {
-        KvPtr<DroEngine::Formatter> formatter(new DroEngine::Formatter());
-        formatter->getFOTree()->load(UnicodeString::fromUTF8(path.string()));
-        formatter->startFormatting();
-        pages = 0;
-        while (DroEngine::Area* page = formatter->nextPage()) {
-            formatter->setDoneOutput(page);
-            ++pages;
-        }
-        clean = clean && !formatter->hasError();
-        formatter->clearTrees();
+        const bench::FormatJobResult r = bench::formatWholeDocument(path);
+        pages = r.pages;
+        clean = clean && r.clean;
     }
     if (!clean)
         state.SkipWithError("the job reported errors");
     state.counters["pages"] = pages;
     state.counters["pages_per_s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
-    // Sizes run in ascending order, so each row is the peak up to and including its own size.
-    state.counters["peak_rss_mb"] = peakRssMegabytes();
+    state.counters["peak_rss_mb"] = bench::peakRssMegabytes();
 }
 
 BENCHMARK(BM_FormatPages)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

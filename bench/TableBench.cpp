@@ -4,14 +4,11 @@
 // whether memory grows with the table.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "Formatter.h"
-#include "fotree/FOTree.h"
+#include "FormatJob.h"
 
 namespace {
 
@@ -51,13 +48,6 @@ std::filesystem::path makeDocument(int rows, bool automatic)
     return path;
 }
 
-double peakRssMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 void BM_FormatTable(benchmark::State& state)
 {
     const bool automatic = state.range(1) != 0;
@@ -65,24 +55,16 @@ void BM_FormatTable(benchmark::State& state)
     int pages = 0;
     bool clean = true;
     for (auto _ : state) {
-        KvPtr<DroEngine::Formatter> formatter(new DroEngine::Formatter());
-        formatter->getFOTree()->load(UnicodeString::fromUTF8(path.string()));
-        formatter->startFormatting();
-        pages = 0;
-        while (DroEngine::Area* page = formatter->nextPage()) {
-            formatter->setDoneOutput(page);
-            ++pages;
-        }
-        clean = clean && !formatter->hasError();
-        formatter->clearTrees();
+        const bench::FormatJobResult r = bench::formatWholeDocument(path);
+        pages = r.pages;
+        clean = clean && r.clean;
     }
     if (!clean)
         state.SkipWithError("the job reported errors");
     state.SetLabel(automatic ? "automatic layout" : "fixed layout");
     state.counters["pages"] = pages;
     state.counters["pages_per_s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
-    // Sizes run in ascending order, so each row is the peak up to and including its own size.
-    state.counters["peak_rss_mb"] = peakRssMegabytes();
+    state.counters["peak_rss_mb"] = bench::peakRssMegabytes();
 }
 
 BENCHMARK(BM_FormatTable)

@@ -3,15 +3,12 @@
 // once pages are output and freed, which needs pagination.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "Formatter.h"
-#include "fotree/FOTree.h"
+#include "FormatJob.h"
 
 namespace {
 
@@ -32,34 +29,18 @@ std::filesystem::path makeDocument(int blocks)
     return path;
 }
 
-double peakRssMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 void BM_WalkWholeDocument(benchmark::State& state)
 {
     const int blocks = int(state.range(0));
     const std::filesystem::path path = makeDocument(blocks);
     bool clean = true;
-    for (auto _ : state) {
-        KvPtr<DroEngine::Formatter> formatter(new DroEngine::Formatter());
-        formatter->getFOTree()->load(UnicodeString::fromUTF8(path.string()));
-        formatter->startFormatting();
-        while (DroEngine::Area* page = formatter->nextPage())
-            formatter->setDoneOutput(page);
-        clean = clean && !formatter->hasError();
-        formatter->clearTrees();
-    }
+    for (auto _ : state)
+        clean = clean && bench::formatWholeDocument(path).clean;
     if (!clean)
         state.SkipWithError("the walk reported errors");
     state.counters["blocks"] = blocks;
     state.counters["blocks_per_s"] = benchmark::Counter(double(blocks), benchmark::Counter::kIsIterationInvariantRate);
-    // The process's peak so far: sizes run in ascending order, so each row is the peak up to
-    // and including its own size.
-    state.counters["peak_rss_mb"] = peakRssMegabytes();
+    state.counters["peak_rss_mb"] = bench::peakRssMegabytes();
 }
 
 BENCHMARK(BM_WalkWholeDocument)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
