@@ -1,11 +1,13 @@
 // Block viewports: their dimensions from the FO, stacking in the flow area, and splitting
 // content that overflows them.
+#include <algorithm>
 #include <string>
 
 #include "DRBackground.h"
 #include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
+#include "block/AreaCursor.h"
 #include "common/KvNameEnum.h"
 #include "common/KvWritingMode.h"
 #include "fotree/FObject.h"
@@ -65,6 +67,143 @@ static void reportWiderThanFlow(Area* viewport)
                        UnicodeString(std::to_string(flow->getAbsPageNumber()).c_str()));
 }
 
+namespace {
+
+bool isPageBreakType(KvName t)
+{
+    return t == KvName(KN_page) || t == KvName(KN_even_page) || t == KvName(KN_odd_page);
+}
+
+// Content laid out before the viewport in its flow, found walking back from its before edge.
+bool hasContentBefore(Area* viewport)
+{
+    AreaCursor c;
+    c.initBlock(viewport, AreaCursor::Position::BeforeEdge);
+    for (c.previous(); !c.isAreaCursorDone(); c.previous()) {
+        if (c.isContent())
+            return true;
+    }
+    return false;
+}
+
+float endOf(const Area* column)
+{
+    const KvLength bp = column->getBPDim();
+    const KvLength before = column->getPosition(DRSide::BEFORE);
+    return (bp.isNaN() ? 0.0f : float(bp)) + (before.isNaN() ? 0.0f : float(before));
+}
+
+// Splits the columns before x: the viewport's continuation takes x and the columns after it,
+// laid out as a new row.
+Area* splitBeforeColumn(BlockViewportArea* viewport, Area* m, Area* x, KvName breakType)
+{
+    const bool wasFinished = viewport->isFinished();
+    KvPtr<Area> m2 = m->splitArea(x);
+    if (!m2)
+        return nullptr;
+    x->setPosition(DRSide::BEFORE, KvLength(0.0f));
+    MultiColumnReferenceArea::layoutColumns(m2.get());
+    KvPtr<Area> continuation = viewport->splitArea(m2.get());
+    auto* v = kvCast<BlockViewportArea>(continuation.get());
+    if (!v)
+        return nullptr;
+    if (!wasFinished) {
+        if (!m->isFinished())
+            m->finish();
+        viewport->finish();
+    } else {
+        m->setNodeFlag(Area::kInProgress, true);
+        m->finish();
+        viewport->refinish();
+        m2->setNodeFlag(Area::kInProgress, true);
+        m2->finish();
+        v->refinish();
+    }
+    if (isPageBreakType(breakType))
+        v->setPendingBreakType(breakType);
+    return v;
+}
+
+// The columns of a multi-column viewport split at the first column that moves on: one
+// standing past the row's column count, or one whose flow asks for a page break.
+Area* splitColumnContent(BlockViewportArea* viewport, Area* m, bool balancing, int32_t keepLimit)
+{
+    viewport->setPendingBreakType(KvName(KN_auto));
+    Area* last = m->getLastChildArea();
+    if (!last)
+        return nullptr;
+    KvName t(KN_auto);
+    if (last != m->getFirstChildArea()) {
+        t = getFlowBreakType(last);
+        Area* previous = last->getPreviousSiblingArea();
+        if (previous && endOf(previous) != 0.0f) {
+            if (t == KvName(KN_even))
+                t = KvName(KN_even_page);
+            else if (t == KvName(KN_odd))
+                t = KvName(KN_odd_page);
+        }
+    }
+    const int32_t cc = last->getColumnSpan() == INT32_MAX ? 1 : std::max(m->getColumnCount(), 1);
+    const int32_t n = last->getColumnNumber();
+    const bool finished = viewport->isFinished();
+    const bool autoHeight = !viewport->hasNodeFlag(Area::kBPDimensionGiven);
+    const DRLengthRange saved = viewport->storedBPDimRange();
+    if (finished && autoHeight) {
+        m->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+        viewport->setBPDimRange(m->storedBPDimRange());
+    }
+    Area* x = last;
+    int32_t r = 0;
+    if (!isPageBreakType(t)) {
+        r = MultiColumnReferenceArea::splitColumns(last, false, balancing, false, nullptr, false, keepLimit);
+        if (r == 1) {
+            if (finished && autoHeight)
+                viewport->setBPDimRange(saved);
+            if (cc >= n)
+                return nullptr;
+            x = MultiColumnReferenceArea::getFirstColumn(m, last);
+            r = n;
+        } else if (r >= 2) {
+            Area* lastPiece = last->getLastContinued();
+            const KvName lt = lastPiece ? getFlowBreakType(lastPiece) : KvName(KN_auto);
+            if (lt != KvName(KN_auto)) {
+                const KvLength before = last->getPosition(DRSide::BEFORE);
+                const bool c = (!before.isNaN() && float(before) != 0.0f) || (autoHeight && hasContentBefore(viewport));
+                if (last->isOverflowed()) {
+                    if (c)
+                        return nullptr;
+                } else if (c) {
+                    Area* a = last->getNextSiblingArea();
+                    for (int32_t i = 0; a && i < r - 2; ++i, a = a->getNextSiblingArea()) {
+                        if (a->isOverflowed() && MultiColumnReferenceArea::getKeepBetweenColumns(a, nullptr) < INT32_MAX)
+                            return nullptr;
+                    }
+                }
+            }
+        }
+    }
+    if (r == 0)
+        return splitBeforeColumn(viewport, m, x, t);
+    const KvLength w = x->getIPDim();
+    const KvLength g = MultiColumnReferenceArea::getColumnSeparation(m);
+    const float step = (w.isNaN() ? 0.0f : float(w)) + (g.isNaN() ? 0.0f : float(g));
+    for (Area* a = x->getNextSiblingArea(); a; a = a->getNextSiblingArea()) {
+        const KvName bt = getFlowBreakType(a);
+        if (isPageBreakType(bt) || a->getColumnNumber() > cc)
+            return splitBeforeColumn(viewport, m, a, isPageBreakType(bt) ? bt : t);
+        if (const int32_t k = a->getColumnNumber(); k > 1)
+            a->setPosition(DRSide::START, KvLength(float(k - 1) * step));
+    }
+    if (finished && autoHeight) {
+        m->setNodeFlag(Area::kInProgress, true);
+        m->finish();
+        viewport->refinish();
+    }
+    return nullptr;
+}
+
+} // namespace
+
 // Table and caption viewports are sized by the table code; these steps serve the viewports of
 // block containers.
 static bool isContainerViewport(const Area* area)
@@ -113,6 +252,8 @@ Area* BlockViewportArea::splitOverflowingContent(bool forceBreak, bool noColumnC
         return nullptr;
     if (TableArea* table = kvCast<TableArea>(content))
         return splitTable(table, forceBreak, balancing, keepLimit);
+    if (kvCast<MultiColumnReferenceArea>(content))
+        return splitColumnContent(this, content, balancing, keepLimit);
     if (content->hasNodeFlag(kBPDimensionGiven)) {
         // Content of a given height overflows inside the viewport and is not split, unless
         // the viewport repeats it or a multi-column content below asks for it; those splits
