@@ -78,6 +78,29 @@ void removeTextArea(TextArea* text)
         parent->removeChild(text);
 }
 
+// A line of the main flow's own text: not in a nested line, a list label, a note, a side float
+// or a before-float. Only such lines are numbered and take the continued-line mark.
+bool standsInFlowText(const Area* line)
+{
+    const FObject* flowFO = line->getFOFlow();
+    if (!flowFO || flowFO->getFOName() != KN_flow)
+        return false;
+    for (const Area* a = line->getParentArea(); a; a = a->getParentArea()) {
+        switch (static_cast<KvNameEnum>(a->getAreaName().getCode())) {
+        case KN_LineArea:
+        case KN_ListItemLabelArea:
+        case KN_FootnoteArea:
+        case KN_SideFloatArea:
+        case KN_SideNoteReferenceArea:
+        case KN_BeforeFloatReferenceArea:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void LineArea::trimTrailingWhiteSpace()
@@ -183,23 +206,7 @@ void LineArea::finish()
     // The mark of a line the block continues on the next one.
     if (!reformatting && fo && !isLast() && !endsWithForcedLineBreak(this)) {
         const UnicodeString mark = fo->getPropertyValue(FPName(KN_line_continued_mark)).getStringValue();
-        bool allowed = !mark.isEmpty();
-        for (const Area* a = getParentArea(); allowed && a; a = a->getParentArea()) {
-            switch (static_cast<KvNameEnum>(a->getAreaName().getCode())) {
-            case KN_LineArea:
-            case KN_ListItemLabelArea:
-            case KN_FootnoteArea:
-            case KN_SideFloatArea:
-            case KN_SideNoteReferenceArea:
-            case KN_BeforeFloatReferenceArea:
-                allowed = false;
-                break;
-            default:
-                break;
-            }
-        }
-        const FObject* flowFO = getFOFlow();
-        if (allowed && flowFO && flowFO->getFOName() == KN_flow) {
+        if (!mark.isEmpty() && standsInFlowText(this)) {
             // Made without FO: the mark is no content of the block and takes none of its traits.
             AreaTree* tree = getAreaTree();
             KvPtr<Area> made = tree ? tree->createArea(KvName(KN_TextArea), nullptr) : KvPtr<Area>();
@@ -221,22 +228,8 @@ void LineArea::countLineNumber()
     const KvName mode = fo->getPropertyValue(FPName(KN_line_number)).getNameValue();
     if (mode != KN_show && mode != KN_hide)
         return;
-    const FObject* flowFO = getFOFlow();
-    if (!flowFO || flowFO->getFOName() != KN_flow)
+    if (!standsInFlowText(this))
         return;
-    for (const Area* a = getParentArea(); a; a = a->getParentArea()) {
-        switch (static_cast<KvNameEnum>(a->getAreaName().getCode())) {
-        case KN_LineArea:
-        case KN_ListItemLabelArea:
-        case KN_FootnoteArea:
-        case KN_SideFloatArea:
-        case KN_SideNoteReferenceArea:
-        case KN_BeforeFloatReferenceArea:
-            return;
-        default:
-            break;
-        }
-    }
     // A line finished again keeps the number it has.
     for (const Area* child = getFirstChildArea(); child; child = child->getNextSiblingArea())
         if (child->isLineNumberArea())
