@@ -304,6 +304,14 @@ void Area::removeTraitAttribute(FPName name)
         removeAttributeNS(attributeNamespace(name), name);
 }
 
+KvValue Area::getPropertyOrTrait(FPName name) const
+{
+    Area* self = const_cast<Area*>(this);
+    if (FObject* fo = self->getGeneratedBy())
+        return fo->getPropertyValue(name, self);
+    return getTrait(name);
+}
+
 KvValue Area::getTrait(FPName name) const
 {
     if (name.isUndefined())

@@ -605,6 +605,9 @@ public:
     KvValue getTrait(FPName name) const;
     // The value a trait takes from the FOs around the area.
     KvValue getFOTrait(FPName name) const;
+    // The generating FO's value for the area; an area without FO (loaded, or made by layout)
+    // answers its trait.
+    KvValue getPropertyOrTrait(FPName name) const;
     // Stores the attribute and keeps the state bits and class fields that mirror it in step.
     void setTrait(FPName name, const KvValue& value);
     // The attribute that holds a trait: extension traits in the extension namespace, every

@@ -23,10 +23,7 @@ float orZero(KvLength v)
 // The FO's value for the area; an area without FO answers its trait.
 KvValue property(const Area* area, KvNameEnum name)
 {
-    Area* a = const_cast<Area*>(area);
-    if (FObject* fo = a->getGeneratedBy())
-        return fo->getPropertyValue(FPName(name), a);
-    return a->getTrait(FPName(name));
+    return area->getPropertyOrTrait(FPName(name));
 }
 
 KvNameEnum propertyName(const Area* area, KvNameEnum name, KvNameEnum fallback)

@@ -23,9 +23,7 @@ float orZero(KvLength v)
 
 KvValue leaderProperty(LeaderArea* leader, KvNameEnum name)
 {
-    if (FObject* fo = leader->getGeneratedBy())
-        return fo->getPropertyValue(FPName(name), leader);
-    return leader->getTrait(FPName(name));
+    return leader->getPropertyOrTrait(FPName(name));
 }
 
 KvNameEnum leaderAlignment(LeaderArea* leader)

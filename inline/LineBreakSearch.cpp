@@ -171,10 +171,7 @@ DroCommon::DRLang searchLanguage(const Area* text)
 // The text's inherited value: its FO computes it, the area's own trait stands without FO.
 KvValue textProperty(const TextArea* text, KvNameEnum name)
 {
-    TextArea* area = const_cast<TextArea*>(text);
-    if (FObject* fo = area->getGeneratedBy())
-        return fo->getPropertyValue(FPName(name), area);
-    return area->getTrait(FPName(name));
+    return text->getPropertyOrTrait(FPName(name));
 }
 
 int32_t traitCount(const TextArea* text, KvNameEnum name, int32_t fallback)

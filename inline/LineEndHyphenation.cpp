@@ -33,10 +33,7 @@ bool isBreakSpace(UChar c)
 
 KvValue lineProperty(const Area* line, KvNameEnum name)
 {
-    Area* a = const_cast<Area*>(line);
-    if (FObject* fo = a->getGeneratedBy())
-        return fo->getPropertyValue(FPName(name), a);
-    return a->getTrait(FPName(name));
+    return line->getPropertyOrTrait(FPName(name));
 }
 
 // The ladder count of the line; 0 for no-limit.
