@@ -27,9 +27,8 @@ DRLengthRange all(float v)
 // The amount an open viewport at the end of the flow adds, measured from the flow's start.
 DRLengthRange openViewportAmount(const FlowReferenceArea* flow, Area* last)
 {
-    DRLengthRange result(KvLength(0.0f));
-    if (const FlowReferenceArea* inner = kvCast<FlowReferenceArea>(last->getFirstChildArea()))
-        result = inner->getContentAmount();
+    // The viewport answers for its content: a flow, a row of columns or a table.
+    DRLengthRange result = last->getContentAmount();
     DRLengthRange r = last->storedBPDimRange();
     if (!last->hasNodeFlag(Area::kBPDimensionGiven)) {
         if (last->getOverflow() == KvName(KN_condense) && r.isAllAuto()) {
