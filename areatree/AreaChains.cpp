@@ -213,8 +213,9 @@ KvPtr<Area> Area::splitArea(Area* at)
     if (oldNext)
         oldNext->setPreviousContinued(c.get());
 
+    // A citation of the first page keeps the first part; one of the last page follows the new part.
     if (p->hasNodeFlag(kIdRegistered))
-        moveIdMapEntry(getFContext(), p->getID(), p, c.get());
+        moveLastIdMapEntry(getFContext(), p->getID(), p, c.get());
     // Each part of a paginated background shows its own page of the image.
     if (c->hasNodeFlag(kBackground) && c->isBackgroundRepeatPaginate())
         c->initGraphicImage();

@@ -150,12 +150,25 @@ void attachIndexRangeArea(FContext* context, Area* area)
         attachIndexRangeArea(context->document, area);
 }
 
-void moveIdMapEntry(FContext* context, KvName id, Area* from, Area* to)
+static void moveMapEntry(KvNamedValueMap* map, KvName id, Area* from, Area* to)
 {
-    KvNamedValueMap* map = context ? context->getIdMap() : nullptr;
     if (!map || id.isNull() || map->getNamedItemFast(id).getObject<Area>() != from)
         return;
     map->setNamedItem(id, KvValue(static_cast<KvRCObject*>(to)));
+}
+
+void moveIdMapEntry(FContext* context, KvName id, Area* from, Area* to)
+{
+    if (!context)
+        return;
+    moveMapEntry(context->getIdMap(), id, from, to);
+    moveMapEntry(context->getLastIdMap(), id, from, to);
+}
+
+void moveLastIdMapEntry(FContext* context, KvName id, Area* from, Area* to)
+{
+    if (context)
+        moveMapEntry(context->getLastIdMap(), id, from, to);
 }
 
 Area* lookupIdMapArea(FContext* context, KvName id)

@@ -57,8 +57,10 @@ bool foIsBaseUriSuppressed(const FObject* fo);
 KvValue contextOpenChangeBars(FContext* context, const FObject* areaFO);
 // Hands a page or flow area to the context's open index ranges.
 void attachIndexRangeArea(FContext* context, Area* area);
-// Points the id-to-area map entry of id at to when it names from.
+// Points the entries of id in both id maps (first and last area) at to where they name from.
 void moveIdMapEntry(FContext* context, KvName id, Area* from, Area* to);
+// Points the last-area entry of id at to when it names from: the first area stays named.
+void moveLastIdMapEntry(FContext* context, KvName id, Area* from, Area* to);
 // The area the id-to-area map names for the id; null when none.
 Area* lookupIdMapArea(FContext* context, KvName id);
 // Some pending area of the context lies in the area.

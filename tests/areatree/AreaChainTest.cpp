@@ -83,10 +83,12 @@ protected:
         add(column, KN_BlockArea, "X");
         areas["B2"]->setTrait(FPName(KN_id), KvValue(KvName("b2")));
         areas["B2"]->setNodeFlag(Area::kIdRegistered, true);
+        formatter->getFContext()->getLastIdMap()->setNamedItem(KvName("b2"), KvValue(static_cast<KvRCObject*>(areas["B2"])));
     }
-    std::string idNames() const
+    std::string lastIdNames() const
     {
-        const Area* named = formatter->getAreaFromID(KvName("b2"));
+        FContext* context = formatter->getFContext();
+        const Area* named = context ? context->getLastIdMap()->getNamedItemFast(KvName("b2")).getObject<Area>() : nullptr;
         return named ? dump(named) : std::string("none");
     }
     Area* add(Area* parent, KvNameEnum kind, const char* label)
@@ -117,7 +119,7 @@ TEST_F(AreaChainTest, SplitAndUnsplitCases)
         std::vector<const char*> at; // split points, in order; "" splits with nothing moved
         bool splits;
         const char* expected;
-        const char* idNames; // the area the id map names for B2's id after the splits
+        const char* lastIdNames; // the area the last-area id map names for B2's id after the splits
     } cases[] = {
         {"at a first child the split moves up", {"L1"}, true, "F[R+[B1] ^R[B2[L1 L2 L3]] X]", "B2[L1 L2 L3]"},
         {"inside a block", {"L2"}, true, "F[R+[B1 B2+[L1]] ^R[^B2[L2 L3]] X]", "^B2[L2 L3]"},
@@ -145,13 +147,15 @@ TEST_F(AreaChainTest, SplitAndUnsplitCases)
             continuations.push_back(continuation);
         }
         EXPECT_EQ(dump(column), c.expected);
-        EXPECT_EQ(idNames(), c.idNames);
+        // The first part stays the id's first area; the last-area map follows the chain.
+        EXPECT_EQ(formatter->getAreaFromID(KvName("b2")), areas["B2"]);
+        EXPECT_EQ(lastIdNames(), c.lastIdNames);
         expectChainsConsistent(column);
 
         // Undoing gives back the first part with everything in it; the id names it again.
         r->unsplitArea();
         EXPECT_EQ(dump(column), "F[R[B1 B2[L1 L2 L3]] X]");
-        EXPECT_EQ(idNames(), "B2[L1 L2 L3]");
+        EXPECT_EQ(lastIdNames(), "B2[L1 L2 L3]");
         EXPECT_EQ(formatter->getAreaFromID(KvName("b2")), areas["B2"]);
         expectChainsConsistent(column);
     }
