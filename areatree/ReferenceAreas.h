@@ -568,6 +568,19 @@ class MainReferenceArea : public MultiColumnReferenceArea {
 
     // Before-floats or footnotes still waiting in a continuation count as unfinished.
     bool hasUnfinishedAreas() const override;
+    // Block-progression length taken from the area for content kept with a span row; kept
+    // across refits to the notes, so a refit does not give it back.
+    float getShrinkAmount() const noexcept { return m_shrinkAmount; }
+    int32_t getShrinkCount() const noexcept { return m_shrinkCount; }
+    void addShrink(float amount) noexcept
+    {
+        m_shrinkAmount += amount;
+        ++m_shrinkCount;
+    }
+
+private:
+    float m_shrinkAmount = 0.0f;
+    int32_t m_shrinkCount = 0;
 };
 
 // The flow area of a column: its NormalFlowReferenceArea child, else its FlowReferenceArea

@@ -135,8 +135,10 @@ void FOPageSequence::fitMainAreaToNotes(Area* area)
     main->setPosition(DRSide::AFTER, KvLength(after));
     if (notes)
         notes->setPosition(DRSide::AFTER, KvLength(0.0f));
+    // The room taken for content kept with a span row stays taken.
+    const float shrunk = kvCast<MainReferenceArea>(main)->getShrinkAmount();
     if (!std::isnan(regionLength))
-        main->setBPDimRange(DRLengthRange(KvLength(std::max(0.0f, regionLength - before - after))));
+        main->setBPDimRange(DRLengthRange(KvLength(std::max(0.0f, regionLength - before - after - shrunk))));
 
     for (Area* c = column; c; c = c->getNextSiblingArea()) {
         Area* flow = childOfKind(c, KN_NormalFlowReferenceArea);

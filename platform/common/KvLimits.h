@@ -106,3 +106,7 @@ inline constexpr int32_t kMaxReplacementCopies = 1 << 14;
 // Entries one walk of a line-number chain visits: a chain holds one entry per counted line of
 // a document, far below this.
 inline constexpr int32_t kMaxLineNumberChainWalk = 1 << 24;
+// Times one main reference area gives up 10pt for content kept with a span row: each time lays
+// the page's rows out again, so a very tall page must not relay hundreds of times (128 covers
+// pages up to about 1290pt; past it the kept content moves on as it stands).
+inline constexpr int32_t kMaxMainAreaShrinks = 128;
