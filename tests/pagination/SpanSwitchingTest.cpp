@@ -135,6 +135,43 @@ TEST(SpanSwitching, AColumnKeptToTheSpanAboveTakesTheSpansLastLineAlong)
         EXPECT_EQ(pageOf("kept"), 2);
         Area* last = job.context()->findAreaById(KvName("l10"));
         EXPECT_TRUE(last && last->getAncestorByName(KvName(KN_SpanReferenceArea)));
+        // The kept column stands right under the span's line on page 2, with room for it.
+        Area* column = kvCast<Area>(job.context()->findAreaById(KvName("kept"))->getAncestorByName(KvName(KN_ColumnReferenceArea)));
+        ASSERT_TRUE(column);
+        EXPECT_NEAR(float(column->getPosition(DRSide::BEFORE)), kept ? 12.0f : 0.0f, 0.01f);
+        EXPECT_FALSE(getFlowReferenceArea(column)->isOverflowed());
+    }
+}
+
+TEST(SpanSwitching, TheMainAreaGivesUpRoomUntilTheKeptColumnMovesOnWithTheSpansEnd)
+{
+    // Columns, a five-line span, then a 160pt block kept with it that does not fit under it:
+    // the span's last line goes on to page 2 with the block, nothing before it is lost, and a
+    // block that could never fit squeezes no main area.
+    std::string lines;
+    for (int i = 1; i <= 5; ++i)
+        lines += "<fo:block id='l" + std::to_string(i) + "'>l</fo:block>";
+    const std::string span = "<fo:block span='all' font-family='DejaVu Sans Mono' font-size='10pt' line-height='12pt'>" +
+                             lines + "</fo:block>";
+    struct Case {
+        int keptHeight;
+        float firstMain;
+    } cases[] = {{160, 170.0f}, {300, 250.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keptHeight);
+        Job job = startJob(twoColumnDocument(block(60, "id='c1'") + block(60, "id='c2'") + block(60, "id='c3'") + span +
+                                             block(c.keptHeight, "id='kept' keep-with-previous.within-page='always'")));
+        ASSERT_EQ(job.pages().size(), 2u);
+        auto pageOf = [&](const char* id) {
+            Area* a = job.context()->findAreaById(KvName(id));
+            return a ? a->getAbsPageNumber() : 0;
+        };
+        for (const char* id : {"c1", "c2", "c3", "l1", "l4"})
+            EXPECT_EQ(pageOf(id), 1) << id;
+        EXPECT_EQ(pageOf("l5"), 2);
+        EXPECT_EQ(pageOf("kept"), 2);
+        EXPECT_NEAR(float(mainOf(job.pages()[0])->getBPDimRange().getLength()), c.firstMain, 0.01f);
+        EXPECT_NEAR(float(mainOf(job.pages()[1])->getBPDimRange().getLength()), 250.0f, 0.01f);
     }
 }
 
