@@ -85,4 +85,31 @@ TEST(RegionSteps, TrailingIdsOfAColumnMoveToTheNewArea)
     EXPECT_TRUE(blank->hasNodeFlag(Area::kIdRegistered));
 }
 
+TEST(RegionSteps, AFlowNoRegionOfTheFirstPageTakesGetsAPageOfItsOwn)
+{
+    // Page 1 comes from A, later pages from B, whose body takes the flow "other". When A holds
+    // a region for "other" too, that flow is placed on page 1 and no page is added for it.
+    const std::string size = "page-width='300pt' page-height='250pt'";
+    for (const bool firstTakesIt : {false, true}) {
+        SCOPED_TRACE(firstTakesIt);
+        const std::string firstRegions =
+            firstTakesIt ? "<fo:region-body/><fo:region-before extent='20pt' region-name='other'/>" : "<fo:region-body/>";
+        Job job = startJob(document(
+            simpleMaster("A", size, firstRegions) + simpleMaster("B", size, "<fo:region-body region-name='other'/>") +
+                "<fo:page-sequence-master master-name='S'><fo:repeatable-page-master-alternatives>"
+                "<fo:conditional-page-master-reference master-reference='A' page-position='first'/>"
+                "<fo:conditional-page-master-reference master-reference='B' page-position='rest'/>"
+                "</fo:repeatable-page-master-alternatives></fo:page-sequence-master>",
+            "<fo:page-sequence master-reference='S'><fo:flow flow-name='xsl-region-body'><fo:block id='a'>a</fo:block>"
+            "</fo:flow><fo:flow flow-name='other'><fo:block id='o'>o</fo:block></fo:flow></fo:page-sequence>"));
+        EXPECT_TRUE(job.messages.empty());
+        ASSERT_EQ(job.pages().size(), firstTakesIt ? 1u : 2u);
+        Area* a = job.context()->findAreaById(KvName("a"));
+        Area* o = job.context()->findAreaById(KvName("o"));
+        ASSERT_TRUE(a && o);
+        EXPECT_EQ(a->getAbsPageNumber(), 1);
+        EXPECT_EQ(o->getAbsPageNumber(), firstTakesIt ? 1 : 2);
+    }
+}
+
 } // namespace
