@@ -7,6 +7,7 @@
 #include "formatter/FContext.h"
 #include "fotree/FOFlows.h"
 #include "fotree/FOPageMasters.h"
+#include "pagination/ClosedContent.h"
 #include "pagination/RegionAreas.h"
 
 namespace DroEngine {
@@ -17,6 +18,8 @@ namespace {
 void collectOpenAreas(Area* area, std::vector<Area*>& open)
 {
     for (Area* c = area->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+        if (isClosedContent(c))
+            continue;
         if (!c->isFinished())
             open.push_back(c);
         collectOpenAreas(c, open);

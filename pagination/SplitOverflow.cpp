@@ -19,6 +19,7 @@
 #include "fotree/FOFlows.h"
 #include "fotree/FOMarkers.h"
 #include "fotree/FOPageMasters.h"
+#include "pagination/ClosedContent.h"
 
 namespace DroEngine {
 
@@ -75,6 +76,8 @@ Area* childOfKind(Area* area, KvNameEnum kind)
 
 void markOpen(Area* area, std::vector<KvPtr<Area>>& open)
 {
+    if (isClosedContent(area))
+        return;
     if (!area->isFinished()) {
         open.emplace_back(area);
         area->setFinished(true);
