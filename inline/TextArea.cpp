@@ -301,6 +301,18 @@ bool isSecondPass(const FContext* ctx, const Area* area)
     return ctx && formatter && formatter->isSecondPass();
 }
 
+// The area stands in content that overflowed its page and waits there to move on: some area
+// around it already counts a later page than the page that holds it.
+bool waitsForLaterPage(const Area* area, const Area* page)
+{
+    const int32_t number = page->getAbsPageNumber();
+    for (const Area* a = area; a && a != page; a = a->getParentArea()) {
+        if (a->getAbsPageNumber() > number)
+            return true;
+    }
+    return false;
+}
+
 // The page a citation of the last area of id shows: none while that area may still move on
 // (its FO is not done, outside the second pass); a strategy other than all steps back over
 // blank pages (non-blank) or pages without normal content (normal).
@@ -322,7 +334,7 @@ const Area* lastCitedPage(const TextArea* area, FObject* fo, FContext* ctx, KvNa
             return nullptr;
     }
     const Area* page = cited->getContainingPage();
-    if (!page)
+    if (!page || (!isSecondPass(ctx, area) && waitsForLaterPage(cited, page)))
         return nullptr;
     const KvName strategy = fo->getPropertyValue(FPName(KN_page_citation_strategy)).getNameValue();
     if (strategy != KN_normal && strategy != KN_non_blank)
@@ -529,6 +541,10 @@ int32_t TextArea::refreshNumberText()
     const KvName originId = idTraitOf(this, fo, KN_origin_id);
     const Area* base = originId.isNull() ? nullptr : context->findAreaById(originId);
     if (name == KN_page_number) {
+        // A number in content that waits to move on shows the page it moves to, once it is there.
+        const Area* page = getContainingPage();
+        if (page && !isSecondPass(context, this) && waitsForLaterPage(this, page))
+            return -1;
         const UnicodeString text = citedNumberText(fo, this, base);
         if (text == current || text.isEmpty())
             return 0;
@@ -549,7 +565,7 @@ int32_t TextArea::refreshNumberText()
         return 1;
     }
     const Area* page = target ? target->getContainingPage() : nullptr;
-    if (!page || (!isSecondPass(context, this) && target->getAbsPageNumber() > page->getAbsPageNumber()))
+    if (!page || (!isSecondPass(context, this) && waitsForLaterPage(target, page)))
         return -1;
     const UnicodeString text = citedNumberText(fo, target, base);
     if (text == current)
