@@ -37,7 +37,7 @@ elif [ "${1:-}" = "--tsan" ]; then
   build_dir=${1:-build-tsan}
   export CC=clang CXX=clang++
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDROENGINE_TSAN=ON -DDROENGINE_BENCH=OFF
-  cmake --build "$build_dir" -j "$(nproc)" --target test_formatter_FormatterThreadTest
+  cmake --build "$build_dir" -j "$(nproc)" --target test_formatter_FormatterThreadTest test_common_KvLockTest
   exit 0
 else
   build_dir=${1:-build}

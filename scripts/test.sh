@@ -4,7 +4,7 @@
 # ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-threaded_tests=(test_formatter_FormatterThreadTest)
+threaded_tests=(test_formatter_FormatterThreadTest test_common_KvLockTest)
 if [ "${1:-}" = "--tsan" ]; then
   scripts/setup.sh --tsan build-tsan
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1

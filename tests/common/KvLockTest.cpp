@@ -55,6 +55,39 @@ TEST(KvLock, ReleasedAtScopeEndAndSerialises)
     early.unlock(); // once only
 }
 
+// Holders that yield inside their hold make the others sleep on the lock; every release of
+// the outermost hold must wake one of them, and no two may be inside at once.
+TEST(KvLock, ContendedNestedHoldsExcludeAndWake)
+{
+    KvLock lock;
+    long counter = 0;
+    int tryLockFailures = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                if (t == 0 && !lock.tryLock()) {
+                    KvMutex hold(lock);
+                    ++tryLockFailures;
+                    continue;
+                }
+                if (t == 0)
+                    lock.unlock();
+                KvMutex outer(lock);
+                KvMutex inner(lock);
+                const long seen = counter;
+                std::this_thread::yield();
+                counter = seen + 1;
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(counter + tryLockFailures, 8000);
+    EXPECT_TRUE(lock.tryLock());
+    lock.unlock();
+}
+
 TEST(KvUUID, GeneratedTextForm)
 {
     const KvUUID a = KvUUID::generate();
