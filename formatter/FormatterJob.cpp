@@ -495,12 +495,16 @@ void Formatter::freeAreaAndFO(Area* area, bool freeFO)
 
     Area* previousPart = area->getPreviousContinued();
     Area* nextPart = area->getNextContinued();
+    // The parts that stay still continue, or are continued by, the freed one: a page written
+    // later (past a blank page, say) must not show its continuation as a first part.
     if (previousPart) {
         previousPart->setNextContinued(nextPart);
+        previousPart->setNodeFlag(Area::kNotLast, true);
         area->setPreviousContinued(nullptr);
     }
     if (nextPart) {
         nextPart->setPreviousContinued(previousPart);
+        nextPart->setNodeFlag(Area::kNotFirst, true);
         area->setNextContinued(nullptr);
     }
     const bool lastOfChain = !previousPart && !nextPart;
