@@ -133,9 +133,10 @@ class BlockViewportArea : public BlockArea {
     void begin() override;
     void finish() override;
     // Splits the viewport where its overflowing content can break; the continuation, or
-    // null when nothing was split.
+    // null when nothing was split. fo is the FO about to start inside the viewport, whose
+    // breaks its columns honour.
     Area* splitOverflowingContent(bool forceBreak, bool noColumnChecks, bool balancing, int32_t keepLimit,
-                                  bool noAllowance, bool estimate);
+                                  bool noAllowance, bool estimate, FObject* fo = nullptr);
     // The table inside cut at a break (block/BlockViewportArea.cpp).
     Area* splitTable(TableArea* table, bool forceBreak, bool modeFlag, int32_t keepLimit);
     // Dimensions not given (and fixed) are taken from the content; the end indent (or, in a

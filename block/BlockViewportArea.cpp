@@ -126,7 +126,7 @@ Area* splitBeforeColumn(BlockViewportArea* viewport, Area* m, Area* x, KvName br
 
 // The columns of a multi-column viewport split at the first column that moves on: one
 // standing past the row's column count, or one whose flow asks for a page break.
-Area* splitColumnContent(BlockViewportArea* viewport, Area* m, bool balancing, int32_t keepLimit)
+Area* splitColumnContent(BlockViewportArea* viewport, Area* m, bool balancing, int32_t keepLimit, FObject* fo)
 {
     viewport->setPendingBreakType(KvName(KN_auto));
     Area* last = m->getLastChildArea();
@@ -155,7 +155,7 @@ Area* splitColumnContent(BlockViewportArea* viewport, Area* m, bool balancing, i
     Area* x = last;
     int32_t r = 0;
     if (!isPageBreakType(t)) {
-        r = MultiColumnReferenceArea::splitColumns(last, false, balancing, false, nullptr, false, keepLimit);
+        r = MultiColumnReferenceArea::splitColumns(last, false, balancing, false, fo, false, keepLimit);
         if (r == 1) {
             if (finished && autoHeight)
                 viewport->setBPDimRange(saved);
@@ -245,15 +245,20 @@ void BlockViewportArea::finish()
 }
 
 Area* BlockViewportArea::splitOverflowingContent(bool forceBreak, bool noColumnChecks, bool balancing, int32_t keepLimit,
-                                                 bool noAllowance, bool)
+                                                 bool noAllowance, bool, FObject* fo)
 {
     Area* content = getFirstChildArea();
     if (!content)
         return nullptr;
     if (TableArea* table = kvCast<TableArea>(content))
         return splitTable(table, forceBreak, balancing, keepLimit);
-    if (kvCast<MultiColumnReferenceArea>(content))
-        return splitColumnContent(this, content, balancing, keepLimit);
+    if (kvCast<MultiColumnReferenceArea>(content)) {
+        // A break asked by an FO starting in a column makes a new column or page of the
+        // container; an FO outside it has no say in how its columns split.
+        const FObject* own = getGeneratedBy();
+        const bool inside = fo && own && fo->isDescendantOf(own);
+        return splitColumnContent(this, content, balancing, keepLimit, inside ? fo : nullptr);
+    }
     if (content->hasNodeFlag(kBPDimensionGiven)) {
         // Content of a given height overflows inside the viewport and is not split, unless
         // the viewport repeats it or a multi-column content below asks for it; those splits

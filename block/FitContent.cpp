@@ -78,6 +78,23 @@ bool holdsOnlyHeaderRows(const Area* tableViewport)
     return rows;
 }
 
+// A viewport whose content already holds areas; a row of columns counts only once its one
+// column's flow holds some, so that a break asked by the first FO of the content is the
+// viewport's own, as it is for a viewport holding a flow.
+bool viewportHoldsContent(const Area* viewport)
+{
+    const Area* content = viewport ? viewport->getFirstChildArea() : nullptr;
+    if (!content || !content->hasChildNodes())
+        return false;
+    if (!kvCast<MultiColumnReferenceArea>(content))
+        return true;
+    const Area* column = content->getFirstChildArea();
+    if (!column || column->getNextSiblingArea())
+        return true;
+    const Area* flow = getFlowReferenceArea(const_cast<Area*>(column));
+    return !flow || flow->hasChildNodes();
+}
+
 // The footnote's keep option: always keeps a moved footnote with its citation.
 bool keepsWithCitation(const Area* footnote)
 {
@@ -241,8 +258,7 @@ Area* Search::run()
     // 5. A forced break before the FO about to start.
     if (m_fo) {
         AreaCursor c;
-        const Area* lastChild = m_last ? m_last->getFirstChildArea() : nullptr;
-        if (!(m_last && m_last->isViewportArea() && lastChild && lastChild->hasChildNodes())) {
+        if (!(m_last && m_last->isViewportArea() && viewportHoldsContent(m_last))) {
             c.initBlock(A, AreaCursor::Position::AfterEdge);
             while (!c.isAreaCursorDone() && !c.getArea()->isFinished()) {
                 if (c.getPosition() == AreaCursor::Position::AfterEdge && c.descend())
@@ -255,7 +271,8 @@ Area* Search::run()
             if (BlockViewportArea* bvp = kvCast<BlockViewportArea>(m_last)) {
                 AreaCursor before(bvp, AreaCursor::Position::BeforeEdge, AreaCursor::Mode::Block);
                 const int32_t k = getKeepStrength(before, m_context);
-                if (Area* r = bvp->splitOverflowingContent(false, m_noColumnChecks, m_balancing, k, m_noAllowance, false)) {
+                if (Area* r = bvp->splitOverflowingContent(false, m_noColumnChecks, m_balancing, k, m_noAllowance, false,
+                                                           m_fo)) {
                     AreaCursor after(bvp, AreaCursor::Position::AfterEdge, AreaCursor::Mode::Block);
                     if (k != kKeepAlways && childNamed(bvp, KN_MultiColumnReferenceArea) &&
                         lengthOr0(positionOf(after).getLength()) > m_limit)
