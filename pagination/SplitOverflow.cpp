@@ -131,6 +131,35 @@ void createPageKeepingOpen(FOPageSequence* seq, Area* breakArea, bool isBlank, b
         a->setFinished(false);
 }
 
+// Flow content carried to a new page that was laid out for other widths is laid out again.
+void relayoutWhenNeeded(FContext* ctx, Area* row)
+{
+    auto* flow = kvCast<NormalFlowReferenceArea>(getFlowReferenceArea(row));
+    if (!flow || flow->isRelayoutRequested() || !FlowReferenceArea::needsRelayout(flow))
+        return;
+    flow->setRelayoutRequested(true);
+    ctx->openContinuedAreas(flow);
+}
+
+// The rows carried to a new page with a span's end, up to the kept column, stand one under
+// the other from the span down, not where the old page had them.
+void restackAfterSpan(FContext* ctx, Area* span, Area* column)
+{
+    float acc = 0.0f;
+    for (Area* c = span->getNextSiblingArea(); c && c != column; c = c->getNextSiblingArea()) {
+        if (!kvCast<ColumnReferenceArea>(c))
+            continue;
+        if (c->getColumnNumber() == 1)
+            acc += lengthOr0(c->getPreviousSiblingArea()->getBPDimRange().getLength());
+        c->setPosition(DRSide::BEFORE, KvLength(acc));
+        relayoutWhenNeeded(ctx, c);
+    }
+    if (Area* previous = column->getPreviousSiblingArea())
+        acc += lengthOr0(previous->getBPDimRange().getLength());
+    column->setPosition(DRSide::BEFORE, KvLength(acc));
+    relayoutWhenNeeded(ctx, column);
+}
+
 } // namespace
 
 void FOPageSequence::dropCurrentPage()
@@ -644,7 +673,17 @@ bool FOPageSequence::splitOverflow(bool final, bool balance, bool closing, FObje
                     if (Area* span = splitSpanForColumnKeep(column)) {
                         if (auto* spanFlow = kvCast<FlowReferenceArea>(getFlowReferenceArea(span)))
                             spanFlow->setContentBreakType(KvName(KN_page));
+                        FOMarker::updateMarkerSpans(span, /*recurse=*/true, 0);
+                        FOMarker::updateMarkerSpans(column, /*recurse=*/true, 0);
+                        Area* beforeSpan = span->getPreviousSiblingArea();
+                        KvPtr<Area> holdBefore(beforeSpan);
+                        Area* beforeFlow = kvCast<NormalFlowReferenceArea>(getFlowReferenceArea(beforeSpan));
+                        if (beforeFlow)
+                            fitFloatsAndFootnotes(beforeFlow, nullptr, false, false, final);
                         createPageKeepingOpen(this, span, false, false);
+                        restackAfterSpan(ctx, span, column);
+                        if (beforeFlow)
+                            moveContinuedNoteAreas(beforeFlow, flow);
                     } else {
                         flow->setContentBreakType(KvName(KN_page));
                         column->setPosition(DRSide::BEFORE, KvLength(0.0f));

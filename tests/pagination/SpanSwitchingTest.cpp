@@ -147,7 +147,7 @@ TEST(SpanSwitching, TheMainAreaGivesUpRoomUntilTheKeptColumnMovesOnWithTheSpansE
 {
     // Columns, a five-line span, then a 160pt block kept with it that does not fit under it:
     // the span's last line goes on to page 2 with the block, nothing before it is lost, and a
-    // block that could never fit squeezes no main area.
+    // block that could never fit squeezes no main area (it moves on with the line all the same).
     std::string lines;
     for (int i = 1; i <= 5; ++i)
         lines += "<fo:block id='l" + std::to_string(i) + "'>l</fo:block>";
@@ -172,6 +172,11 @@ TEST(SpanSwitching, TheMainAreaGivesUpRoomUntilTheKeptColumnMovesOnWithTheSpansE
         EXPECT_EQ(pageOf("kept"), 2);
         EXPECT_NEAR(float(mainOf(job.pages()[0])->getBPDimRange().getLength()), c.firstMain, 0.01f);
         EXPECT_NEAR(float(mainOf(job.pages()[1])->getBPDimRange().getLength()), 250.0f, 0.01f);
+        // The kept column stands under the span's line, not where page 1 had it.
+        Area* column = kvCast<Area>(job.context()->findAreaById(KvName("kept"))->getAncestorByName(KvName(KN_ColumnReferenceArea)));
+        ASSERT_TRUE(column);
+        EXPECT_NEAR(float(column->getPosition(DRSide::BEFORE)), 12.0f, 0.01f);
+        EXPECT_NEAR(float(column->getBPDimRange().getLength()), 238.0f, 0.01f);
     }
 }
 
