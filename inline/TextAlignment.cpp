@@ -245,26 +245,26 @@ void LineArea::justifyLine()
     float width = orZero(getIPDimRange().getLength());
 
     // 1. Leaders, in line order; a leader at the same place as the one before replaces it.
+    // Only a line that holds leaders asks for leader-expansion: lines are justified again at
+    // every move, and most hold none.
     std::vector<LeaderArea*> leaders;
-    const bool force = fo && nameOf(fo->getPropertyValue(FPName(KN_leader_expansion), this), KN_auto) == KN_force;
-    const bool css = isCSS();
-    if (align == KN_justify || force || css) {
-        AreaCursor c;
-        for (c.initInline(this, Position::BeforeEdge); !c.isAreaCursorDone(); c.next()) {
-            if (c.getPosition() != Position::BeforeEdge)
-                continue;
-            LeaderArea* leader = kvCast<LeaderArea>(c.getArea());
-            if (!leader)
-                continue;
-            if (!leaders.empty() && std::fabs(orZero(leaders.back()->getOffset().getLength()) -
-                                              orZero(leader->getOffset().getLength())) <= kTolerance)
-                leaders.back() = leader;
-            else
-                leaders.push_back(leader);
-        }
-        if ((force || css) && !leaders.empty())
-            align = KN_justify;
+    AreaCursor c;
+    for (c.initInline(this, Position::BeforeEdge); !c.isAreaCursorDone(); c.next()) {
+        if (c.getPosition() != Position::BeforeEdge)
+            continue;
+        LeaderArea* leader = kvCast<LeaderArea>(c.getArea());
+        if (!leader)
+            continue;
+        if (!leaders.empty() && std::fabs(orZero(leaders.back()->getOffset().getLength()) -
+                                          orZero(leader->getOffset().getLength())) <= kTolerance)
+            leaders.back() = leader;
+        else
+            leaders.push_back(leader);
     }
+    const bool force = !leaders.empty() && fo &&
+                       nameOf(fo->getPropertyValue(FPName(KN_leader_expansion), this), KN_auto) == KN_force;
+    if ((force || isCSS()) && !leaders.empty())
+        align = KN_justify;
 
     // 2. A refinished line of another alignment keeps what it has.
     if (isFinished() && align != KN_start && align != KN_center && align != KN_end && align != KN_justify)
