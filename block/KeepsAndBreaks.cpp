@@ -451,13 +451,15 @@ int32_t getKeepStrength(const AreaCursor& cursor, FContext* context, KvName* rea
     }
 
     if (!inlineMode && area->isLineArea() && p.getArea()->isLineArea()) {
-        const KvName hk = area->getTrait(FPName(KN_hyphenation_keep)).getNameValue();
+        // Inherited values: the FO answers them even where no ancestor wrote them (widows and
+        // orphans are 2 then).
+        const KvName hk = area->getPropertyOrTrait(FPName(KN_hyphenation_keep)).getNameValue();
         const auto* lineBefore = kvCast<LineArea>(p.getArea());
         if (!area->isFirst() && (hk == KN_column || hk == KN_page) && lineBefore && lineBefore->endsWithHyphen() &&
             (hk == KN_column || lineBefore->isLastPageColumn()))
             return kKeepAlways;
-        const int32_t widows = area->getTrait(FPName(KN_widows)).getIntegerValue();
-        const int32_t orphans = area->getTrait(FPName(KN_orphans)).getIntegerValue();
+        const int32_t widows = area->getPropertyOrTrait(FPName(KN_widows)).getIntegerValue();
+        const int32_t orphans = area->getPropertyOrTrait(FPName(KN_orphans)).getIntegerValue();
         if (widows > 1 && countLines(cursor, true) < widows) {
             if (reason)
                 *reason = KvName(KN_widows);
