@@ -703,6 +703,9 @@ class TableArea : public AbsoluteReferenceArea {
     // The collapsed borders along the cut between the previous fragment (or none) and this
     // one resolved again: rows grow by the change, overridden cut edges carry the cells' width.
     void resolveCollapsedBordersAtBreak(TableArea* previous);
+    // The collapsed borders where header and footer rows meet the body resolved again; rows
+    // grow by the change.
+    void resolveJunctionBorders();
 
     KvName getBreakType() const noexcept { return m_breakType; }
     void setBreakType(KvName type) noexcept { m_breakType = type; }
@@ -710,6 +713,8 @@ class TableArea : public AbsoluteReferenceArea {
     void setFragmentNumber(int32_t n) noexcept { m_fragmentNumber = n; }
     bool isHeaderFooterFormattedComplete() const noexcept { return m_headerFooterFormattedComplete; }
     bool isHeaderFooterFormattedAtBreak() const noexcept { return m_headerFooterFormattedAtBreak; }
+    // While set, footer rows resolve their before borders without the body row above them.
+    bool isFooterResolvedAlone() const noexcept { return m_footerResolvedAlone; }
 
 private:
     // Sets the row's place from the running position and moves it on.
@@ -719,6 +724,7 @@ private:
     std::array<uint8_t, 4> m_borderOverridden{}; // before, after, start, end
     bool m_headerFooterFormattedComplete = false;
     bool m_headerFooterFormattedAtBreak = false;
+    bool m_footerResolvedAlone = false;
     int32_t m_fragmentNumber = 1;
 };
 

@@ -487,7 +487,9 @@ void resolveBeforeSide(const CellSetting& s)
                            (s.table->hasRetrievedTableMarkers() && row->isHeaderRow() && !row->getPreviousSiblingArea());
     if (tableEdge) {
         s.compareTableEdge(r, before, !s.tableArea->isFirst());
-    } else if (TableRowArea* previous = row->getPreviousRowInDisplayOrder()) {
+    } else if (TableRowArea* previous = row->isFooterRow() && s.tableArea->isFooterResolvedAlone()
+                                            ? nullptr
+                                            : row->getPreviousRowInDisplayOrder()) {
         const bool crossing = previous->getRowGroupType() != row->getRowGroupType() &&
                               (previous->isBodyRow() || row->isBodyRow());
         if (crossing || (!cellContinues && row->isHeaderRow())) {

@@ -371,6 +371,13 @@ void TableArea::layoutRowGroups(bool full, bool skipHeaderFooter)
     }
     if (table)
         table->createColumnAndGroupAreas(this);
+    // The borders where header and footer meet the body may have changed row heights.
+    if ((getFirstHeaderRowArea() || getFirstFooterRowArea())) {
+        resolveJunctionBorders();
+        running = DRLengthRange(KvLength(getBlockSeparation()));
+        for (Area* child = getFirstChildArea(); child; child = child->getNextSiblingArea())
+            placeRow(child, running);
+    }
 }
 
 KvLength TableArea::computeTableHeight(const Area* first, const Area* last) const

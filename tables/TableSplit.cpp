@@ -82,7 +82,9 @@ KvValue retained(KvLength width)
 }
 
 // Resolves one side of the row's cells again; the largest growth of their border plus
-// padding on that side. A before side moves the content to its new start.
+// padding. The resolution settles every side of a cell, so the growth counts both block
+// sides: a side settled earlier without its row growing would otherwise be lost. The content
+// moves to its new start.
 float resolveSide(TableRowArea* row, DRSide side)
 {
     float growth = 0.0f;
@@ -91,13 +93,22 @@ float resolveSide(TableRowArea* row, DRSide side)
         auto* fo = cell ? kvCast<FOTableCell>(cell->getGeneratedBy()) : nullptr;
         if (!fo)
             continue;
-        const float before = orZero(cell->getBorderPlusPadding(side));
+        auto blockSides = [cell] {
+            return orZero(cell->getBorderPlusPadding(DRSide::BEFORE)) + orZero(cell->getBorderPlusPadding(DRSide::AFTER));
+        };
+        const float before = blockSides();
+        // The side starts again from the cell's own border, so that a neighbour it met before
+        // no longer counts; a width discarded at breaks is 0 where the cell goes on.
+        const int32_t index = side.getIndex();
+        FOTableCell::copyBorderToCellArea(fo, side, cell, index);
+        const bool cut = side == DRSide::BEFORE ? !cell->isFirst() : !cell->isLast();
+        const FPName width(index == DRSide::BEFORE ? KN_border_before_width : KN_border_after_width);
+        if (cut && readLengthConditional(fo->getPropertyValue(width), true).discard)
+            cell->getCellBorders().setWidth(index, KvLength(0.0f));
         fo->resolveCollapsedBorders(cell);
         cell->writeBordersAsTraits();
-        const float after = orZero(cell->getBorderPlusPadding(side));
-        if (side == DRSide::BEFORE)
-            cell->setPosition(DRSide::BEFORE, KvLength(after));
-        growth = std::max(growth, after - before);
+        cell->setPosition(DRSide::BEFORE, KvLength(orZero(cell->getBorderPlusPadding(DRSide::BEFORE))));
+        growth = std::max(growth, blockSides() - before);
     }
     return growth;
 }
@@ -602,13 +613,54 @@ void TableArea::resolveCollapsedBordersAtBreak(TableArea* previous)
     }
 }
 
+void TableArea::resolveJunctionBorders()
+{
+    if (isBorderSeparate() || !getTableViewportArea())
+        return;
+    if (!isFirst()) {
+        auto* previous = kvCast<TableArea>(getPreviousContinued());
+        resolveCollapsedBordersAtBreak(previous && previous->hasUnfinishedAreas() ? previous : nullptr);
+        if (TableRowArea* header = asRow(getFirstHeaderRowArea())) {
+            while (TableRowArea* next = asRow(header->getNextSiblingArea())) {
+                if (!next->isHeaderRow())
+                    break;
+                header = next;
+            }
+            if (TableRowArea* body = asRow(header->getNextSiblingArea()); body && body->isBodyRow()) {
+                growRow(header, resolveSide(header, DRSide::AFTER));
+                growRow(body, resolveSide(body, DRSide::BEFORE));
+            }
+        }
+    }
+    TableRowArea* footer = asRow(getFirstFooterRowArea());
+    TableRowArea* last = footer ? asRow(footer->getPreviousSiblingArea()) : nullptr;
+    if (last && last->isBodyRow()) {
+        growRow(last, resolveSide(last, DRSide::AFTER));
+        growRow(footer, resolveSide(footer, DRSide::BEFORE));
+    }
+}
+
 KvPtr<Area> TableArea::splitAtBreak(KvNode* breakAt, bool force, bool modeFlag, int32_t keepLimit)
 {
     if (!getFirstChildArea())
         return KvPtr<Area>();
     const bool wasFinished = isFinished();
-    if (getFirstFooterRowArea() && isFooterLast())
-        layoutRowGroups(false, false);
+    if (TableRowArea* footer = asRow(getFirstFooterRowArea())) {
+        // A finished fragment's footer met its last body row; at a cut it meets another row,
+        // so the search reserves it as it stood before it met the body.
+        if (wasFinished && !isBorderSeparate()) {
+            m_footerResolvedAlone = true;
+            resolveSide(footer, DRSide::BEFORE);
+            // The border may have narrowed: the row takes its cells' height again.
+            if (!footer->hasNodeFlag(kBPDimensionGiven)) {
+                footer->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+                footer->finish();
+            }
+            m_footerResolvedAlone = false;
+        }
+        if (isFooterLast() || wasFinished)
+            layoutRowGroups(false, false);
+    }
     KvName breakType(KN_auto);
     Area* row = findBreakRow(breakAt, breakType, force, modeFlag, keepLimit);
     if (!row) {

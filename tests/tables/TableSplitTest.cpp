@@ -534,3 +534,65 @@ TEST(TableSplit, ABreakBeforeARowACellSpansIntoNeedsThatCellToBeCut)
 
 } // namespace
 } // namespace DroEngine::test
+
+namespace DroEngine::test {
+namespace {
+
+const TableCellArea* firstCellOf(const Area* row)
+{
+    return row ? kvCast<TableCellArea>(row->getFirstChildArea()) : nullptr;
+}
+
+TEST(TableSplit, HeaderAndFooterMeetTheBodyRowsBesideThemInEachFragment)
+{
+    // Collapsed borders: header and footer 1pt, body rows 3pt, the last body row 20pt. Each
+    // fragment's footer meets its own last row, so only the last fragment's footer takes
+    // the 20pt border; the first page keeps room for as many rows as with a plain last row.
+    auto table = [](const char* lastBorder) {
+        std::string fo = "<fo:table border-collapse='collapse'><fo:table-column column-width='100pt'/>"
+                         "<fo:table-header><fo:table-row><fo:table-cell border='1pt solid black'><fo:block>Head"
+                         "</fo:block></fo:table-cell></fo:table-row></fo:table-header>"
+                         "<fo:table-footer><fo:table-row><fo:table-cell border='1pt solid black'><fo:block>Foot"
+                         "</fo:block></fo:table-cell></fo:table-row></fo:table-footer><fo:table-body>";
+        for (int i = 1; i <= 30; ++i)
+            fo += std::string("<fo:table-row><fo:table-cell border='") + (i == 30 ? lastBorder : "3pt") +
+                  " solid black'><fo:block>" + std::to_string(i) + "</fo:block></fo:table-cell></fo:table-row>";
+        return fo + "</fo:table-body></fo:table>";
+    };
+    TableDocument plain = loadDocument(document(table("3pt")));
+    plain.format();
+    TableDocument wide = loadDocument(document(table("20pt")));
+    wide.format();
+    const std::vector<TableArea*> expected = fragments(plain);
+    const std::vector<TableArea*> all = fragments(wide);
+    ASSERT_GE(all.size(), 2u);
+    ASSERT_EQ(all.size(), expected.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        const bool last = i + 1 == all.size();
+        if (!last) {
+            EXPECT_EQ(rowsOf(all[i]), rowsOf(expected[i])) << "fragment " << i + 1;
+        }
+        const Area* header = all[i]->getFirstHeaderRowArea();
+        const Area* footer = all[i]->getFirstFooterRowArea();
+        ASSERT_TRUE(header && footer) << "fragment " << i + 1;
+        EXPECT_FLOAT_EQ(orZeroForTest(firstCellOf(header)->getCellBorders().width[1]), 3.0f) << "fragment " << i + 1;
+        EXPECT_FLOAT_EQ(orZeroForTest(firstCellOf(footer)->getCellBorders().width[0]), last ? 20.0f : 3.0f)
+            << "fragment " << i + 1;
+        EXPECT_FLOAT_EQ(footer->storedBPDimRange().getLength(), last ? 12.0f + 10.0f + 0.5f : 12.0f + 1.5f + 0.5f)
+            << "fragment " << i + 1;
+        // The rows stand one below the other after growing.
+        const TableRowArea* previous = nullptr;
+        for (Area* a = all[i]->getFirstRowArea(); a; a = a->getNextSiblingArea()) {
+            const auto* row = kvCast<TableRowArea>(a);
+            if (previous && row) {
+                EXPECT_FLOAT_EQ(row->getRowPosition().getLength(),
+                                previous->getRowPosition().getLength() + previous->storedBPDimRange().getLength())
+                    << "fragment " << i + 1;
+            }
+            previous = row;
+        }
+    }
+}
+
+} // namespace
+} // namespace DroEngine::test
