@@ -81,22 +81,20 @@ KvValue retained(KvLength width)
     return compound;
 }
 
-// Resolves one side of the row's cells again; the largest growth of their border plus
-// padding. The resolution settles every side of a cell, so the growth counts both block
-// sides: a side settled earlier without its row growing would otherwise be lost. The content
-// moves to its new start.
+// Resolves one side of the row's cells again; the growth the row needs: how far the tallest
+// cell of this row alone, its content with its new border and padding, passes the row's
+// height. Measured against the content rather than as a change of border, since a row's height
+// may have been taken while a side of a cell was resolved otherwise. The content moves to its
+// new start.
 float resolveSide(TableRowArea* row, DRSide side)
 {
-    float growth = 0.0f;
+    float needed = 0.0f;
+    bool measured = false;
     for (Area* child = row->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
         TableCellArea* cell = kvCast<TableCellArea>(child);
         auto* fo = cell ? kvCast<FOTableCell>(cell->getGeneratedBy()) : nullptr;
         if (!fo)
             continue;
-        auto blockSides = [cell] {
-            return orZero(cell->getBorderPlusPadding(DRSide::BEFORE)) + orZero(cell->getBorderPlusPadding(DRSide::AFTER));
-        };
-        const float before = blockSides();
         // The side starts again from the cell's own border, so that a neighbour it met before
         // no longer counts; a width discarded at breaks is 0 where the cell goes on.
         const int32_t index = side.getIndex();
@@ -107,10 +105,15 @@ float resolveSide(TableRowArea* row, DRSide side)
             cell->getCellBorders().setWidth(index, KvLength(0.0f));
         fo->resolveCollapsedBorders(cell);
         cell->writeBordersAsTraits();
-        cell->setPosition(DRSide::BEFORE, KvLength(orZero(cell->getBorderPlusPadding(DRSide::BEFORE))));
-        growth = std::max(growth, blockSides() - before);
+        const float start = orZero(cell->getBorderPlusPadding(DRSide::BEFORE));
+        cell->setPosition(DRSide::BEFORE, KvLength(start));
+        if (cell->getRowspan() > 1)
+            continue;
+        needed = std::max(needed, start + orZero(cell->getContentAmount().getLength()) +
+                                      orZero(cell->getBorderPlusPadding(DRSide::AFTER)));
+        measured = true;
     }
-    return growth;
+    return measured ? std::max(0.0f, needed - orZero(row->storedBPDimRange().getLength())) : 0.0f;
 }
 
 void growRow(TableRowArea* row, float growth)
