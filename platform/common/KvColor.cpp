@@ -1,6 +1,7 @@
 #include "common/KvColor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -156,7 +157,42 @@ KvColor KvColor::fromName(const UnicodeString& text)
     return fromRGB24(it->rgb);
 }
 
-KvColor::KvColor(KvName name) : KvColor(fromName(KvNameTable::getSharedNameString(name.getCode()))) {}
+// Colour keywords come back with every colour and border property, so the answers are kept
+// per name code in direct-mapped slots, each one word (code, type, RGB) that any thread
+// reads and writes whole. Only the colours a keyword can give are kept: RGB, the special
+// colours and none.
+KvColor::KvColor(KvName name)
+{
+    static std::atomic<uint64_t> s_slots[256];
+    const uint32_t code = static_cast<uint32_t>(name.getCode());
+    std::atomic<uint64_t>& slot = s_slots[(code * 0x9E3779B1u) >> 24];
+    const uint64_t word = slot.load(std::memory_order_relaxed);
+    if (code != 0 && (word >> 32) == code) {
+        switch (static_cast<Type>((word >> 24) & 0xFF)) {
+        case RGB:
+            setRGB24(static_cast<uint32_t>(word & 0xFFFFFF));
+            return;
+        case TRANSPARENT:
+            *this = getTransparent();
+            return;
+        case CURRENT:
+            *this = getCurrentColor();
+            return;
+        case INVERT:
+            *this = getInvertColor();
+            return;
+        default:
+            return; // no colour
+        }
+    }
+    *this = fromName(KvNameTable::getSharedNameString(name.getCode()));
+    const bool kept = m_type == INVALID || m_type == RGB || m_type == TRANSPARENT || m_type == CURRENT ||
+                      m_type == INVERT;
+    if (code != 0 && kept) {
+        const uint32_t rgb = m_type == RGB ? (uint32_t(m_rgb[0]) << 16) | (uint32_t(m_rgb[1]) << 8) | m_rgb[2] : 0;
+        slot.store((uint64_t(code) << 32) | (uint64_t(m_type) << 24) | rgb, std::memory_order_relaxed);
+    }
+}
 
 KvColor KvColor::fromRGB24(uint32_t rgb) noexcept
 {

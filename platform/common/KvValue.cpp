@@ -66,6 +66,10 @@ double floatToDouble(float f)
 {
     if (!std::isfinite(f))
         return static_cast<double>(f);
+    // A whole number below 2^24 is its own shortest text: no other number that short lies
+    // within half a float step of it.
+    if (std::fabs(f) < 16777216.0f && f == std::trunc(f))
+        return static_cast<double>(f);
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, f);
     double d = static_cast<double>(f);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/KvColor.h"
 
 namespace {
@@ -17,20 +20,40 @@ TEST(KvColor, NamesIgnoreCase)
         {"aliceblue", true, 0xF0F8FF}, {"rebecca", false, 0}, {"", false, 0},
         {"verylongnamethatisnocolourwhatsoeverreally", false, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const KvColor color(KvName(c.name));
-        EXPECT_EQ(color.isValid(), c.valid);
-        if (c.valid) {
-            EXPECT_TRUE(color.isRGB());
-            EXPECT_EQ(color.getRGB24(), c.rgb);
+    // Asked three times, so that later rounds are answered by what earlier ones kept.
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const KvColor color(KvName(c.name));
+            EXPECT_EQ(color.isValid(), c.valid);
+            if (c.valid) {
+                EXPECT_TRUE(color.isRGB());
+                EXPECT_EQ(color.getRGB24(), c.rgb);
+            }
         }
+        EXPECT_TRUE(KvColor(KvName("transparent")).isTransparent());
+        EXPECT_TRUE(KvColor(KvName("currentColor")).isCurrentColor());
+        EXPECT_TRUE(KvColor(KvName("invert")).isInvertColor());
     }
-    EXPECT_TRUE(KvColor(KvName("transparent")).isTransparent());
-    EXPECT_TRUE(KvColor(KvName("currentColor")).isCurrentColor());
-    EXPECT_TRUE(KvColor(KvName("invert")).isInvertColor());
     EXPECT_TRUE(KvColor::getInvalidColor().isInvalid());
     EXPECT_TRUE(KvColor().isInvalid());
+}
+
+// Many names share the kept slots: each keeps its own answer whatever was asked before it.
+TEST(KvColor, NamesSharingSlotsKeepTheirOwnColours)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i)
+        names.push_back(i % 3 == 0 ? "nocolour" + std::to_string(i) : "#" + std::to_string(i));
+    for (const char* n : {"black", "white", "red", "navy", "transparent", "invert", "teal", "olive"})
+        names.push_back(n);
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& n : names) {
+            SCOPED_TRACE(n);
+            const KvName name(UnicodeString::fromUTF8(n));
+            EXPECT_EQ(KvColor(name), KvColor::fromName(name.toString()));
+        }
+    }
 }
 
 TEST(KvColor, ComponentsAreClampedAndConverted)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "common/KvValue.h"
 
@@ -245,6 +247,39 @@ TEST(KvLength, FromValuesAndUnits)
     EXPECT_FALSE(KvLength::autoLength().isAlmostZero());
     // A float length prints as the decimal it was given as.
     EXPECT_EQ(text(KvValue(KvLength(12.3f))), "12.3pt");
+}
+
+// A length becomes the double of its shortest decimal text, whole numbers included: each
+// value is compared with that text read back, at float steps around 1, 2^20, 2^23 and 2^24
+// (past which whole floats are 2 apart).
+TEST(KvLength, ValueIsTheShortestDecimalOfTheFloat)
+{
+    auto shortest = [](float f) {
+        char buf[64];
+        const auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
+        double d = 0;
+        std::from_chars(buf, end, d);
+        return d;
+    };
+    std::vector<float> cases = {0.0f, -0.0f, 0.1f, 0.5f, 1.0f, -1.0f, 12.3f, 72.0f, 595.2756f, 1e-30f, 3.4e38f};
+    for (float base : {1.0f, 1048576.0f, 8388608.0f, 16777216.0f}) {
+        float down = base, up = base;
+        for (int i = 0; i < 100; ++i) {
+            for (float f : {down, up}) {
+                cases.push_back(f);
+                cases.push_back(-f);
+            }
+            down = std::nextafter(down, 0.0f);
+            up = std::nextafter(up, 1e30f);
+        }
+    }
+    for (int32_t n = 0; n < 100000; n += 7)
+        cases.push_back(static_cast<float>(n));
+    for (float f : cases) {
+        const double v = KvValue(KvLength(f)).getRealValue(KU_PT);
+        EXPECT_EQ(v, shortest(f)) << f;
+        EXPECT_EQ(std::signbit(v), std::signbit(f)) << f;
+    }
 }
 
 } // namespace
