@@ -757,6 +757,8 @@ class TextArea : public InlineArea, public DRTextDecoration {
     using DRTextDecoration::initTextDecoration;
 
 private:
+    friend class TextPrefixWidths;   // measures many prefixes of the text in one sweep
+
     KvScript m_script;
     std::unique_ptr<LineNumberRecord> m_lineNumberRecord;
     // Measuring a const area still substitutes the glyphs once and keeps them with the text.

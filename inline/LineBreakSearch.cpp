@@ -18,6 +18,7 @@
 #include "fotree/FObject.h"
 #include "fotree/WhiteSpaceHandling.h"
 #include "inline/JapaneseLineBreak.h"
+#include "inline/TextPrefixWidths.h"
 #include "settings/DRSettings.h"
 #include "settings/DRHyphenation.h"
 
@@ -351,21 +352,27 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
     const float hyphenWidth = hyphenText.isEmpty() ? 0.0f : float(text->getStringWidth(hyphenText).getOptimum());
     const bool byMinimum = (flags & 16) != 0;
     auto compared = [byMinimum](const DRLengthRange& r) { return float(byMinimum ? r.getMinimum() : r.getOptimum()); };
-    // The width of the line up to position pos of x (inside the text or its suffix).
+    // The width of the line up to position pos of x (inside the text or its suffix). The
+    // candidates are many: each text's prefixes are measured in one sweep.
+    TextPrefixWidths textWidths(text);
+    std::vector<TextPrefixWidths> followingWidths;
+    followingWidths.reserve(following.size());
+    for (TextArea* next : following)
+        followingWidths.emplace_back(next);
     auto widthUpTo = [&](int32_t pos) {
         DRLengthRange r = origin;
         if (pos <= tEnd) {
-            r += text->calcTextWidthRange(0, pos - tStart, nullptr);
+            r += textWidths.upTo(pos - tStart);
         } else {
-            r += text->calcTextWidthRange(0, -1, nullptr);
+            r += textWidths.upTo(-1);
             int32_t start = tEnd;
-            for (TextArea* next : following) {
-                const int32_t length = next->getText().length();
+            for (size_t i = 0; i < following.size(); ++i) {
+                const int32_t length = following[i]->getText().length();
                 if (pos <= start + length) {
-                    r += next->calcTextWidthRange(0, pos - start, nullptr);
+                    r += followingWidths[i].upTo(pos - start);
                     break;
                 }
-                r += next->calcTextWidthRange(0, -1, nullptr);
+                r += followingWidths[i].upTo(-1);
                 start += length;
             }
         }

@@ -10,6 +10,7 @@
 #include "common/KvNameEnum.h"
 #include "font/DRFont.h"
 #include "fotree/FObject.h"
+#include "inline/TextPrefixWidths.h"
 #include "settings/DRSettings.h"
 #include "text/DRText.h"
 
@@ -73,6 +74,85 @@ int32_t roundGlyphOrientation(int32_t angle) noexcept
     return static_cast<int32_t>(quotient & 3) * 90;
 }
 
+namespace {
+
+// Glyph substitution of the string, once: later calls find it treated. Answers the shaping
+// options the area asks for.
+uint32_t substituteGlyphs(DroFont::DRFont* font, float size, KvScript script, const Area* area,
+                          DroFont::DRStringWithGlyphInfo& string)
+{
+    const uint32_t options = substitutionOptions(area);
+    if (string.isTreatedGlyphIDInfo())
+        return options;
+    const UnicodeString& text = string.getText();
+    DRSettings* settings = area ? area->getSettings() : nullptr;
+    if (settings && settings->isWindowsFontAPI(KvScript::getScriptFromText(text, false))) {
+        string.setTreatedGlyphIDInfo();
+        return options;
+    }
+    DroText::DRText shaper;
+    shaper.setFont(font);
+    shaper.setFontSize(size);
+    shaper.setScript(script);
+    DroText::DRGlyphSubstitutionRecord record;
+    if (const TextArea* text = kvCast<TextArea>(area)) {
+        record.eastAsianVariant = text->getEastAsianVariant();
+        record.featureTag = text->getFontFeatureTag();
+        record.featureValue = static_cast<uint32_t>(text->getFontFeatureValue());
+    } else if (FObject* fo = area ? area->getGeneratedBy() : nullptr) {
+        record.eastAsianVariant = fo->getEastAsianVariant();
+        const FontFeature feature = fo->getFontFeature();
+        record.featureTag = feature.tag;
+        record.featureValue = static_cast<uint32_t>(feature.value);
+    }
+    KvError error;
+    shaper.glyphSubstitution(string, error, options, record);
+    if (error.isError()) {
+        // Measuring goes on with what was substituted.
+        if (Formatter* formatter = area ? area->getFormatter() : nullptr)
+            formatter->issueError(error, false);
+    }
+    string.setTreatedGlyphIDInfo();
+    if (string.getSubstitutionCount() == 0)
+        string.clearGlyphIDInfo();
+    else if (string.hasGlyphIDInfo() && (options & DroFont::kShapeKerning) &&
+             !font->getFontName().startsWith(UnicodeString(u'@')))
+        string.setPairKerningIntoGlyphInfo(font, false);
+    return options;
+}
+
+// What the range of a measured part adds to its width: the stretch and shrink of its spaces,
+// or of its ideographs in CJK justification.
+DRLengthRange rangeOfWidth(float width, const TextCounts& counts, const UnicodeString& text, float size,
+                           KvScript script, uint16_t mask)
+{
+    DRLengthRange range{KvLength(width)};
+    if (script.isCJKJustify()) {
+        if (counts.characters > 1) {
+            const UChar32 first = text.char32At(0);
+            const UChar32 second = text.char32At(text.moveIndex32(0, 1));
+            if (!KvChar::isInseparableChar(first, second)) {
+                const float gaps = static_cast<float>(counts.characters - 1);
+                addToMaximum(range, gaps * stretchUnit(script, size));
+                if ((mask & kTrimIdeographs) || ((mask & kTrimKana) && KvScript::getScript(first).isKanaScript()))
+                    addToMinimum(range, gaps * shrinkUnit(script, size));
+            }
+        }
+    } else {
+        addToMaximum(range, static_cast<float>(counts.spaces + counts.zeroWidth) * size * 0.25f);
+        if (mask & kTrimSpaces)
+            addToMinimum(range, -static_cast<float>(counts.spaces) * size * 0.1f);
+    }
+    return range;
+}
+
+bool isWordSpace(UChar c, bool nbspIsSpace)
+{
+    return c == u' ' || (nbspIsSpace && c == 0x00A0);
+}
+
+} // namespace
+
 DRLengthRange measureTextWithGlyphSubstitution(DroFont::DRFont* font, float size, KvScript script,
                                                const Area* area, DroFont::DRStringWithGlyphInfo& string,
                                                int32_t start, int32_t length, bool emBoxes, int32_t* missing)
@@ -96,47 +176,12 @@ DRLengthRange measureTextWithGlyphSubstitution(DroFont::DRFont* font, float size
     if (!font)
         return DRLengthRange(KvLength(0.0f));
 
-    const uint32_t options = substitutionOptions(area);
-    if (!string.isTreatedGlyphIDInfo()) {
-        DRSettings* settings = area ? area->getSettings() : nullptr;
-        if (settings && settings->isWindowsFontAPI(KvScript::getScriptFromText(text, false))) {
-            string.setTreatedGlyphIDInfo();
-        } else {
-            DroText::DRText shaper;
-            shaper.setFont(font);
-            shaper.setFontSize(size);
-            shaper.setScript(script);
-            DroText::DRGlyphSubstitutionRecord record;
-            if (const TextArea* text = kvCast<TextArea>(area)) {
-                record.eastAsianVariant = text->getEastAsianVariant();
-                record.featureTag = text->getFontFeatureTag();
-                record.featureValue = static_cast<uint32_t>(text->getFontFeatureValue());
-            } else if (FObject* fo = area ? area->getGeneratedBy() : nullptr) {
-                record.eastAsianVariant = fo->getEastAsianVariant();
-                const FontFeature feature = fo->getFontFeature();
-                record.featureTag = feature.tag;
-                record.featureValue = static_cast<uint32_t>(feature.value);
-            }
-            KvError error;
-            shaper.glyphSubstitution(string, error, options, record);
-            if (error.isError()) {
-                // Measuring goes on with what was substituted.
-                if (Formatter* formatter = area ? area->getFormatter() : nullptr)
-                    formatter->issueError(error, false);
-            }
-            string.setTreatedGlyphIDInfo();
-            if (string.getSubstitutionCount() == 0)
-                string.clearGlyphIDInfo();
-            else if (string.hasGlyphIDInfo() && (options & DroFont::kShapeKerning) &&
-                     !font->getFontName().startsWith(UnicodeString(u'@')))
-                string.setPairKerningIntoGlyphInfo(font, false);
-        }
-    }
-
-    const int32_t characters = string.countChar32(start, length);
+    const uint32_t options = substituteGlyphs(font, size, script, area, string);
+    TextCounts counts;
+    counts.characters = string.countChar32(start, length);
     float width = 0.0f;
     if (emBoxes) {
-        width = static_cast<float>(characters) * size * font->getEmWidthFactor();
+        width = static_cast<float>(counts.characters) * size * font->getEmWidthFactor();
     } else {
         int32_t reported = -1;
         width = font->getTextWidth2(size, string, start, length, missing ? &reported : nullptr, options);
@@ -146,36 +191,67 @@ DRLengthRange measureTextWithGlyphSubstitution(DroFont::DRFont* font, float size
                 return DRLengthRange(KvLength(0.0f));
         }
     }
-    DRLengthRange range{KvLength(width)};
-
-    const uint16_t mask = justifyTrim(area);
-    if (script.isCJKJustify()) {
-        if (characters > 1) {
-            const UChar32 first = text.char32At(0);
-            const UChar32 second = text.char32At(text.moveIndex32(0, 1));
-            if (!KvChar::isInseparableChar(first, second)) {
-                const float gaps = static_cast<float>(characters - 1);
-                addToMaximum(range, gaps * stretchUnit(script, size));
-                if ((mask & kTrimIdeographs) || ((mask & kTrimKana) && KvScript::getScript(first).isKanaScript()))
-                    addToMinimum(range, gaps * shrinkUnit(script, size));
-            }
-        }
-    } else {
-        int32_t spaces = 0;
-        int32_t zeroWidth = 0;
+    if (!script.isCJKJustify()) {
         const bool nbspIsSpace = string.isNoBreakSpaceAsSpace();
         for (int32_t i = start; i < start + length; ++i) {
             const UChar c = text[i];
-            if (c == u' ' || (nbspIsSpace && c == 0x00A0))
-                ++spaces;
+            if (isWordSpace(c, nbspIsSpace))
+                ++counts.spaces;
             else if (c == 0x200B)
-                ++zeroWidth;
+                ++counts.zeroWidth;
         }
-        addToMaximum(range, static_cast<float>(spaces + zeroWidth) * size * 0.25f);
-        if (mask & kTrimSpaces)
-            addToMinimum(range, -static_cast<float>(spaces) * size * 0.1f);
     }
-    return range;
+    return rangeOfWidth(width, counts, text, size, script, justifyTrim(area));
+}
+
+TextPrefixWidths::TextPrefixWidths(const TextArea* text) : m_text(text) {}
+
+bool TextPrefixWidths::prepare()
+{
+    m_state = State::Measured;
+    const UnicodeString& text = m_text->m_text.getText();
+    m_length = text.length();
+    m_whole = m_text->calcTextWidthRange(0, -1, nullptr);
+    DroFont::DRFont* font = m_text->m_font;
+    // What measuring answers at once, or in em boxes, needs no sweep.
+    if (!font || m_length <= 1 || m_text->usesEmBoxWidth())
+        return false;
+    const uint32_t options = substitutionOptions(m_text);
+    if (!font->getPrefixUnits(m_text->m_text, options, m_units))
+        return false;
+    m_mask = justifyTrim(m_text);
+    m_state = State::Swept;
+    return true;
+}
+
+DRLengthRange TextPrefixWidths::upTo(int32_t end)
+{
+    if (m_state == State::Unprepared)
+        prepare();
+    if (end < 0 || end >= m_length)
+        return m_whole;
+    if (end == 0 || m_state != State::Swept)
+        return m_text->calcTextWidthRange(0, end, nullptr);
+    const DroFont::DRStringWithGlyphInfo& string = m_text->m_text;
+    const UnicodeString& text = string.getText();
+    if (end < m_counted) {
+        m_counted = 0;
+        m_counts = TextCounts();
+    }
+    // Counts as calcTextWidthRange takes them over [0, end): code points, word spaces, and
+    // zero-width spaces.
+    const bool nbspIsSpace = string.isNoBreakSpaceAsSpace();
+    for (; m_counted < end; ++m_counted) {
+        const UChar c = text[m_counted];
+        if (!(U16_IS_TRAIL(c) && m_counted > 0 && U16_IS_LEAD(text[m_counted - 1])))
+            ++m_counts.characters;
+        if (isWordSpace(c, nbspIsSpace))
+            ++m_counts.spaces;
+        else if (c == 0x200B)
+            ++m_counts.zeroWidth;
+    }
+    const float width = m_text->m_font->toPoints(m_units[static_cast<size_t>(end)], m_text->m_fontSize);
+    return rangeOfWidth(width, m_counts, text, m_text->m_fontSize, m_text->m_script, m_mask);
 }
 
 DRLengthRange TextArea::calcTextWidthRange(int32_t start, int32_t length, int32_t* missing) const

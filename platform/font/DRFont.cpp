@@ -581,6 +581,29 @@ float DRFont::getTextWidth(float size, const UnicodeString& text, uint32_t optio
     return toPoints(run->width, size);
 }
 
+bool DRFont::usesGlyphRecords(const DRStringWithGlyphInfo& string) const
+{
+    const DRFont* recordFont = string.getGlyphFont();
+    return string.hasGlyphIDInfo() && (!recordFont || recordFont == this || sameFace(*recordFont));
+}
+
+std::shared_ptr<const DRShapedRun> DRFont::memoRun(const DRStringWithGlyphInfo& string, uint32_t options) const
+{
+    const uint32_t flags = string.getFlags();
+    const uint32_t memoOptions = options | (flags & (DRStringWithGlyphInfo::kRightToLeft | DRStringWithGlyphInfo::kLayoutFeatures)) << 8;
+    std::shared_ptr<const DRShapedRun> run = string.getShapeMemo(this, memoOptions);
+    if (!run) {
+        DRShapeParams params;
+        params.options = options;
+        params.rtl = (flags & DRStringWithGlyphInfo::kRightToLeft) != 0;
+        params.layoutFeatures = (flags & DRStringWithGlyphInfo::kLayoutFeatures) != 0;
+        const UnicodeString& text = string.getText();
+        run = shape(text.getBuffer(), text.length(), params);
+        string.setShapeMemo(this, memoOptions, run);
+    }
+    return run;
+}
+
 float DRFont::getTextWidth2(float size, const DRStringWithGlyphInfo& string, int32_t start, int32_t length,
                             int32_t* missing, uint32_t options) const
 {
@@ -597,8 +620,7 @@ float DRFont::getTextWidth2(float size, const DRStringWithGlyphInfo& string, int
     const bool kerning = (options & kShapeKerning) != 0 || string.isPairKerningApplied();
 
     // Records made with another face (the text got another font since) do not apply here.
-    const DRFont* recordFont = string.getGlyphFont();
-    if (string.hasGlyphIDInfo() && (!recordFont || recordFont == this || sameFace(*recordFont))) {
+    if (usesGlyphRecords(string)) {
         const auto& records = string.getGlyphIDInfo();
         int64_t units = 0;
         int32_t p = 0;          // first character of the current cluster
@@ -630,17 +652,7 @@ float DRFont::getTextWidth2(float size, const DRStringWithGlyphInfo& string, int
 
     // No records: the whole string is shaped once (kept on the string) and the range summed,
     // so that parts are measured in the context of the whole run.
-    const uint32_t flags = string.getFlags();
-    const uint32_t memoOptions = options | (flags & (DRStringWithGlyphInfo::kRightToLeft | DRStringWithGlyphInfo::kLayoutFeatures)) << 8;
-    std::shared_ptr<const DRShapedRun> run = string.getShapeMemo(this, memoOptions);
-    if (!run) {
-        DRShapeParams params;
-        params.options = options;
-        params.rtl = (flags & DRStringWithGlyphInfo::kRightToLeft) != 0;
-        params.layoutFeatures = (flags & DRStringWithGlyphInfo::kLayoutFeatures) != 0;
-        run = shape(text.getBuffer(), total, params);
-        string.setShapeMemo(this, memoOptions, run);
-    }
+    const std::shared_ptr<const DRShapedRun> run = memoRun(string, options);
     if (start == 0 && length == total) {
         if (missing)
             *missing = run->firstMissing;
@@ -661,6 +673,77 @@ float DRFont::getTextWidth2(float size, const DRStringWithGlyphInfo& string, int
             units += glyphs[i].kerning;
     }
     return toPoints(units, size);
+}
+
+bool DRFont::getPrefixUnits(const DRStringWithGlyphInfo& string, uint32_t options, std::vector<int64_t>& units) const
+{
+    // The sums of getTextWidth2 from 0, taken for every end in one sweep: a glyph counts once
+    // its cluster starts before the end, its kerning once the glyph it kerns towards does too.
+    const int32_t total = string.getText().length();
+    units.assign(static_cast<size_t>(total) + 1, 0);
+    const bool kerning = (options & kShapeKerning) != 0 || string.isPairKerningApplied();
+    if (usesGlyphRecords(string)) {
+        const auto& records = string.getGlyphIDInfo();
+        struct Part {
+            int32_t from;      // the glyph counts for ends past this
+            int64_t units;
+        };
+        std::vector<Part> parts;
+        parts.reserve(records.size() * 2);
+        int32_t p = 0;
+        int32_t clusterEnd = 0;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const GlyphIDPosition& r = records[i];
+            if (r.isEmpty())
+                continue;
+            if (r.length > 0) {
+                p = clusterEnd;
+                clusterEnd = p + r.length;
+            }
+            const int32_t k = string.getKerning(i);
+            parts.push_back({p, string.isPairKerningApplied() ? r.advance - k : r.advance});
+            if (kerning) {
+                const bool nextInCluster = i + 1 < records.size() && !records[i + 1].isEmpty() && records[i + 1].length == 0;
+                parts.push_back({nextInCluster ? p : clusterEnd, k});
+            }
+        }
+        std::vector<int64_t> added(static_cast<size_t>(total) + 2, 0);
+        for (const Part& part : parts) {
+            if (part.from < 0 || part.from >= total)
+                continue;
+            added[static_cast<size_t>(part.from) + 1] += part.units;
+        }
+        int64_t sum = 0;
+        for (int32_t end = 1; end <= total; ++end) {
+            sum += added[static_cast<size_t>(end)];
+            units[static_cast<size_t>(end)] = sum;
+        }
+        return true;
+    }
+    const std::shared_ptr<const DRShapedRun> run = memoRun(string, options);
+    const auto& glyphs = run->glyphs;
+    std::vector<int64_t> added(static_cast<size_t>(total) + 2, 0);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const int32_t c = static_cast<int32_t>(glyphs[i].cluster);
+        if (i + 1 < glyphs.size() && static_cast<int32_t>(glyphs[i + 1].cluster) < c)
+            return false; // out of text order: the ranges are no sums of one sweep
+        if (c >= total)
+            continue;
+        added[static_cast<size_t>(c) + 1] += glyphs[i].advance;
+        if (i + 1 < glyphs.size()) {
+            const int32_t next = static_cast<int32_t>(glyphs[i + 1].cluster);
+            if (next < total)
+                added[static_cast<size_t>(next) + 1] += glyphs[i].kerning;
+        }
+    }
+    int64_t sum = 0;
+    for (int32_t end = 1; end < total; ++end) {
+        sum += added[static_cast<size_t>(end)];
+        units[static_cast<size_t>(end)] = sum;
+    }
+    if (total > 0)
+        units[static_cast<size_t>(total)] = run->width;
+    return true;
 }
 
 } // namespace DroFont

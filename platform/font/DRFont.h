@@ -148,6 +148,9 @@ public:
                         int32_t length, int32_t* missing, uint32_t options) const;
     float getTextWidth(float size, const UnicodeString& text, uint32_t options,
                        int32_t* missing = nullptr) const;
+    // The font units getTextWidth2 gives for [0, end) of the string, for every end from 0 to
+    // its length, in one pass; false when the shaped glyphs leave the text's order.
+    bool getPrefixUnits(const DRStringWithGlyphInfo& string, uint32_t options, std::vector<int64_t>& units) const;
 
     // Shapes text (cached by text and parameters; size plays no part, shaping is unhinted
     // in font units). Never null.
@@ -163,6 +166,9 @@ public:
 
 private:
     DRFont() = default;
+    bool usesGlyphRecords(const DRStringWithGlyphInfo& string) const;
+    // The string shaped whole with the options, kept on the string.
+    std::shared_ptr<const DRShapedRun> memoRun(const DRStringWithGlyphInfo& string, uint32_t options) const;
     std::shared_ptr<const DRShapedRun> shapeUncached(const UChar* text, int32_t length,
                                                      const DRShapeParams& params) const;
 

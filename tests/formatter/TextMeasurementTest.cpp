@@ -3,6 +3,7 @@
 // Sans Mono advances every ASCII glyph 1233/2048 em, 6.0205078pt at 10pt.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "formatter/FContext.h"
 #include "formatter/support/LayoutFixture.h"
 #include "fotree/FObject.h"
+#include "inline/TextPrefixWidths.h"
 #include "settings/DRSettings.h"
 
 using namespace DroEngine;
@@ -373,6 +375,58 @@ TEST(TextMeasurement, SplitPartsLoseTheJoinersAtTheSplit)
     EXPECT_TRUE(second->hasTextFlag(TextArea::kTextJoinerAfter));
     f.area->setNextContinued(nullptr);
     second->setPreviousContinued(nullptr);
+}
+
+// The break search measures every prefix of a text in one sweep: each must be what measuring
+// that prefix alone gives, bit for bit, whether the text keeps glyph records (ligatures,
+// kerning) or is summed from its shaped run, across surrogate pairs, no-break spaces taken as
+// word spaces, right-to-left runs and CJK justification.
+TEST(TextMeasurement, PrefixSweepAnswersWhatEachPrefixMeasures)
+{
+    struct Case {
+        const char* attributes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"", u"Paragraph 12: the quick brown fox, jumps."},
+        {"qvr:kerning-mode='pair' qvr:ligature-mode='latin'", u"AVA office fi To\u00A0Wa"},
+        {"qvr:kerning-mode='pair' qvr:ligature-mode='none'", u"AV To Ta\u200BYo"},
+        {"qvr:kerning-mode='pair' qvr:ligature-mode='latin'", u"a\U0001D400b \U0001D401 fi"},
+        {"direction='rtl' qvr:kerning-mode='pair'", u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644"},
+        {"text-align='justify' language='ja'", u"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002"},
+    };
+    auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+    for (const Case& c : cases) {
+        test::LayoutFixture f(std::string("<fo:block xmlns:qvr='urn:x-droengine:fo-extensions' "
+                                          "font-family='DejaVu Sans' font-size='10pt' ") +
+                              c.attributes + ">x</fo:block>");
+        FObject* block = f.flowChild(0);
+        f.openPage(1);
+        f.open(block, KN_BlockArea);
+        Area* line = f.ctx()->makeLineArea(block);
+        f.ctx()->makeTextAreas(UnicodeString(c.text.data(), static_cast<int32_t>(c.text.size())),
+                               kvCast<FObject>(block->getFirstChild()));
+        TextArea* area = nullptr;
+        for (Area* a = line ? line->getFirstChildArea() : nullptr; a && !area; a = a->getNextSiblingArea())
+            area = kvCast<TextArea>(a);
+        ASSERT_TRUE(area) << c.attributes;
+        TextPrefixWidths widths(area);
+        const int32_t length = area->getTextWithGlyphInfo().getText().length();
+        // Ends asked out of order too: the counts behind the sweep start again.
+        std::vector<int32_t> ends;
+        for (int32_t end = -1; end <= length + 1; ++end)
+            ends.push_back(end);
+        ends.push_back(2);
+        ends.push_back(length - 1);
+        for (int32_t end : ends) {
+            const DRLengthRange expected = area->calcTextWidthRange(0, end, nullptr);
+            const DRLengthRange got = widths.upTo(end);
+            EXPECT_TRUE(same(got.getMinimum(), expected.getMinimum()) && same(got.getOptimum(), expected.getOptimum()) &&
+                        same(got.getMaximum(), expected.getMaximum()) && same(got.getLength(), expected.getLength()))
+                << c.attributes << " end " << end << ": " << float(got.getOptimum()) << " against "
+                << float(expected.getOptimum());
+        }
+    }
 }
 
 } // namespace
