@@ -27,6 +27,7 @@
 
 namespace DroFont {
 class DRFont;
+class DRFontManager;
 }
 
 namespace DroEngine {
@@ -233,6 +234,10 @@ public:
     const KvLock& getSpecifiedLock() const noexcept { return m_specifiedLock; }
     const KvLock& getComputedLock() const noexcept { return m_computedLock; }
     const KvLock& getTraitReadLock() const noexcept { return m_traitReadLock; }
+    // Counts the writes to any FO's properties (attributes, specified and override values),
+    // so that what is kept from their reads can tell it is still current.
+    static uint64_t getPropertyWriteCount() noexcept;
+    static void notePropertyWrite() noexcept;
 
     // ---- Property storage and access --------------------------------------------------
     // Writing. Attributes hold property values as parsed, not yet evaluated.
@@ -376,6 +381,8 @@ private:
     uint16_t decodePunctuationTrim();
     uint16_t decodeJustifyTrim();
     uint16_t decodeHangingPunctuation();
+    DroFont::DRFont* selectFont(DroFont::DRFontManager* manager, int32_t script, DroCommon::DRLang language,
+                                bool ignoreVariant, int32_t hint, int32_t fallbackLevel);
 
     int32_t m_foId = -1;
     KvPtr<KvNamedValueMap> m_specifiedValues;
@@ -396,6 +403,11 @@ private:
     // here, kept on the same terms (under the computed-value lock).
     bool m_whiteSpaceKept = false;
     WhiteSpaceHandling m_whiteSpaceHandling;
+    // The font of the FO's own properties (getFont with no script, language or hint given),
+    // kept on the same terms while no property of any FO has been written since.
+    bool m_fontKept = false;
+    uint64_t m_fontKeptAt = 0;
+    DroFont::DRFont* m_keptFont = nullptr;
 };
 
 // Marker content: the FO is an fo:marker or lies inside one.

@@ -105,6 +105,7 @@ void FObject::clearFlaggedSources() noexcept
     m_enclosingCheck.store(0, std::memory_order_relaxed);
     KvMutex hold(m_computedLock);
     m_whiteSpaceKept = false;
+    m_fontKept = false;
 }
 
 FObject* FObject::findFlaggedFO(uint32_t flag)
@@ -184,6 +185,28 @@ DroFont::DRFont* FObject::getFont(int32_t script, DroCommon::DRLang language, bo
     DroFont::DRFontManager* manager = settingsOf(this).getFontManager();
     if (!manager)
         return nullptr;
+    // Lines and texts ask for the FO's own font again and again while it is formatted.
+    const bool keep = script == -1 && language.isEmpty() && !ignoreVariant && hint == 65535 && fallbackLevel == 0 &&
+                      hasNodeFlag(FOFlag::beingFormatted);
+    const uint64_t writes = getPropertyWriteCount();
+    if (keep) {
+        KvMutex hold(m_computedLock);
+        if (m_fontKept && m_fontKeptAt == writes)
+            return m_keptFont;
+    }
+    DroFont::DRFont* font = selectFont(manager, script, language, ignoreVariant, hint, fallbackLevel);
+    if (keep) {
+        KvMutex hold(m_computedLock);
+        m_keptFont = font;
+        m_fontKeptAt = writes;
+        m_fontKept = true;
+    }
+    return font;
+}
+
+DroFont::DRFont* FObject::selectFont(DroFont::DRFontManager* manager, int32_t script, DroCommon::DRLang language,
+                                     bool ignoreVariant, int32_t hint, int32_t fallbackLevel)
+{
     KvScript fontScript = script == -1 ? KvScript(nameOf(getPropertyValue(FPName(KN_script), nullptr, this)))
                                        : KvScript(script);
     if (language.isEmpty())

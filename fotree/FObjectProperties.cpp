@@ -1,5 +1,6 @@
 // Property storage and access on an FO: attributes parsed at load, specified values, override
 // values and the computed-value cache, read in that fixed order.
+#include <atomic>
 #include <cmath>
 
 #include "Area.h"
@@ -130,7 +131,19 @@ KvValue resolveLineHeight(FObject* fo, const KvValue& v, FObject* fontSizeContex
     return normalize ? r.normalizeUnit() : r;
 }
 
+std::atomic<uint64_t> propertyWrites{0};
+
 } // namespace
+
+uint64_t FObject::getPropertyWriteCount() noexcept
+{
+    return propertyWrites.load(std::memory_order_acquire);
+}
+
+void FObject::notePropertyWrite() noexcept
+{
+    propertyWrites.fetch_add(1, std::memory_order_acq_rel);
+}
 
 // ---- Writing --------------------------------------------------------------------------
 
@@ -205,22 +218,26 @@ void FObject::setAttributeEx(KvName namespaceUri, KvName prefix, KvName localNam
 
 void FObject::setPropertyAttribute(FPName name, const KvValue& value)
 {
+    notePropertyWrite();
     setAttributeNS(name.getNamespaceUri(), name.getPrefix(), name.getLocalName(), value);
 }
 
 void FObject::removePropertyAttribute(FPName name)
 {
+    notePropertyWrite();
     removeAttributeNS(name.getNamespaceUri(), name.getLocalName());
 }
 
 void FObject::setPropertyValue(FPName name, const KvValue& value)
 {
+    notePropertyWrite();
     KvMutex hold(m_specifiedLock);
     m_specifiedValues->setNamedItem(name.getName(), value);
 }
 
 void FObject::setOverrideValue(FPName name, const KvValue& value)
 {
+    notePropertyWrite();
     if (value.isNull() && !m_overrideValues)
         return;
     if (!m_overrideValues)
@@ -230,12 +247,14 @@ void FObject::setOverrideValue(FPName name, const KvValue& value)
 
 void FObject::removeOverrideValue(FPName name)
 {
+    notePropertyWrite();
     if (m_overrideValues)
         m_overrideValues->removeNamedItem(name.getName());
 }
 
 void FObject::clearOverrideValues()
 {
+    notePropertyWrite();
     m_overrideValues = nullptr;
 }
 
@@ -668,6 +687,7 @@ KvValue FObject::getRequiredValue(FPName name)
     }
     if (v.isNull()) {
         // The empty keyword: later calls find a value, answer null and report nothing.
+        notePropertyWrite();
         KvMutex hold(m_specifiedLock);
         m_specifiedValues->setNamedItem(name.getName(), KvValue(KvName()));
     }

@@ -79,6 +79,12 @@ bool isLatinGroup(KvScript script)
 int32_t numericExpressionEnd(const UnicodeString& x, int32_t i)
 {
     const int32_t n = x.length();
+    // Letters (AL) and spaces (SP) of Basic Latin neither open nor are numbers: most text.
+    if (i < n) {
+        const UChar u = x[i];
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u' ')
+            return -1;
+    }
     int32_t k = i;
     bool prefix = false;
     if (k < n) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/KvNameEnum.h"
+#include "font/DRFont.h"
 #include "formatter/FContext.h"
 #include "fotree/FOPageMasters.h"
 #include "fotree/FOTables.h"
@@ -148,6 +149,34 @@ TEST(PropertyGetters, FontSizeAndWhiteSpaceComeFromTheNearestFlaggedFO)
     EXPECT_FALSE(character->isSuppressedAtLineBreak(0xA0));
     block->setPropertyValue(FPName(KN_white_space_tab_treatment), KvValue(KN_ignore));
     EXPECT_FALSE(character->isSuppressedAtLineBreak(0x20));
+}
+
+// The FO's own font is kept while it is formatted, and a property written since, on it or on
+// an FO it inherits from, is read again.
+TEST(PropertyGetters, KeptFontFollowsPropertyWrites)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block font-family='DejaVu Sans'><fo:inline>x</fo:inline></fo:block>"));
+    FObject* block = findFO(doc.tree->getRootFO(), KN_block);
+    FObject* inl = findFO(block, KN_inline);
+    ASSERT_TRUE(block && inl);
+    block->setNodeFlag(FOFlag::beingFormatted, true);
+    inl->setNodeFlag(FOFlag::beingFormatted, true);
+    auto font = [inl] { return inl->getFont(-1, DroCommon::DRLang(), false, 65535, 0); };
+    const DroFont::DRFont* regular = font();
+    ASSERT_NE(regular, nullptr);
+    EXPECT_EQ(regular->getWeight(), 400);
+    block->setOverrideValue(FPName(KN_font_weight), KvValue(700));
+    const DroFont::DRFont* bold = font();
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(bold->getWeight(), 700);
+    inl->setPropertyValue(FPName(KN_font_style), KvValue(KvName(KN_italic)));
+    const DroFont::DRFont* boldItalic = font();
+    ASSERT_NE(boldItalic, nullptr);
+    EXPECT_NE(boldItalic->getStyle(), DroFont::DRFontStyle::Normal);
+    block->clearOverrideValues();
+    EXPECT_EQ(font()->getWeight(), 400);
+    inl->setNodeFlag(FOFlag::beingFormatted, false);
+    block->setNodeFlag(FOFlag::beingFormatted, false);
 }
 
 // Appends a new FO of that element to the parent, past the content-model gate.
