@@ -657,6 +657,13 @@ class TableArea : public AbsoluteReferenceArea {
     Area* getFirstHeaderRowArea() const;
     Area* getFirstBodyRowArea() const;
     Area* getFirstFooterRowArea() const;
+    // The first cell of the first body row, where content carried to a new place is laid
+    // out again; null when that row was cut at a break or holds a cell continued from above
+    // (tables/TableReentry.cpp).
+    Area* getCellToReenter() const;
+    // A table's viewport, table, row or cell area on the way there, begun again, takes its
+    // height from its content again; a table area places its remaining rows again.
+    static void reopenForReentry(Area* area);
     Area* getRowArea(int32_t rowNumber) const;
     // The cell area covering the grid position in this fragment, or null.
     TableCellArea* getCellArea(int32_t row, int32_t column) const;

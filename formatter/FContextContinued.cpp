@@ -13,6 +13,7 @@
 #include "formatter/FContext.h"
 #include "fotree/FOFlows.h"
 #include "fotree/FOPageMasters.h"
+#include "fotree/FOTables.h"
 #include "fotree/FOTree.h"
 #include "fotree/FObject.h"
 #include "fotree/TextFO.h"
@@ -65,7 +66,21 @@ Area* findResumeArea(Area* flowArea, std::vector<Area*>& path)
                 a = first;
                 continue;
             }
-            // Tables and other containers are not re-opened yet.
+            if (kind == KN_TableViewportArea) {
+                const TableArea* table = nullptr;
+                for (Area* c = a->getFirstChildArea(); c && !table; c = c->getNextSiblingArea())
+                    table = kvCast<TableArea>(c);
+                Area* cell = table ? table->getCellToReenter() : nullptr;
+                if (!cell)
+                    return nullptr;
+                path.push_back(a);
+                path.push_back(cell->getParentArea()->getParentArea());
+                path.push_back(cell->getParentArea());
+                path.push_back(cell);
+                a = cell->getFirstChildNormalArea();
+                continue;
+            }
+            // Other containers are not re-opened.
             return nullptr;
         }
         path.push_back(a);
@@ -156,9 +171,13 @@ void FContext::openContinuedAreas(Area* flowArea)
 
     // What the resume FO and the FOs after it made goes.
     for (Area* a = resume; a && a != flowArea; a = a->getParentArea()) {
-        while (Area* next = a->getNextSiblingArea()) {
-            cutFromPrevious(next);
-            removeAreaTree(next);
+        for (Area* next = a->getNextSiblingArea(); next;) {
+            Area* after = next->getNextSiblingArea();
+            if (!FOTable::keepsRowOnReentry(next)) {
+                cutFromPrevious(next);
+                removeAreaTree(next);
+            }
+            next = after;
         }
     }
     while (Area* next = flowArea->getNextContinued()) {
@@ -199,6 +218,7 @@ void FContext::openContinuedAreas(Area* flowArea)
             block->setIntrusionAdjustments(nan, nan);
             a->setNodeFlag(Area::kIntrusionFixed, false);
         }
+        TableArea::reopenForReentry(a);
         if (a->isFinished())
             a->begin();
     }
@@ -219,6 +239,8 @@ void FContext::openContinuedAreas(Area* flowArea)
     else
         m_currentLineArea = nullptr;
 
+    // Inside a table the walk resumes with the state it had in the re-entered row.
+    tables.tableFlag = FOTable::isFooterDeferredAt(restart);
     setNextFO(restart, FOVisit::kEntering);
     // The running walk step returns the FO; a page sequence laying out another flow picks it
     // up with its own walk.

@@ -78,6 +78,12 @@ public:
     void formatTableHeaderFooter(Area* tableArea);
     bool isOmitHeaderAtBreak() const;
     bool isOmitFooterAtBreak() const;
+    // ---- The walk entering a fragment again (tables/TableReentry.cpp) --------------------
+    // Whether a row after the re-entered one stays: the walk does not make it again.
+    static bool keepsRowOnReentry(const Area* row);
+    // Whether the walk entering fo is where a footer shown only at the end waits for the
+    // bodies (the context's deferred-footer flag).
+    static bool isFooterDeferredAt(FObject* fo);
     bool isHeaderEmptyAfterMarkerRetrieval() const noexcept { return m_headerEmptyAfterMarkerRetrieval; }
 
     // ---- Cell grid ------------------------------------------------------------------------
