@@ -95,6 +95,29 @@ TEST(SpanSwitching, BreaksAtTheBoundary)
     EXPECT_EQ(first.pages().size(), 1u);
 }
 
+TEST(SpanSwitching, ThePreviousBlocksBreakAfterCountsAtTheBoundary)
+{
+    // The break-after of the block before the span, or of its last block past white space, moves
+    // the span to the next page of the asked parity: page 2, whole width, no blank page.
+    const char* cases[] = {
+        "<fo:block break-after='page'>a</fo:block> ",
+        "<fo:block><fo:block>a</fo:block><fo:block break-after='page'>b</fo:block>\n </fo:block> ",
+        "<fo:block break-after='even-page'>a</fo:block>",
+    };
+    for (const char* before : cases) {
+        SCOPED_TRACE(before);
+        Job job = startJob(twoColumnDocument(std::string(before) + "<fo:block id='span' span='all'>s</fo:block>"));
+        EXPECT_TRUE(job.messages.empty());
+        ASSERT_EQ(job.pages().size(), 2u);
+        Area* span = job.context()->findAreaById(KvName("span"));
+        ASSERT_TRUE(span);
+        EXPECT_EQ(span->getAbsPageNumber(), 2);
+        Area* row = kvCast<Area>(span->getAncestorByName(KvName(KN_ColumnReferenceArea)));
+        ASSERT_TRUE(row);
+        EXPECT_NEAR(float(row->getIPDimRange().getLength()), 300.0f, 0.01f);
+    }
+}
+
 TEST(SpanSwitching, AMasterWithoutTheFlowsBodyEndsTheJobOnce)
 {
     const std::string masters =
