@@ -497,7 +497,11 @@ void FOPageSequence::finishOverflow(OverflowPass& pass)
                     f->finish();
                     col->finish();
                 }
-                if (Area* nextFlow = getFlowReferenceArea(col->getNextSiblingArea())) {
+                Area* nextCol = col->getNextSiblingArea();
+                if (Area* nextFlow = getFlowReferenceArea(nextCol)) {
+                    // The column made for the notes is begun once the flow goes on in it.
+                    nextCol->begin();
+                    nextFlow->begin();
                     ctx->setCurrentArea(nextFlow);
                     fitFloatsAndFootnotes(nextFlow, nullptr, false, false, true);
                 }
