@@ -67,9 +67,12 @@ void BM_FormatTable(benchmark::State& state)
     state.counters["peak_rss_mb"] = bench::peakRssMegabytes();
 }
 
+// 4,000 rows beside 10,000 show whether the time grows with the rows alone.
 BENCHMARK(BM_FormatTable)
+    ->Args({4000, 0})
     ->Args({10000, 0})
     ->Args({20000, 0})
+    ->Args({4000, 1})
     ->Args({10000, 1})
     ->Args({20000, 1})
     ->Unit(benchmark::kMillisecond)
