@@ -99,7 +99,13 @@ struct Expansion {
     KvValue& result;
     bool error = false;
 
-    void put(KvNameEnum component, const KvValue& value) { result.setNamedItem(KvName(component), value); }
+    void put(KvNameEnum component, const KvValue& value)
+    {
+        // A border gives twelve components, padding four or eight: room for them at once.
+        if (KvNamedValueMap* map = result.getNamedValueMap(); map && map->getLength() == 0)
+            map->reserve(16);
+        result.setNamedItem(KvName(component), value);
+    }
     void putAll(std::initializer_list<KvNameEnum> components, const KvValue& value)
     {
         for (KvNameEnum c : components)
