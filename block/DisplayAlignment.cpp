@@ -7,6 +7,7 @@
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "block/AreaCursor.h"
+#include "fotree/FObject.h"
 
 namespace DroEngine {
 
@@ -154,7 +155,13 @@ void FlowReferenceArea::alignContent()
     if (length.isNaN())
         return;
     const float L = float(length);
-    const KvName align = getTrait(FPName(KN_display_align)).getNameValue();
+    // The value is inherited: a cell or container takes it from a row or block around it. Regions
+    // keep their own (their trait comes from the region FO).
+    const FPName displayAlign(KN_display_align);
+    KvValue alignValue = getTrait(displayAlign);
+    if (FObject* fo = getGeneratedBy(); alignValue.isNull() && fo && fo->isApplicableProperty(displayAlign))
+        alignValue = fo->getPropertyValue(displayAlign, this);
+    const KvName align = alignValue.getNameValue();
     const bool afterOrCenter = align == KN_after || align == KN_center;
     if (orZero(m_contentAlignOffset) != 0.0f) {
         m_contentAlignOffset = KvLength(0.0f);

@@ -39,8 +39,9 @@ TableRowArea* previousSiblingRow(const Area* row)
 // Baseline alignment of a cell: display-align auto with relative-align baseline.
 bool alignsOnBaseline(const Area* cell)
 {
-    return cell->getTrait(FPName(KN_display_align)).isName(KvName(KN_auto)) &&
-           cell->getTrait(FPName(KN_relative_align)).isName(KvName(KN_baseline));
+    // Both are inherited: a row or column around the cell may give them.
+    return cell->getPropertyOrTrait(FPName(KN_display_align)).isName(KvName(KN_auto)) &&
+           cell->getPropertyOrTrait(FPName(KN_relative_align)).isName(KvName(KN_baseline));
 }
 
 KvLength orZero(KvLength v) noexcept
