@@ -75,7 +75,8 @@ void ListItemArea::alignLabelAndBody()
     }
 
     DRLengthRange d(KvLength(0.0f));
-    if (getTrait(FPName(KN_relative_align)).isName(KvName(KN_baseline))) {
+    // Inherited: a list block may give it for all its items.
+    if (getPropertyOrTrait(FPName(KN_relative_align)).isName(KvName(KN_baseline))) {
         const DRLengthRange labelBaseline = kvCast<ListItemSubArea>(label)->getFirstBaselineOffset();
         const DRLengthRange bodyBaseline = kvCast<ListItemSubArea>(body)->getFirstBaselineOffset();
         // A side without a first line switches the alignment off for this item.

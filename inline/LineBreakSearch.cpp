@@ -322,7 +322,8 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
     if (w.length() != x.length())
         w = x;
 
-    const KvName wordBreak = text->getTrait(FPName(KN_word_break)).getNameValue();
+    // Inherited: a block around the inline that holds the text may give it.
+    const KvName wordBreak = text->getPropertyOrTrait(FPName(KN_word_break)).getNameValue();
     const bool keepAll = wordBreak == KN_keep_all;
     const bool breakAll = wordBreak == KN_break_all && isLatinGroup(script);
     if (keepAll)
