@@ -114,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](Overflowing& o) { o.job.context()->setCurrentFO(o.headerBlock, FOVisit::kEntering); }, true,
                     false},
         TriggerCase{"atATable", [](Overflowing& o) { o.openInFlow(KN_TableArea); }, false, false},
+        // Forced, so that only the choice of a blank page refuses.
+        TriggerCase{"blankPageSelectedForced", [](Overflowing& o) { o.job.sequence()->selectPageMaster(true, false); },
+                    true, false},
         TriggerCase{"atATableForced", [](Overflowing& o) { o.openInFlow(KN_TableArea); }, true, true}));
 
 } // namespace
