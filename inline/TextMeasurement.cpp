@@ -95,6 +95,7 @@ uint32_t substituteGlyphs(DroFont::DRFont* font, float size, KvScript script, co
     shaper.setFontSize(size);
     shaper.setScript(script);
     DroText::DRGlyphSubstitutionRecord record;
+    record.plainRecords = false;   // dropped below when nothing is substituted
     if (const TextArea* text = kvCast<TextArea>(area)) {
         record.eastAsianVariant = text->getEastAsianVariant();
         record.featureTag = text->getFontFeatureTag();

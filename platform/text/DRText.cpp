@@ -111,26 +111,41 @@ bool DRText::glyphSubstitution(DRStringWithGlyphInfo& string, KvError& error, ui
 
     const auto run = m_font->shape(text.getBuffer(), text.length(), params);
     const auto& glyphs = run->glyphs;
+    // One cluster: the glyphs sharing a cluster value [i, j). The first cluster also takes
+    // the characters before it that shaping dropped (joiners at the start).
+    auto clusterEnd = [&glyphs](size_t i) {
+        size_t j = i;
+        while (j < glyphs.size() && glyphs[j].cluster == glyphs[i].cluster)
+            ++j;
+        return j;
+    };
+    auto characterCount = [&](size_t i, size_t j) {
+        const int32_t from = i == 0 ? 0 : static_cast<int32_t>(glyphs[i].cluster);
+        const int32_t to = j < glyphs.size() ? static_cast<int32_t>(glyphs[j].cluster) : text.length();
+        return std::max(1, to - from);
+    };
+    int32_t substitutions = 0;
+    for (size_t i = 0; i < glyphs.size();) {
+        const size_t j = clusterEnd(i);
+        const UChar32 c = text.char32At(static_cast<int32_t>(glyphs[i].cluster));
+        const bool plain = j - i == 1 && characterCount(i, j) == U16_LENGTH(c) &&
+                           glyphs[i].glyph == m_font->getGlyphIDCacheInfo(c) && glyphs[i].xOffset == 0 &&
+                           glyphs[i].yOffset == 0;
+        if (!plain)
+            substitutions += static_cast<int32_t>(j - i);
+        i = j;
+    }
+    if (substitutions == 0 && !record.plainRecords) {
+        string.setGlyphIDInfo({}, {}, m_font, 0);
+        return true;
+    }
     std::vector<GlyphIDPosition> records;
     std::vector<int32_t> kerning;
     records.reserve(static_cast<size_t>(text.length()) + 4);
     kerning.reserve(records.capacity());
-    int32_t substitutions = 0;
     for (size_t i = 0; i < glyphs.size();) {
-        // One cluster: the glyphs sharing a cluster value. The first cluster also takes the
-        // characters before it that shaping dropped (joiners at the start).
-        const uint32_t cluster = glyphs[i].cluster;
-        size_t j = i;
-        while (j < glyphs.size() && glyphs[j].cluster == cluster)
-            ++j;
-        const int32_t from = i == 0 ? 0 : static_cast<int32_t>(cluster);
-        const int32_t to = j < glyphs.size() ? static_cast<int32_t>(glyphs[j].cluster) : text.length();
-        const int32_t count = std::max(1, to - from);
-        const UChar32 c = text.char32At(static_cast<int32_t>(cluster));
-        const bool plain = j - i == 1 && count == U16_LENGTH(c) && glyphs[i].glyph == m_font->getGlyphIDCacheInfo(c) &&
-                           glyphs[i].xOffset == 0 && glyphs[i].yOffset == 0;
-        if (!plain)
-            substitutions += static_cast<int32_t>(j - i);
+        const size_t j = clusterEnd(i);
+        const int32_t count = characterCount(i, j);
         for (size_t g = i; g < j; ++g) {
             GlyphIDPosition r(static_cast<int32_t>(glyphs[g].glyph), g == i ? count : 0);
             r.advance = glyphs[g].advance;
@@ -153,6 +168,10 @@ bool DRText::glyphSubstitution(DRStringWithGlyphInfo& string, KvError& error, ui
 std::vector<int32_t> DRText::getKashidaPoints(const UnicodeString& text)
 {
     std::vector<int32_t> points;
+    // A point stands between two Arabic letters, and the Arabic script starts at U+0600.
+    const UChar* units = text.getBuffer();
+    if (std::all_of(units, units + text.length(), [](UChar u) { return u < 0x0600; }))
+        return points;
     UChar32 prev = 0;
     int32_t prevType = U_JT_NON_JOINING;
     for (int32_t i = 0; i < text.length();) {

@@ -18,6 +18,9 @@ struct DRGlyphSubstitutionRecord {
     uint32_t eastAsianVariant = 0;   // DroFont::DREastAsianVariant bits
     uint32_t featureTag = 0;         // one OpenType feature tag (hb tag order), 0 for none
     uint32_t featureValue = 0;
+    // false: a text whose glyphs are all the character map's gets no records (measuring
+    // reads such a text from its shaped run).
+    bool plainRecords = true;
 };
 
 // Code of the error glyph substitution leaves when it cannot run.

@@ -125,7 +125,9 @@ bool DRTextSplitter::splitText()
             return k;
         }
         UErrorCode status = U_ZERO_ERROR;
-        const UScriptCode script = uscript_getScript(c, &status);
+        // Basic Latin: its letters are Latin, the rest common to all scripts.
+        const UScriptCode script = c < 0x80 ? (((c | 0x20) >= u'a' && (c | 0x20) <= u'z') ? USCRIPT_LATIN : USCRIPT_COMMON)
+                                            : uscript_getScript(c, &status);
         if (script == USCRIPT_INHERITED)
             return k;  // marks and joiners stay with what they follow
         if (script != USCRIPT_COMMON && U_SUCCESS(status)) {

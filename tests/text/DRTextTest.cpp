@@ -71,6 +71,24 @@ TEST_F(DRTextTest, LigaturesFollowTheOptionsAndTheCustomFeature)
     EXPECT_EQ(substitute(t, kShapeLigatures), 0);
 }
 
+// Asked for no plain records, a text the character map sets alone gets none, treated all the
+// same; one with a ligature keeps its records.
+TEST_F(DRTextTest, PlainTextNeedsNoRecordsWhenAskedSo)
+{
+    DroText::DRGlyphSubstitutionRecord rec;
+    rec.plainRecords = false;
+    DRText t = text("DejaVu Sans", UnicodeString("fit"));
+    const DRStringWithGlyphInfo& s = t.getStringWithGlyphInfo();
+    EXPECT_EQ(substitute(t, 0, rec), 0);
+    EXPECT_FALSE(s.hasGlyphIDInfo());
+    EXPECT_TRUE(s.isTreatedGlyphIDInfo());
+    EXPECT_EQ(s.getGlyphFont(), t.getFont());
+
+    t.setText(UnicodeString("fit"), kFlags);
+    EXPECT_GT(substitute(t, kShapeLigatures, rec), 0);
+    EXPECT_EQ(s.getGlyphIDInfo().size(), 3u);
+}
+
 TEST_F(DRTextTest, PairKerningInTheGlyphRecords)
 {
     DRText t = text("DejaVu Sans", UnicodeString("AV"));
