@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -29,6 +30,25 @@ namespace {
 using Position = AreaCursor::Position;
 
 constexpr UChar kSoftHyphen = 0x00AD;
+
+// char32At and moveIndex32 of a text's units, inline: the search asks them at every position.
+UChar32 codePointAt(const UChar* s, int32_t length, int32_t i)
+{
+    if (i < 0 || i >= length)
+        return 0xFFFF;
+    UChar32 c;
+    U16_GET(s, 0, i, length, c);
+    return c;
+}
+
+int32_t nextIndex(const UChar* s, int32_t length, int32_t i)
+{
+    if (i < 0)
+        i = 0;
+    if (i < length)
+        U16_FWD_1(s, i, length);
+    return std::min(i, length);
+}
 
 bool isBreakSpace(UChar32 c)
 {
@@ -396,16 +416,20 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
     int32_t failPosition = -1;
     DRLengthRange failWidth;
     int32_t pairs = 0;
+    const UChar* xs = x.getBuffer();
+    const UChar* ws = w.getBuffer();
+    const int32_t xLength = x.length();
+    const int32_t wLength = w.length();
     while (cur < x.length()) {
-        const int32_t cand = x.moveIndex32(cur, 1);
+        const int32_t cand = nextIndex(xs, xLength, cur);
         if (cand > rangeEnd)
             break;
         if (++pairs % 1000 == 0 && lastBreak < 0 && cand > tStart &&
             float(widthUpTo(std::min(cand, tEnd)).getOptimum()) > 1.5f * width)
             break;
-        const UChar32 a = x.char32At(cur);
+        const UChar32 a = codePointAt(xs, xLength, cur);
         const bool atEnd = cand >= x.length();
-        const UChar32 b = atEnd ? 0 : x.char32At(cand);
+        const UChar32 b = atEnd ? 0 : codePointAt(xs, xLength, cand);
         if (!useCharIterator) {
             const int32_t last = numericExpressionEnd(x, cur);
             if (last > cur) {
@@ -419,7 +443,7 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
         } else if (keepAll && isLetterMarkOrDigit(a) && isLetterMarkOrDigit(b)) {
             allowed = false;
         } else if (!useCharIterator && isAsciiLetterOrDigit(a) && isAsciiLetterOrDigit(b) &&
-                   w.char32At(cur) == a && w.char32At(cand) == b &&
+                   codePointAt(ws, wLength, cur) == a && codePointAt(ws, wLength, cand) == b &&
                    (!context || checkUserBreakCharacters(a, b, *context) == kBreakUndecided)) {
             // Inside a Latin word: letters and digits never break between them (UAX #14 LB23,
             // LB25, LB28), so neither the pair rules nor the break iterator need asking.
@@ -427,7 +451,8 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
         } else if (KvChar::isInseparableChar(a, b)) {
             allowed = false;
         } else {
-            const int32_t rule = getJapaneseBreakRule(a, b, w.char32At(cur), w.char32At(cand), context);
+            const int32_t rule =
+                getJapaneseBreakRule(a, b, codePointAt(ws, wLength, cur), codePointAt(ws, wLength, cand), context);
             if (rule == kBreakUndecided)
                 allowed = iterator ? iterator->isBoundary(cand) != 0 : (isBreakSpace(a) || useCharIterator);
             else
