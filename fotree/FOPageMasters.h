@@ -209,8 +209,8 @@ public:
     void transferTrailingIds(Area* newArea, Area* container);
     // On the sequence's first page: another fo:flow still has no region on the page.
     bool hasUnplacedFlow();
-    // Takes 10pt from the main area's height (never down to 10pt or less) and lays the
-    // column's content out again in it.
+    // Takes 10pt from the main area's height (never down to 10pt or less, and kept across
+    // refits to the notes) and lays a row holding content out again in it.
     void shrinkMainReferenceArea(Area* rowArea);
 
     // ---- Flows and regions ------------------------------------------------------------------

@@ -61,10 +61,17 @@ TEST(NoteReferenceAreas, MergingKeepsCitedFootnotesInOrderAndDropsTheOthers)
     EXPECT_EQ(notesArea->getNextContinued(), nullptr);
     EXPECT_FALSE(seq->hasContinuedNoteArea(flow));
 
-    // A flow area without column or notes: nothing happens.
+    // A flow area without column or notes, a row outside a main area: nothing happens.
     seq->mergeFootnoteReferenceAreas(nullptr);
     EXPECT_FALSE(seq->hasContinuedNoteArea(nullptr));
     EXPECT_FALSE(seq->moveContinuedNoteAreas(nullptr, flow));
+    Area* main = column->getParentArea();
+    const float mainLength = float(main->getBPDimRange().getLength());
+    seq->shrinkMainReferenceArea(nullptr);
+    seq->shrinkMainReferenceArea(flow);
+    EXPECT_EQ(float(main->getBPDimRange().getLength()), mainLength);
+    job.takeErrors();
+    EXPECT_TRUE(job.messages.empty());
 }
 
 TEST(RegionSteps, TrailingIdsOfAColumnMoveToTheNewArea)
