@@ -710,6 +710,9 @@ class TableArea : public AbsoluteReferenceArea {
     // The collapsed borders along the cut between the previous fragment (or none) and this
     // one resolved again: rows grow by the change, overridden cut edges carry the cells' width.
     void resolveCollapsedBordersAtBreak(TableArea* previous);
+    // One side of the cells covering a row at a cut resolved again; the row grows, or where
+    // its given height holds it, the fixed cells spanning it.
+    void resolveRowAtCut(TableRowArea* row, DRSide side);
     // The collapsed borders where header and footer rows meet the body resolved again; rows
     // grow by the change.
     void resolveJunctionBorders();

@@ -54,6 +54,11 @@ KvLength orZero(KvLength v) noexcept
 DRLengthRange cellExtent(const TableCellArea* cell)
 {
     DRLengthRange extent = cell->storedBPDimRange();
+    // Settling leaves a cell's height unset; a height the cell was given still holds.
+    if (extent.getLength().isNaN() && cell->hasNodeFlag(Area::kBPDimensionGiven)) {
+        if (FObject* fo = cell->getGeneratedBy())
+            extent = DRLengthRange(fo->getPropertyValue(FPName(KN_block_progression_dimension), cell->getParentArea()));
+    }
     extent.toLargerEachValue(cell->getContentAmount());
     const KvLength minimum = extent.getMinimum();
     if (!minimum.isNaN()) {

@@ -81,39 +81,56 @@ KvValue retained(KvLength width)
     return compound;
 }
 
-// Resolves one side of the row's cells again; the growth the row needs: how far the tallest
-// cell of this row alone, its content with its new border and padding, passes the row's
+// Resolves one side of a cell again. The side starts from the cell's own border, so that a
+// neighbour it met before no longer counts; a width discarded at breaks is 0 where the cell
+// goes on. The content moves to its new start. Answers the growth of the side's border plus
+// padding over the cell's own.
+float resolveCellSide(TableCellArea* cell, FOTableCell* fo, DRSide side)
+{
+    const int32_t index = side.getIndex();
+    FOTableCell::copyBorderToCellArea(fo, side, cell, index);
+    const bool cut = side == DRSide::BEFORE ? !cell->isFirst() : !cell->isLast();
+    const FPName width(index == DRSide::BEFORE ? KN_border_before_width : KN_border_after_width);
+    if (cut && readLengthConditional(fo->getPropertyValue(width), true).discard)
+        cell->getCellBorders().setWidth(index, KvLength(0.0f));
+    const float own = orZero(cell->getBorderPlusPadding(side));
+    fo->resolveCollapsedBorders(cell);
+    cell->writeBordersAsTraits();
+    cell->setPosition(DRSide::BEFORE, KvLength(orZero(cell->getBorderPlusPadding(DRSide::BEFORE))));
+    return orZero(cell->getBorderPlusPadding(side)) - own;
+}
+
+// How far a cell of one row, its content with its border and padding, passes the row's
 // height. Measured against the content rather than as a change of border, since a row's height
-// may have been taken while a side of a cell was resolved otherwise. The content moves to its
-// new start.
+// may have been taken while a side of a cell was resolved otherwise.
+float overRow(const TableRowArea* row, const TableCellArea* cell)
+{
+    const float needed = orZero(cell->getBorderPlusPadding(DRSide::BEFORE)) + orZero(cell->getContentAmount().getLength()) +
+                         orZero(cell->getBorderPlusPadding(DRSide::AFTER));
+    return needed - orZero(row->storedBPDimRange().getLength());
+}
+
+// Resolves one side of the row's own cells again; the growth the row needs.
 float resolveSide(TableRowArea* row, DRSide side)
 {
-    float needed = 0.0f;
-    bool measured = false;
+    float growth = 0.0f;
     for (Area* child = row->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
         TableCellArea* cell = kvCast<TableCellArea>(child);
         auto* fo = cell ? kvCast<FOTableCell>(cell->getGeneratedBy()) : nullptr;
         if (!fo)
             continue;
-        // The side starts again from the cell's own border, so that a neighbour it met before
-        // no longer counts; a width discarded at breaks is 0 where the cell goes on.
-        const int32_t index = side.getIndex();
-        FOTableCell::copyBorderToCellArea(fo, side, cell, index);
-        const bool cut = side == DRSide::BEFORE ? !cell->isFirst() : !cell->isLast();
-        const FPName width(index == DRSide::BEFORE ? KN_border_before_width : KN_border_after_width);
-        if (cut && readLengthConditional(fo->getPropertyValue(width), true).discard)
-            cell->getCellBorders().setWidth(index, KvLength(0.0f));
-        fo->resolveCollapsedBorders(cell);
-        cell->writeBordersAsTraits();
-        const float start = orZero(cell->getBorderPlusPadding(DRSide::BEFORE));
-        cell->setPosition(DRSide::BEFORE, KvLength(start));
-        if (cell->getRowspan() > 1)
-            continue;
-        needed = std::max(needed, start + orZero(cell->getContentAmount().getLength()) +
-                                      orZero(cell->getBorderPlusPadding(DRSide::AFTER)));
-        measured = true;
+        resolveCellSide(cell, fo, side);
+        if (cell->getRowspan() <= 1)
+            growth = std::max(growth, overRow(row, cell));
     }
-    return measured ? std::max(0.0f, needed - orZero(row->storedBPDimRange().getLength())) : 0.0f;
+    return growth;
+}
+
+void growCell(TableCellArea* cell, const DRLengthRange& range)
+{
+    cell->setBPDimRange(range);
+    if (cell->isFinished())
+        cell->refinish();
 }
 
 void growRow(TableRowArea* row, float growth)
@@ -582,16 +599,68 @@ bool TableRowArea::isHeightFixed(float growth) const
     return std::fabs(own - given.getLength()) <= std::fabs(growth) + KvLength::kTolerance;
 }
 
+void TableArea::resolveRowAtCut(TableRowArea* row, DRSide side)
+{
+    // The cells that cover the row and start in their column: its own and those spanning
+    // into it from above.
+    std::vector<TableCellArea*> cells;
+    const int32_t columns = getTableColumnCount();
+    for (int32_t column = 1; column <= columns && row->getTableRowNumber() > 0; ++column) {
+        TableCellArea* cell = getCellArea(row->getTableRowNumber(), column);
+        if (cell && cell->getTableColumnNumber() == column && kvCast<TableRowArea>(cell->getParentArea()))
+            cells.push_back(cell);
+    }
+    if (cells.empty()) {
+        for (Area* child = row->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+            if (TableCellArea* cell = kvCast<TableCellArea>(child))
+                cells.push_back(cell);
+        }
+    }
+    float largest = 0.0f;
+    for (TableCellArea* cell : cells) {
+        auto* fo = kvCast<FOTableCell>(cell->getGeneratedBy());
+        if (!fo)
+            continue;
+        const float overOwn = resolveCellSide(cell, fo, side);
+        const bool spanning = cell->getRowspan() > 1;
+        const float g = spanning ? overOwn : overRow(row, cell);
+        largest = std::max(largest, g);
+        // A row held at its given height leaves the growth to the cells that span it.
+        if (spanning && g != 0.0f && cell->hasNodeFlag(kBPDimensionGiven) && row->isHeightFixed(largest)) {
+            DRLengthRange range = cell->getBPDimRange();
+            range += DRLengthRange(KvLength(g));
+            growCell(cell, range);
+        }
+    }
+    if (largest == 0.0f || row->isHeightFixed(largest))
+        return;
+    growRow(row, largest);
+    if (side != DRSide::AFTER || largest <= 0.0f)
+        return;
+    // The cells reach down to the row's new end.
+    for (TableCellArea* cell : cells) {
+        const TableRowArea* own = kvCast<TableRowArea>(cell->getParentArea());
+        DRLengthRange height = row->getRowPosition();
+        height += row->storedBPDimRange();
+        height -= DRLengthRange(KvLength(orZero(own->getRowPosition().getLength()) +
+                                         orZero(cell->getPosition(DRSide::BEFORE)) +
+                                         orZero(cell->getBorderPlusPadding(DRSide::AFTER))));
+        const KvLength now = cell->storedBPDimRange().getLength();
+        if (!height.getLength().isNaN() && (now.isNaN() || height.getLength() > now + KvLength::kTolerance))
+            growCell(cell, height);
+    }
+}
+
 void TableArea::resolveCollapsedBordersAtBreak(TableArea* previous)
 {
     if (isBorderSeparate() || !getTableViewportArea())
         return;
     // The continuation's first body row now meets the fragment's before edge (or a header).
     if (TableRowArea* first = asRow(getFirstBodyRowArea()))
-        growRow(first, resolveSide(first, DRSide::BEFORE));
+        resolveRowAtCut(first, DRSide::BEFORE);
     if (previous) {
         if (TableRowArea* last = asRow(previous->getLastRowArea()))
-            growRow(last, resolveSide(last, DRSide::AFTER));
+            previous->resolveRowAtCut(last, DRSide::AFTER);
         // An edge the cells took over carries their border, half of it inside the fragment.
         if (previous->isBorderOverridden(DRSide::AFTER)) {
             const TableRowArea* last = asRow(previous->getLastRowArea());

@@ -596,3 +596,68 @@ TEST(TableSplit, HeaderAndFooterMeetTheBodyRowsBesideThemInEachFragment)
 
 } // namespace
 } // namespace DroEngine::test
+
+namespace DroEngine::test {
+namespace {
+
+TEST(TableSplit, AWiderBorderAtTheCutGrowsTheLastRowOrTheFixedCellsSpanningIt)
+{
+    // Row 2 ends the first fragment; at the cut its cells meet the table's retained 10pt after
+    // border instead of row 3's 1pt one: 4.5pt more below their content. Cell A spans rows 1
+    // and 2 with a given height of 40pt.
+    struct Case {
+        const char* what;
+        const char* row2;
+        float row2Height;
+        bool rowGrows;
+    };
+    const Case cases[] = {
+        // Rows 1 and 2 hold A's 40pt and its 1pt borders: row 2 is 28pt before the cut.
+        {"the row grows, the cells reach its new end", "", 28.0f + 4.5f, true},
+        {"a given height holds the row, the fixed spanning cell keeps its height",
+         "block-progression-dimension='30pt'", 30.0f, false},
+    };
+    for (const Case& c : cases) {
+        auto table = [&](const char* tableBorder) {
+            return shortPage(std::string("<fo:table border-collapse='collapse' ") + tableBorder +
+                             "><fo:table-column column-width='100pt' number-columns-repeated='2'/><fo:table-body>"
+                             "<fo:table-row><fo:table-cell border='1pt solid black' number-rows-spanned='2' "
+                             "block-progression-dimension='40pt'><fo:block>A</fo:block></fo:table-cell>"
+                             "<fo:table-cell border='1pt solid black'><fo:block>B</fo:block></fo:table-cell></fo:table-row>"
+                             "<fo:table-row " + c.row2 + "><fo:table-cell border='1pt solid black'><fo:block>C</fo:block>"
+                             "</fo:table-cell></fo:table-row>"
+                             "<fo:table-row><fo:table-cell border='1pt solid black'><fo:block>D</fo:block></fo:table-cell>"
+                             "</fo:table-row><fo:table-row><fo:table-cell border='1pt solid black'><fo:block>E</fo:block>"
+                             "</fo:table-cell></fo:table-row></fo:table-body></fo:table>");
+        };
+        TableDocument plain = loadDocument(table(""));
+        plain.format();
+        TableDocument wide = loadDocument(table("border-after-style='solid' border-after-width.length='10pt' "
+                                                "border-after-width.conditionality='retain'"));
+        wide.format();
+        const std::vector<TableArea*> before = fragments(plain), after = fragments(wide);
+        ASSERT_GE(after.size(), 2u) << c.what;
+        ASSERT_EQ(cellsOf(after[0]), "A | B / C") << c.what;
+        ASSERT_EQ(cellsOf(before[0]), "A | B / C") << c.what;
+        const Area* row2 = after[0]->getRowArea(2);
+        ASSERT_NE(row2, nullptr);
+        EXPECT_FLOAT_EQ(row2->storedBPDimRange().getLength(), c.row2Height) << c.what;
+        const TableCellArea* a = after[0]->getCellArea(1, 1);
+        const TableCellArea* plainA = before[0]->getCellArea(1, 1);
+        ASSERT_TRUE(a && plainA) << c.what;
+        EXPECT_FLOAT_EQ(orZeroForTest(a->getCellBorders().width[1]), 10.0f) << c.what;
+        EXPECT_FLOAT_EQ(a->getBPDimRange().getLength(), plainA->getBPDimRange().getLength())
+            << c.what << ": the wider border adds to the spanning cell, not to its content";
+        if (!c.rowGrows)
+            continue;
+        const TableCellArea* cell = after[0]->getCellArea(2, 2);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_FLOAT_EQ(orZeroForTest(cell->getPosition(DRSide::BEFORE)) + cell->getBPDimRange().getLength() +
+                            orZeroForTest(cell->getBorderPlusPadding(DRSide::AFTER)),
+                        row2->storedBPDimRange().getLength())
+            << c.what << ": the cell of row 2 reaches the row's end";
+    }
+}
+
+} // namespace
+} // namespace DroEngine::test
