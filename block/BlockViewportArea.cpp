@@ -199,6 +199,9 @@ Area* splitColumnContent(BlockViewportArea* viewport, Area* m, bool balancing, i
         m->finish();
         viewport->refinish();
     }
+    // The content now stands in the row's columns: nothing moves on, and the search around
+    // the viewport is told so.
+    viewport->setPendingBreakType(KvName(BlockViewportArea::kBalanceMarker));
     return nullptr;
 }
 
@@ -308,6 +311,11 @@ Area* BlockViewportArea::splitTable(TableArea* table, bool forceBreak, bool mode
         table->layoutRowGroups(false, false);
     KvPtr<Area> next = table->splitAtBreak(nullptr, forceBreak, modeFlag, keepLimit);
     if (!next) {
+        // A table that could not be split says so through its viewport.
+        if (table->getBreakType() == KvName(kBalanceMarker)) {
+            setPendingBreakType(KvName(kBalanceMarker));
+            table->setBreakType(KvName(KN_auto));
+        }
         if (wasFinished)
             table->layoutRowGroups(true, false);
         return nullptr;
