@@ -11,7 +11,9 @@
 
 #include "AreaRoot.h"
 #include "AreaTree.h"
+#include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
+#include "block/AreaCursor.h"
 #include "block/KeepStrengths.h"
 #include "common/KvLimits.h"
 #include "common/KvNameEnum.h"
@@ -158,6 +160,44 @@ void restackAfterSpan(FContext* ctx, Area* span, Area* column)
         acc += lengthOr0(previous->getBPDimRange().getLength());
     column->setPosition(DRSide::BEFORE, KvLength(acc));
     relayoutWhenNeeded(ctx, column);
+}
+
+// Line spaces stretched to justify the page made before are set back to their optimum, and
+// kept there, before the flow stands on the page made again for the end; true when any moved.
+bool settleStretchedLineSpaces(Area* area)
+{
+    auto* flow = kvCast<FlowReferenceArea>(area);
+    if (!flow || flow->getTrait(FPName(KN_display_align)).getNameValue() != KN_justify)
+        return false;
+    const DRLengthRange amount = flow->getContentAmount();
+    if (!(float(amount.getLength()) > float(amount.getOptimum())))
+        return false;
+    const Area* column = flow->getParentArea();
+    bool changed = false;
+    AreaCursor c;
+    for (c.initBlock(flow, AreaCursor::Position::BeforeEdge); !c.isAreaCursorDone();) {
+        const bool before = c.getPosition() == AreaCursor::Position::BeforeEdge;
+        auto* line = kvCast<LineArea>(c.getArea());
+        if (line && c.isEdge() && (before ? !line->isLeadingIn(column) : !line->isTrailingIn(column))) {
+            DRSpace& space = line->edgeSpace(!before);
+            const KvLength optimum = space.getSpecifiedRange().getOptimum();
+            if (!optimum.isNaN() && space.getSpecifiedRange().getLength() > optimum) {
+                space.setRangeLength(optimum);
+                space.setRangeMaximum(optimum);
+                changed = true;
+            }
+        }
+        if (before && c.descend())
+            continue;
+        c.next();
+    }
+    if (!changed)
+        return false;
+    flow->relayoutContent(/*checkLeadingLines=*/false);
+    AreaCursor from;
+    from.initBlock(flow, AreaCursor::Position::BeforeEdge);
+    from.restackFrom();
+    return true;
 }
 
 } // namespace
@@ -387,8 +427,10 @@ void FOPageSequence::lastPageCheck(OverflowPass& pass, bool isLast)
             ctx->openContinuedAreas(f);
         return;
     }
-    if (Area* f = ctx->getCurrentNormalFlowReferenceArea(); f && f->isFinished())
+    if (Area* f = ctx->getCurrentNormalFlowReferenceArea(); f && f->isFinished()) {
+        settleStretchedLineSpaces(f);
         f->refinish();
+    }
 }
 
 bool FOPageSequence::hasOtherBody(Area* page, FObject* region)
