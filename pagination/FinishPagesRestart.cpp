@@ -16,7 +16,15 @@ void FOPageSequence::restartPendingFlow(FlowFO* flow)
     KvPtr<FObject> holdFlow(flow);
     // Trailing pages without flow content go, back to the sequence's first page at most: a
     // page of an earlier sequence, or one the host already took, stays.
-    auto* page = kvCast<PageViewportArea>(ctx->getCurrentPage());
+    // A last page made without a region for any flow leaves the context without a current
+    // page: the tree's last page is the one to look at then.
+    Area* current = ctx->getCurrentPage();
+    if (!current) {
+        AreaTree* tree = getAreaTree();
+        Area* root = tree ? tree->getAreaRoot() : nullptr;
+        current = root ? root->getLastChildArea() : nullptr;
+    }
+    auto* page = kvCast<PageViewportArea>(current);
     while (page && page->isFlowEmpty() && page->getGeneratedBy() == this && !page->isOutputDone() &&
            page->getAbsPageNumber() > m_firstPageIndex && ctx->pages.pagesInSequence > 1) {
         auto* previous = kvCast<PageViewportArea>(page->getPreviousSiblingArea());

@@ -160,3 +160,53 @@ TEST(PageFinishing, SecondaryFlowGoesOnOnNewPagesAfterTheMainFlowEnds)
 }
 
 } // namespace
+
+namespace {
+
+// Flow A ends on page 1 while B waits for its region; flow C, whose region no master has,
+// makes the sequence add one page, made with a master that has no region for any flow.
+// When B goes on, that page holds no flow content: it goes, and B's rest takes its number.
+TEST(PageFinishing, RestartRemovesTrailingPagesWithoutFlowContent)
+{
+    const std::string assign = "<fo:flow-assignment><fo:flow-source-list><fo:flow-name-specifier "
+                               "flow-name-reference='%F'/></fo:flow-source-list><fo:flow-target-list>"
+                               "<fo:region-name-specifier region-name-reference='%R'/></fo:flow-target-list>"
+                               "</fo:flow-assignment>";
+    auto assignment = [&](const std::string& flow, const std::string& region) {
+        std::string a = assign;
+        a.replace(a.find("%F"), 2, flow);
+        a.replace(a.find("%R"), 2, region);
+        return a;
+    };
+    const std::string size = "page-width='400pt' page-height='200pt'";
+    const std::string masters =
+        simpleMaster("two", size,
+                     "<fo:region-body margin-right='200pt'/><fo:region-body region-name='aside' margin-left='200pt'/>") +
+        simpleMaster("empty", size, "<fo:region-body region-name='nothing'/>") +
+        "<fo:page-sequence-master master-name='seq'><fo:single-page-master-reference master-reference='two'/>"
+        "<fo:single-page-master-reference master-reference='empty'/>"
+        "<fo:repeatable-page-master-reference master-reference='two'/></fo:page-sequence-master>"
+        "<fo:flow-map flow-map-name='fm'>" +
+        assignment("A", "xsl-region-body") + assignment("B", "aside") + assignment("C", "elsewhere") + "</fo:flow-map>";
+    const std::string tall = "padding-before='140pt'";
+    Job job = startJob(document(masters, "<fo:page-sequence master-reference='seq' flow-map-reference='fm'>"
+                                         "<fo:flow flow-name='A'><fo:block id='a'>A</fo:block></fo:flow>"
+                                         "<fo:flow flow-name='B'><fo:block id='b1' " + tall +
+                                             ">B1</fo:block><fo:block id='b2' " + tall +
+                                             ">B2</fo:block></fo:flow>"
+                                             "<fo:flow flow-name='C'><fo:block/></fo:flow></fo:page-sequence>"));
+    const std::vector<Area*> pages = job.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    const KvName aside("aside");
+    const char* bs[] = {"b1", "b2"};
+    for (size_t i = 0; i < 2; ++i) {
+        Area* b = job.context()->findAreaById(KvName(bs[i]));
+        ASSERT_TRUE(b) << bs[i];
+        EXPECT_TRUE(b->isDescendantOf(regionReference(pages[i], aside))) << bs[i];
+        EXPECT_EQ(pages[i]->getPageNumber(), int(i) + 1);
+        EXPECT_EQ(pages[i]->isLast(), i == 1) << i;
+    }
+    EXPECT_EQ(job.context()->pages.absolutePageCount, 2);
+}
+
+} // namespace
