@@ -427,7 +427,7 @@ bool FContext::breakCurrentLine(bool force, LineBreakMode mode)
         return false;
     if (!force && m_currentArea != line && !m_currentArea->isTrailingIn(line))
         return false;
-    const int32_t widows = line->getTrait(FPName(KN_widows)).getIntegerValue();
+    const int32_t widows = line->getPropertyOrTrait(FPName(KN_widows)).getIntegerValue();
     int32_t breaks = 0;
     while (LineArea* next = line->breakLine(force, static_cast<int32_t>(mode))) {
         ++breaks;
@@ -491,7 +491,7 @@ void FContext::endLine(bool)
         DR_ASSERT(m_currentArea->isDescendantOrSelfOf(m_currentLineArea.get()),
                   "the areas open inside a line are closed before the line");
         if (m_currentArea == m_currentLineArea) {
-            const int32_t widows = m_currentLineArea->getTrait(FPName(KN_widows)).getIntegerValue();
+            const int32_t widows = m_currentLineArea->getPropertyOrTrait(FPName(KN_widows)).getIntegerValue();
             while (LineArea* line = kvCast<LineArea>(m_currentLineArea.get())) {
                 LineArea* next = line->breakLine(/*force=*/true, 0);
                 if (!next || !acceptBrokenLine(next, widows))
