@@ -1,5 +1,7 @@
 #include "Bidi.h"
 
+#include <cstring>
+
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
@@ -42,10 +44,22 @@ bool allBelowRightToLeftScripts(const UnicodeString& text) noexcept
     if (!units)
         return false;
     const int32_t n = text.length();
-    UChar any = 0;
-    for (int32_t i = 0; i < n; ++i)
-        any |= units[i] >= 0x0590 ? 1 : 0;
-    return any == 0;
+    // Four units per step in the lanes of a word: a lane at or above 0x8000 shows its top
+    // bit; any other lane shows it once 0x8000 - 0x0590 is added, exactly when it is at or
+    // above 0x0590 (no lane then carries into the next).
+    constexpr uint64_t kTop = 0x8000800080008000ull;
+    constexpr uint64_t kShift = 0x7A707A707A707A70ull;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t lanes;
+        std::memcpy(&lanes, units + i, sizeof lanes);
+        if ((lanes & kTop) != 0 || ((lanes + kShift) & kTop) != 0)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (units[i] >= 0x0590)
+            return false;
+    return true;
 }
 
 bool startsBidiContext(const FObject* fo)

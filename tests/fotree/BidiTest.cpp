@@ -161,6 +161,23 @@ TEST(Bidi, WhatLeavesLevelZero)
     }
 }
 
+// The test for such a unit looks at several units at once: one right-to-left character is
+// found at every place of a text, in the middle of a step and in the units after the last.
+TEST(Bidi, RightToLeftIsFoundWhereverItFalls)
+{
+    const char* rightToLeft[] = {"\xD6\x90", "\xD7\x90", "\xEF\xAC\x9D", "\xF0\x90\xA4\x80"}; // U+0590 U+05D0 U+FB1D U+10900
+    for (const char* c : rightToLeft) {
+        for (int at = 0; at <= 9; ++at) {
+            std::string text = "abcdefghi";
+            text.insert(static_cast<size_t>(at), c);
+            SCOPED_TRACE(text);
+            Resolved r = resolveFirstText(text.c_str());
+            ASSERT_NE(r.block, nullptr);
+            EXPECT_TRUE(r.changed) << shape(r.block);
+        }
+    }
+}
+
 // Each right-to-left text opens an override in front of itself that the walk enters before it
 // goes on. With no line to put the override in, the walk must still come back to the text:
 // it once ran on through the rest of the document inside each text, one level deeper per
