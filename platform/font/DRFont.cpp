@@ -122,7 +122,8 @@ std::vector<hb_feature_t> featuresFor(const DRShapeParams& p, bool kerning, bool
 // Shapes into glyphs in logical order; clusters are indices into text. The script the run
 // was shaped as.
 hb_script_t runHarfBuzz(hb_font_t* font, const UChar* text, int32_t length, const DRShapeParams& p,
-                        const std::vector<hb_feature_t>& features, std::vector<DRShapedGlyph>& out)
+                        const std::vector<hb_feature_t>& features, std::vector<DRShapedGlyph>& out,
+                        std::vector<uint8_t>* unsafe = nullptr, bool* rtlOut = nullptr)
 {
     hb_buffer_t* buf = threadBuffer();
     UChar context[2] = {p.contextBefore, p.contextAfter};
@@ -156,9 +157,15 @@ hb_script_t runHarfBuzz(hb_font_t* font, const UChar* text, int32_t length, cons
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
     out.resize(count);
+    if (unsafe)
+        unsafe->resize(count);
+    if (rtlOut)
+        *rtlOut = rtl;
     for (unsigned i = 0; i < count; ++i) {
         // Right-to-left output comes in visual order; keep glyphs in text order.
         const unsigned src = rtl ? count - 1 - i : i;
+        if (unsafe)
+            (*unsafe)[i] = (hb_glyph_info_get_glyph_flags(&info[src]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
         DRShapedGlyph& g = out[i];
         g.glyph = info[src].codepoint;
         g.cluster = info[src].cluster;
@@ -423,6 +430,8 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
     if (length <= 0)
         return run;
     if (!p.layoutFeatures) {
+        run->sliceable = true;
+        run->nominal = true;
         // Plain character map and nominal advances, one glyph per character.
         for (int32_t i = 0; i < length;) {
             UChar32 c;
@@ -439,11 +448,13 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
         const bool kerning = (p.options & kShapeKerning) != 0 && m_hasKerning;
         std::vector<DRShapedGlyph> kerned;
         bool shapedOnce = false;
+        bool rtl = false;
+        hb_script_t script = HB_SCRIPT_INVALID;
         if (kerning) {
             // One pass with kerning; where nothing but kerning can have moved a glyph, the
             // advance without kerning is the font's own advance of the glyph.
-            const hb_script_t script =
-                runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, true, m_vertical), kerned);
+            script = runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, true, m_vertical), kerned,
+                                 &run->unsafeToBreak, &rtl);
             if (kerningAloneMovedGlyphs(m_hbFont, script, text, length, p, kerned)) {
                 for (DRShapedGlyph& g : kerned) {
                     const int32_t nominal = getGlyphAdvance(g.glyph);
@@ -454,8 +465,20 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
                 shapedOnce = true;
             }
         }
-        if (!shapedOnce)
+        if (!shapedOnce && !kerning) {
+            script = runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, false, m_vertical), run->glyphs,
+                                 &run->unsafeToBreak, &rtl);
+            shapedOnce = true;
+        } else if (!shapedOnce) {
+            run->unsafeToBreak.clear();
             runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, false, m_vertical), run->glyphs);
+        }
+        // Runs of two passes are not read in parts: the two could part differently.
+        run->sliceable = shapedOnce && !rtl && p.contextBefore == 0 && p.contextAfter == 0;
+        run->script = static_cast<uint32_t>(script);
+        run->scriptGiven = toHbScript(p.script) != HB_SCRIPT_INVALID;
+        if (!run->sliceable)
+            run->unsafeToBreak.clear();
         if (kerning && !shapedOnce) {
             // Kerning is kept apart from the advances so that it can be applied (or not)
             // later, and left out at the end of a measured range: here from a second pass
@@ -744,6 +767,72 @@ bool DRFont::getPrefixUnits(const DRStringWithGlyphInfo& string, uint32_t option
     if (total > 0)
         units[static_cast<size_t>(total)] = run->width;
     return true;
+}
+
+std::shared_ptr<const DRShapedRun> DRFont::sliceRun(const DRShapedRun& whole, const UnicodeString& text, int32_t start,
+                                                    int32_t length) const
+{
+    const int32_t total = text.length();
+    const auto& glyphs = whole.glyphs;
+    if (!whole.sliceable || length <= 0 || start < 0 || start + length > total || glyphs.empty() ||
+        (!whole.nominal && whole.unsafeToBreak.size() != glyphs.size()))
+        return nullptr;
+    const int32_t end = start + length;
+    size_t first = glyphs.size();
+    size_t last = glyphs.size();   // one past the part's glyphs
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const int32_t c = static_cast<int32_t>(glyphs[i].cluster);
+        if (i > 0 && c < static_cast<int32_t>(glyphs[i - 1].cluster))
+            return nullptr;
+        if (first == glyphs.size() && c >= start)
+            first = i;
+        if (c >= end) {
+            last = i;
+            break;
+        }
+    }
+    // Both ends must start a cluster the shaper lets the text break before; characters past
+    // the last glyph (ignorables it dropped) leave it unsure.
+    auto safeAt = [&](size_t i, int32_t at) {
+        return static_cast<int32_t>(glyphs[i].cluster) == at && (whole.nominal || !whole.unsafeToBreak[i]);
+    };
+    if (first >= last || (start > 0 && !safeAt(first, start)) || (start == 0 && glyphs[first].cluster != 0))
+        return nullptr;
+    if (last < glyphs.size() ? !safeAt(last, end) || glyphs[last - 1].kerning != 0 : end != total)
+        return nullptr;
+    if (!whole.nominal && !whole.scriptGiven) {
+        // The part alone gets the script the shaper guesses from its first letters.
+        hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+        hb_script_t guessed = HB_SCRIPT_INVALID;
+        for (int32_t i = start; i < end;) {
+            UChar32 c;
+            U16_NEXT(text.getBuffer(), i, end, c);
+            const hb_script_t script = hb_unicode_script(unicode, static_cast<hb_codepoint_t>(c));
+            if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) {
+                guessed = script;
+                break;
+            }
+        }
+        if (static_cast<uint32_t>(guessed) != whole.script)
+            return nullptr;
+    }
+    auto part = std::make_shared<DRShapedRun>();
+    part->sliceable = true;
+    part->nominal = whole.nominal;
+    part->scriptGiven = whole.scriptGiven;
+    part->script = whole.script;
+    part->glyphs.assign(glyphs.begin() + static_cast<ptrdiff_t>(first), glyphs.begin() + static_cast<ptrdiff_t>(last));
+    if (!whole.nominal)
+        part->unsafeToBreak.assign(whole.unsafeToBreak.begin() + static_cast<ptrdiff_t>(first),
+                                   whole.unsafeToBreak.begin() + static_cast<ptrdiff_t>(last));
+    for (DRShapedGlyph& g : part->glyphs) {
+        g.cluster -= static_cast<uint32_t>(start);
+        part->width += g.advance + g.kerning;
+        if (g.glyph == 0 && !isControl(text.char32At(start + static_cast<int32_t>(g.cluster))) &&
+            (part->firstMissing < 0 || static_cast<int32_t>(g.cluster) < part->firstMissing))
+            part->firstMissing = static_cast<int32_t>(g.cluster);
+    }
+    return part;
 }
 
 } // namespace DroFont

@@ -76,6 +76,15 @@ struct DRShapedRun {
     std::vector<DRShapedGlyph> glyphs;   // in logical (text) order
     int64_t width = 0;                   // font units, kerning included when it was asked for
     int32_t firstMissing = -1;           // first character (UTF-16 index) without a glyph
+    // What sliceRun needs to know: whether a part of the text shaped alone can be read off
+    // this run (left to right, no joiner context, kerning from the same single pass), the
+    // script the shaper took (guessed from the text unless scriptGiven), and per glyph
+    // whether the text may not be broken before its cluster.
+    bool sliceable = false;
+    bool nominal = false;                // one cmap glyph per character, no layout
+    bool scriptGiven = false;
+    uint32_t script = 0;                 // hb_script_t
+    std::vector<uint8_t> unsafeToBreak;
 };
 
 class DRFont : public KvRCObject {
@@ -156,6 +165,11 @@ public:
     // in font units). Never null.
     std::shared_ptr<const DRShapedRun> shape(const UChar* text, int32_t length,
                                              const DRShapeParams& params) const;
+    // The run [start, start + length) of text would get when shaped alone with the same
+    // parameters, read off the run of the whole text where the shaper marks both ends safe to
+    // break; null where it cannot tell (the part is then shaped).
+    std::shared_ptr<const DRShapedRun> sliceRun(const DRShapedRun& whole, const UnicodeString& text, int32_t start,
+                                                int32_t length) const;
     // Font units to points at a size, horizontal scales applied.
     float toPoints(int64_t units, float size) const { return static_cast<float>(units) * size * getEmWidthFactor() / m_upem; }
 

@@ -1,6 +1,8 @@
 // Metrics, glyph coverage and text widths of single fonts, against the font files' own values.
 #include "support/FontManagerSuite.h"
 
+#include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -104,6 +106,74 @@ TEST_F(DRFontTest, KernedRunsKeepTheAdvancesOfAnUnkernedPass)
         kern.options = kShapeKerning;
         EXPECT_EQ(sans->shape(text.getBuffer(), text.length(), kern)->glyphs[0].kerning, -131);
     }
+}
+
+// A part of a shaped text is read off the whole run only where shaping it alone gives the
+// very same glyphs; elsewhere (inside a ligature or a kerned pair, a part of another script,
+// right-to-left text) there is no slice and the part is shaped.
+TEST_F(DRFontTest, SlicesOfARunAreWhatThePartShapesTo)
+{
+    DRFont* sans = font("DejaVu Sans");
+    ASSERT_NE(sans, nullptr);
+    sans->setShapeCacheEnabled(false);
+    struct Case {
+        std::u16string text;
+        uint32_t options;
+        bool rtl;
+        bool layout;
+        std::vector<int32_t> refused;   // starts of a part up to the end that get no slice
+    };
+    const Case cases[] = {
+        {u"The quick brown fox, AV To.", kShapeKerning, false, true, {}},
+        {u"office fit affine", kShapeLigatures | kShapeKerning, false, true, {2, 8}},
+        {u"AVAV WAVE", kShapeKerning, false, true, {1, 2, 3}},
+        {u"abc \u03B1\u03B2\u03B3 def", kShapeKerning, false, true, {4, 5}},
+        {u"abc 12 34", 0, false, true, {4, 7}},
+        {u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644", kShapeKerning, true, true, {3, 6}},
+        {u"a\tb \U0001D400c", 0, false, false, {5}},
+    };
+    auto sameGlyphs = [](const DRShapedRun& a, const DRShapedRun& b) {
+        if (a.glyphs.size() != b.glyphs.size() || a.width != b.width || a.firstMissing != b.firstMissing)
+            return false;
+        for (size_t i = 0; i < a.glyphs.size(); ++i) {
+            const DRShapedGlyph& x = a.glyphs[i];
+            const DRShapedGlyph& y = b.glyphs[i];
+            if (x.glyph != y.glyph || x.cluster != y.cluster || x.advance != y.advance || x.kerning != y.kerning ||
+                x.xOffset != y.xOffset || x.yOffset != y.yOffset)
+                return false;
+        }
+        return true;
+    };
+    for (const Case& c : cases) {
+        const UnicodeString text(c.text.data(), static_cast<int32_t>(c.text.size()));
+        DRShapeParams params;
+        params.options = c.options;
+        params.rtl = c.rtl;
+        params.layoutFeatures = c.layout;
+        const auto whole = sans->shape(text.getBuffer(), text.length(), params);
+        int32_t sliced = 0;
+        for (int32_t start = 0; start < text.length(); ++start) {
+            for (int32_t end : {text.length(), std::min(text.length(), start + 4)}) {
+                const auto slice = sans->sliceRun(*whole, text, start, end - start);
+                const auto alone = sans->shape(text.getBuffer() + start, end - start, params);
+                if (!slice)
+                    continue;
+                ++sliced;
+                EXPECT_TRUE(sameGlyphs(*slice, *alone)) << "case " << &c - cases << " part " << start << "-" << end;
+                // A slice of a slice is a slice of the whole.
+                if (const auto again = sans->sliceRun(*slice, UnicodeString(text, start, end - start), 1, end - start - 1)) {
+                    EXPECT_TRUE(sameGlyphs(*again, *sans->shape(text.getBuffer() + start + 1, end - start - 1, params)));
+                }
+            }
+        }
+        for (int32_t start : c.refused)
+            EXPECT_EQ(sans->sliceRun(*whole, text, start, text.length() - start), nullptr)
+                << "case " << &c - cases << " start " << start;
+        if (!c.rtl) {
+            EXPECT_GT(sliced, 0) << "case " << &c - cases;
+        }
+    }
+    sans->setShapeCacheEnabled(true);
 }
 
 TEST_F(DRFontTest, MetricsComeFromTheTypographicValues)
