@@ -95,7 +95,7 @@ KvNameEnum edgeAlignment(const Area* area)
 
 bool isUseContentLeader(const Area* area)
 {
-    return area->isLeader() && area->getTrait(FPName(KN_leader_pattern)).getNameValue() == KN_use_content;
+    return area->isLeader() && area->getPropertyOrTrait(FPName(KN_leader_pattern)).getNameValue() == KN_use_content;
 }
 
 bool isAtomicInline(const Area* area)

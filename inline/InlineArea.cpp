@@ -140,8 +140,9 @@ void InlineArea::begin()
             setNodeFlag(kUnbreakable, true);
     }
     if (!usesLargeAllocationRect()) {
-        if (isLeader() && getTrait(FPName(KN_leader_pattern)).getNameValue() == KN_rule) {
-            const float thickness = lengthOr0(KvLength(getTrait(FPName(KN_rule_thickness)).getLengthValue()));
+        // Both are inherited: a block around the leader may give them.
+        if (isLeader() && getPropertyOrTrait(FPName(KN_leader_pattern)).getNameValue() == KN_rule) {
+            const float thickness = lengthOr0(KvLength(getPropertyOrTrait(FPName(KN_rule_thickness)).getLengthValue()));
             setBPDimRange(DRLengthRange(KvLength(thickness)));
             m_baselineAfter = KvLength(thickness / 2.0f);
         } else {
