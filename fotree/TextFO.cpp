@@ -5,6 +5,7 @@
 #include "common/KvNameEnum.h"
 #include "common/KvWritingMode.h"
 #include "fotree/ContextAccess.h"
+#include "fotree/FOMarkers.h"
 #include "fotree/TextSplitting.h"
 #include "fotree/TextTransform.h"
 #include "fotree/WhiteSpaceHandling.h"
@@ -112,7 +113,17 @@ void TextFO::startFormatting()
 
 int32_t TextFO::getTextTransformFlags(FObject* fo)
 {
-    const KvValue value = fo->getPropertyValue(FPName(KN_text_transform), nullptr, fo);
+    const FPName textTransform(KN_text_transform);
+    // A text node has no value of its own: with nothing set on it and a parent that is no
+    // marker content, its inherited value is the one the parent gives, asked there at once
+    // (the parent keeps it for all its texts) rather than through the node's own cache.
+    FObject* source = fo;
+    if (fo->isText() && !fo->hasPropertyValue(textTransform) && !fo->hasPropertyAttribute(textTransform)) {
+        FObject* parent = fo->getParentFO();
+        if (parent && !FOMarker::isMarkerLike(parent, false))
+            source = parent;
+    }
+    const KvValue value = source->getPropertyValue(textTransform, nullptr, fo);
     // One keyword (the common case, "none" above all) needs no tokenizing of its text.
     if (value.isName())
         return foldTextTransformKeyword(0, value.getNameValue());

@@ -109,6 +109,43 @@ TEST(TextFO, TextTransformOfTheFOAppliesToItsTextNodes)
     }
 }
 
+// A text takes the value of the nearest FO that gives one, however deep it lies, inside the
+// walk as outside it.
+TEST(TextFO, TextTransformComesFromTheNearestFOThatGivesIt)
+{
+    const struct {
+        const char* content;
+        const char* expected;
+    } cases[] = {
+        {"<fo:block text-transform='uppercase'><fo:inline>ab</fo:inline></fo:block>", "AB"},
+        {"<fo:block text-transform='uppercase'><fo:inline text-transform='lowercase'>Ab</fo:inline></fo:block>", "ab"},
+        {"<fo:block text-transform='uppercase'><fo:block text-transform='none'><fo:inline>aB</fo:inline></fo:block>"
+         "</fo:block>",
+         "aB"},
+        {"<fo:block><fo:wrapper text-transform='uppercase'><fo:inline>ab</fo:inline></fo:wrapper></fo:block>", "AB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        for (bool walked : {false, true}) {
+            LoadedFO doc = loadFO(inFlow(c.content));
+            EXPECT_TRUE(doc.errors.empty()) << (doc.errors.empty() ? "" : doc.messages().front());
+            TextFO* text = firstText(fosNamed(doc.tree.get(), KN_inline).back());
+            ASSERT_NE(text, nullptr);
+            if (walked) {
+                // Entered from the root down, as the walk does: each FO keeps a computed cache.
+                std::vector<FObject*> chain;
+                for (FObject* a = text; a; a = a->getParentFO())
+                    chain.insert(chain.begin(), a);
+                for (FObject* a : chain)
+                    a->beforeFormatting();
+            } else {
+                text->prepareText();
+            }
+            EXPECT_EQ(utf8(text->getText()), c.expected);
+        }
+    }
+}
+
 // With no case or width transformation the option still turns the double prime quotation
 // marks of horizontal Japanese back into quotation marks; without it nothing changes.
 TEST(TextFO, DoublePrimeQuotationWithoutATransformation)
