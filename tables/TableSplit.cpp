@@ -371,6 +371,10 @@ Area* TableArea::scanForBreakRow(KvNode* breakAt, KvName& breakType, bool force,
             start = asRow(start->getPreviousSiblingArea());
     }
 
+    // A footnote kept with its citation that had to move on: the citation moves with it.
+    FlowReferenceArea* flow = nullptr;
+    for (Area* a = getParentArea(); a && !flow; a = a->getParentArea())
+        flow = kvCast<FlowReferenceArea>(a);
     TableRowArea* candidate = nullptr;
     DRLengthRange candidatePosition;
     bool forcedCandidate = false;
@@ -410,6 +414,9 @@ Area* TableArea::scanForBreakRow(KvNode* breakAt, KvName& breakType, bool force,
                 }
             }
             if (k < kKeepUnbreakablePair && k <= threshold) {
+                Area* always = flow ? flow->findAlwaysFootnote() : nullptr;
+                if (always && candidate && !always->isPrecedingOf(candidate) && always->isPrecedingOf(row))
+                    return candidate;
                 if (candidate && avail < orZero(position.getOptimum())) {
                     // Both places pass the room in part: the one nearer to it.
                     return candidatePosition.getDeviation(KvLength(avail)) <= -position.getDeviation(KvLength(avail))

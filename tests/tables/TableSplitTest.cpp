@@ -661,3 +661,56 @@ TEST(TableSplit, AWiderBorderAtTheCutGrowsTheLastRowOrTheFixedCellsSpanningIt)
 
 } // namespace
 } // namespace DroEngine::test
+
+namespace DroEngine::test {
+namespace {
+
+void collectFootnotes(KvNode* node, std::vector<FootnoteArea*>& out)
+{
+    for (KvNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+        if (!child->isArea())
+            continue;
+        Area* area = static_cast<Area*>(static_cast<KvElement*>(child));
+        if (FootnoteArea* note = kvCast<FootnoteArea>(area); note && note->getAnchor())
+            out.push_back(note);
+        collectFootnotes(area, out);
+    }
+}
+
+TEST(TableSplit, ARowCitingAFootnoteKeptWithItMovesOnWithTheFootnote)
+{
+    // Row 10 cites a 120pt footnote kept with its citation: the footnote cannot stand under
+    // ten rows on page 1, so the table breaks before row 10.
+    std::string body;
+    for (int i = 1; i <= 10; ++i)
+        body += "<fo:block>n" + std::to_string(i) + "</fo:block>";
+    std::string rows;
+    for (int i = 1; i <= 30; ++i) {
+        const std::string note = i == 10 ? "<fo:footnote qvr:footnote-keep='always' xmlns:qvr='urn:x-droengine:fo-extensions'>"
+                                           "<fo:inline>F</fo:inline><fo:footnote-body>" + body + "</fo:footnote-body></fo:footnote>"
+                                         : "";
+        rows += "<fo:table-row><fo:table-cell><fo:block>r" + std::to_string(i) + note +
+                "</fo:block></fo:table-cell></fo:table-row>";
+    }
+    TableDocument doc = loadDocument(
+        document("<fo:table><fo:table-column column-width='100pt'/><fo:table-body>" + rows + "</fo:table-body></fo:table>"));
+    doc.format();
+    std::vector<TableArea*> tables;
+    collectTables(doc.formatter->getAreaTree()->getAreaRoot(), tables);
+    std::vector<FootnoteArea*> notes;
+    collectFootnotes(doc.formatter->getAreaTree()->getAreaRoot(), notes);
+    ASSERT_EQ(notes.size(), 1u);
+    const Area* citingRow = nullptr;
+    for (const TableArea* t : tables) {
+        for (Area* r = t->getFirstRowArea(); r; r = r->getNextSiblingArea()) {
+            if (kvCast<TableRowArea>(r) && textOf(r) == "r10")
+                citingRow = r;
+        }
+    }
+    ASSERT_NE(citingRow, nullptr);
+    EXPECT_EQ(citingRow->getContainingPage(), notes[0]->getContainingPage());
+    EXPECT_EQ(rowsOf(kvCast<TableArea>(citingRow->getParentArea())).rfind("r10", 0), 0u) << "row 10 starts its fragment";
+}
+
+} // namespace
+} // namespace DroEngine::test
