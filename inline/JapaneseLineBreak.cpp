@@ -1,5 +1,6 @@
 #include "inline/JapaneseLineBreak.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/KvChar.h"
@@ -273,6 +274,12 @@ UnicodeString prepareJapaneseBreakText(const UnicodeString& text, bool replaceNo
 
 UnicodeString mapQuotationMarks(const UnicodeString& text, const DroCommon::DRLang& language)
 {
+    // Every mark is one under the default convention: a text without any is left as it is,
+    // whatever its language.
+    const UChar* units = text.getBuffer();
+    if (std::none_of(units, units + text.length(),
+                     [](UChar c) { return markOf(c, Convention::Default) != Mark::Unchanged; }))
+        return text;
     const Convention convention = conventionOf(language);
     return mappedCopy(text, [convention](UChar* s, int32_t n) { mapMarksInPlace(s, n, convention); });
 }
