@@ -17,17 +17,32 @@ KvLength orZero(KvLength v)
     return v.isNaN() ? KvLength(0.0f) : v;
 }
 
-using Member = KvLength (DRLengthRange::*)() const noexcept;
-using Setter = void (DRLengthRange::*)(KvLength) noexcept;
-constexpr Member kGet[4] = {&DRLengthRange::getLength, &DRLengthRange::getMinimum, &DRLengthRange::getOptimum,
-                            &DRLengthRange::getMaximum};
-constexpr Setter kSet[4] = {&DRLengthRange::setLength, &DRLengthRange::setMinimum, &DRLengthRange::setOptimum,
-                            &DRLengthRange::setMaximum};
+// The four components of a range by index (length, minimum, optimum, maximum); a switch
+// rather than a table of member pointers, which GCC's bounds sanitizer misreads.
+KvLength component(const DRLengthRange& r, int i)
+{
+    switch (i) {
+    case 0: return r.getLength();
+    case 1: return r.getMinimum();
+    case 2: return r.getOptimum();
+    default: return r.getMaximum();
+    }
+}
+
+void setComponent(DRLengthRange& r, int i, KvLength v)
+{
+    switch (i) {
+    case 0: r.setLength(v); break;
+    case 1: r.setMinimum(v); break;
+    case 2: r.setOptimum(v); break;
+    default: r.setMaximum(v); break;
+    }
+}
 
 bool differsBeyondEpsilon(const DRLengthRange& a, const DRLengthRange& b)
 {
     for (int i = 0; i < 4; ++i) {
-        const KvLength x = (a.*kGet[i])(), y = (b.*kGet[i])();
+        const KvLength x = component(a, i), y = component(b, i);
         if (x.isNaN() != y.isNaN() || (!x.isNaN() && !DRLengthRange::equalWithinEpsilon(x, y)))
             return true;
     }
@@ -87,11 +102,11 @@ void ListItemArea::alignLabelAndBody()
     // Whichever side has the lower first baseline stays; the other moves down to it.
     DRLengthRange labelShift(KvLength(0.0f)), bodyShift(KvLength(0.0f));
     for (int i = 0; i < 4; ++i) {
-        const float v = orZero((d.*kGet[i])());
+        const float v = orZero(component(d, i));
         if (v >= 0.0f)
-            (labelShift.*kSet[i])(KvLength(v));
+            setComponent(labelShift, i, KvLength(v));
         else
-            (bodyShift.*kSet[i])(KvLength(-v));
+            setComponent(bodyShift, i, KvLength(-v));
     }
     label->setBlockSpace(DRSide::BEFORE, DRSpace(labelShift, kListAlignShift));
     body->setBlockSpace(DRSide::BEFORE, DRSpace(bodyShift, kListAlignShift));
@@ -108,8 +123,8 @@ void ListItemArea::alignLabelAndBody()
     const DRLengthRange labelSide = label->storedBPDimRange() + labelShift;
     const DRLengthRange bodySide = body->storedBPDimRange() + bodyShift;
     for (int i = 0; i < 4; ++i) {
-        const KvLength a = (labelSide.*kGet[i])(), b = (bodySide.*kGet[i])();
-        (height.*kSet[i])(a.isNaN() ? b : (b.isNaN() ? a : KvLength(std::max(float(a), float(b)))));
+        const KvLength a = component(labelSide, i), b = component(bodySide, i);
+        setComponent(height, i, a.isNaN() ? b : (b.isNaN() ? a : KvLength(std::max(float(a), float(b)))));
     }
     setBPDimRange(height);
 }
