@@ -302,9 +302,13 @@ bool isSecondPass(const FContext* ctx, const Area* area)
 }
 
 // The area stands in content that overflowed its page and waits there to move on: some area
-// around it already counts a later page than the page that holds it.
-bool waitsForLaterPage(const Area* area, const Area* page)
+// around it already counts a later page than the page that holds it. Once the document is
+// complete nothing moves any more, and the page that holds it counts.
+bool waitsForLaterPage(const FContext* ctx, const Area* area, const Area* page)
 {
+    const FObject* at = ctx->getCurrentFO();
+    if (at && at->getFOName() == KN_root)
+        return false;
     const int32_t number = page->getAbsPageNumber();
     for (const Area* a = area; a && a != page; a = a->getParentArea()) {
         if (a->getAbsPageNumber() > number)
@@ -334,7 +338,7 @@ const Area* lastCitedPage(const TextArea* area, FObject* fo, FContext* ctx, KvNa
             return nullptr;
     }
     const Area* page = cited->getContainingPage();
-    if (!page || (!isSecondPass(ctx, area) && waitsForLaterPage(cited, page)))
+    if (!page || (!isSecondPass(ctx, area) && waitsForLaterPage(ctx, cited, page)))
         return nullptr;
     const KvName strategy = fo->getPropertyValue(FPName(KN_page_citation_strategy)).getNameValue();
     if (strategy != KN_normal && strategy != KN_non_blank)
@@ -543,7 +547,7 @@ int32_t TextArea::refreshNumberText()
     if (name == KN_page_number) {
         // A number in content that waits to move on shows the page it moves to, once it is there.
         const Area* page = getContainingPage();
-        if (page && !isSecondPass(context, this) && waitsForLaterPage(this, page))
+        if (page && !isSecondPass(context, this) && waitsForLaterPage(context, this, page))
             return -1;
         const UnicodeString text = citedNumberText(fo, this, base);
         if (text == current || text.isEmpty())
@@ -565,7 +569,7 @@ int32_t TextArea::refreshNumberText()
         return 1;
     }
     const Area* page = target ? target->getContainingPage() : nullptr;
-    if (!page || (!isSecondPass(context, this) && waitsForLaterPage(target, page)))
+    if (!page || (!isSecondPass(context, this) && waitsForLaterPage(context, target, page)))
         return -1;
     const UnicodeString text = citedNumberText(fo, target, base);
     if (text == current)
