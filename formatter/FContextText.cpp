@@ -208,7 +208,8 @@ int32_t FContext::makeTextAreas(const UnicodeString& text, FObject* fo)
         if (font && !startsMissing && !citation) {
             for (int32_t i = run.moveIndex32(0, 1); i < run.length(); i = run.moveIndex32(i, 1)) {
                 const UChar32 c = run.char32At(i);
-                if (!needsNoGlyph(c, preserveSoftHyphen) && !font->hasGlyph(c)) {
+                // The font's own map first: most characters have a glyph.
+                if (!font->hasGlyph(c) && !needsNoGlyph(c, preserveSoftHyphen)) {
                     splitter.splitBack(i);
                     run.truncate(i);
                     break;
