@@ -686,6 +686,8 @@ class TableArea : public AbsoluteReferenceArea {
     // ---- Breaks (tables/TableSplit.cpp) ------------------------------------------------------
     // Whether some row boundary of the fragment may take a break.
     bool hasBreakOpportunity() const;
+    // Whether a body row after the fragment's first asks for a break before it.
+    bool hasForcedRowBreak() const;
     // Cuts the fragment before the row where it breaks; the continuation fragment (with the
     // header and footer repeated), or null when the table stays whole.
     KvPtr<Area> splitAtBreak(KvNode* breakAt, bool force, bool modeFlag, int32_t keepLimit);

@@ -165,6 +165,8 @@ private:
     // The walk over the boundaries; false in walkDone means the search starts again.
     Area* walk(bool& restart);
     Area* alwaysFootnoteRule();
+    // The split of a finished table that fits at a row forced onto a new column or page.
+    Area* splitAtForcedTableRow();
     Area* tryCandidates(int32_t keep);
     void computeBalancingLimit();
     bool beforeFloatAllows(const AreaCursor& c) const;
@@ -381,8 +383,12 @@ Area* Search::run()
                         search = true;
                 }
             }
-            if (!search)
+            if (!search) {
+                // A finished table that fits still breaks where a row asks for it.
+                if (Area* r = splitAtForcedTableRow())
+                    return r;
                 return alwaysFootnoteRule();
+            }
         }
 
         // 10. The columns still to come take what fits in them.
@@ -689,6 +695,22 @@ Area* Search::walk(bool& restart)
 }
 
 // The footnotes moved on that must stay with their citations pull the citation along.
+Area* Search::splitAtForcedTableRow()
+{
+    auto* viewport = kvCast<TableViewportArea>(A->getLastChildNormalArea());
+    const TableArea* table = viewport && viewport->isFinished() && !m_balancing
+                                 ? kvCast<TableArea>(viewport->getLastChildArea())
+                                 : nullptr;
+    if (!table || !table->hasForcedRowBreak())
+        return nullptr;
+    AreaCursor before(viewport, AreaCursor::Position::BeforeEdge, AreaCursor::Mode::Block);
+    Area* r = viewport->splitOverflowingContent(true, m_noColumnChecks, false, getKeepStrength(before, m_context),
+                                                m_noAllowance, false);
+    if (r)
+        m_breakType = breakTypeOf(r);
+    return r;
+}
+
 Area* Search::alwaysFootnoteRule()
 {
     if (!isNormalFlow() || (m_cols > 0 && m_colNum > m_cols))

@@ -294,6 +294,21 @@ bool TableArea::hasBreakOpportunity() const
     return false;
 }
 
+bool TableArea::hasForcedRowBreak() const
+{
+    const FOTable* table = getFOTable();
+    if (!table || getKeepTogetherStrength() == kKeepAlways)
+        return false;
+    const Area* firstBody = getFirstBodyRowArea();
+    for (Area* a = getFirstRowArea(); a; a = a->getNextSiblingArea()) {
+        const TableRowArea* r = asRow(a);
+        if (r && r->isBodyRow() && a != firstBody && getBreakTypeBeforeRow(rowObject(r)) != KvName(KN_auto) &&
+            getKeepStrengthBeforeRow(r, table->isOmitHeaderAtBreak(), table->isOmitFooterAtBreak()) != kKeepAlways)
+            return true;
+    }
+    return false;
+}
+
 // ---- Finding the break row ---------------------------------------------------------------------
 
 Area* TableArea::findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bool modeFlag, int32_t keepLimit)

@@ -714,3 +714,53 @@ TEST(TableSplit, ARowCitingAFootnoteKeptWithItMovesOnWithTheFootnote)
 
 } // namespace
 } // namespace DroEngine::test
+
+namespace DroEngine::test {
+namespace {
+
+TEST(TableSplit, AForcedBreakBetweenRowsActsInATableThatFitsItsPage)
+{
+    // Ten rows fit the page; the break before row 4 puts it at the top of a new column or page.
+    struct Case {
+        const char* what;
+        const char* regionAttributes;
+        const char* row3;
+        const char* row4;
+        int32_t page, column;
+        int32_t pages;
+    };
+    const Case cases[] = {
+        {"column", "column-count='2' column-gap='20pt'", "break-after='column'", "", 1, 2, 1},
+        {"page after, column before", "column-count='2' column-gap='20pt'", "break-after='page'", "break-before='column'", 2, 1, 2},
+        {"page after, odd page before", "", "break-after='page'", "break-before='odd-page'", 3, 1, 3},
+    };
+    for (const Case& c : cases) {
+        std::string rows;
+        for (int i = 1; i <= 10; ++i)
+            rows += "<fo:table-row " + std::string(i == 3 ? c.row3 : i == 4 ? c.row4 : "") +
+                    "><fo:table-cell><fo:block>" + std::to_string(i) + "</fo:block></fo:table-cell></fo:table-row>";
+        TableDocument doc = loadDocument(
+            "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set><fo:simple-page-master "
+            "master-name='p' page-width='300pt' page-height='240pt'><fo:region-body margin='20pt' " +
+            std::string(c.regionAttributes) +
+            "/></fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-reference='p'><fo:flow "
+            "flow-name='xsl-region-body' font-family='DejaVu Sans' font-size='10pt' line-height='12pt'><fo:table>"
+            "<fo:table-column column-width='100pt'/><fo:table-body>" + rows + "</fo:table-body></fo:table></fo:flow>"
+            "</fo:page-sequence></fo:root>");
+        doc.format();
+        std::vector<TableArea*> tables;
+        collectTables(doc.formatter->getAreaTree()->getAreaRoot(), tables);
+        ASSERT_EQ(tables.size(), 2u) << c.what;
+        EXPECT_EQ(rowsOf(tables[0]), "1 2 3") << c.what;
+        EXPECT_EQ(rowsOf(tables[1]), range(4, 10)) << c.what;
+        EXPECT_EQ(tables[1]->getAbsPageNumber(), c.page) << c.what;
+        const Area* flow = tables[1]->getParentArea() ? tables[1]->getParentArea()->getParentArea() : nullptr;
+        ASSERT_NE(flow, nullptr) << c.what;
+        EXPECT_EQ(flow->getColumnNumber(), c.column) << c.what;
+        EXPECT_FLOAT_EQ(tables[1]->getParentArea()->getPosition(DRSide::BEFORE), 0.0f) << c.what << ": at the top";
+        EXPECT_EQ(doc.formatter->getAreaTree()->getAreaRoot()->getChildCount(), static_cast<size_t>(c.pages)) << c.what;
+    }
+}
+
+} // namespace
+} // namespace DroEngine::test
