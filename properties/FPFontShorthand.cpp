@@ -20,9 +20,16 @@ bool isSingleCharacter(const KvValue& token, char16_t c)
     return text.length() == 1 && text.charAt(0) == c;
 }
 
+// Unit by unit: the word is short, and a UnicodeString made of it costs more than the test.
 bool startsWithAt(const UnicodeString& text, int32_t pos, const char16_t* word, int32_t length)
 {
-    return pos + length <= text.length() && text.compare(pos, length, UnicodeString(word), 0, length) == 0;
+    if (pos < 0 || pos + length > text.length())
+        return false;
+    for (int32_t i = 0; i < length; ++i) {
+        if (text.charAt(pos + i) != word[i])
+            return false;
+    }
+    return true;
 }
 
 // A token that separates others where it stands: "/" and "," of the font shorthand, brackets.
