@@ -57,6 +57,15 @@ public:
     {
         return choose(parseKeepValue(area->getTrait(FPName(property))));
     }
+    // An inherited keep: the FO's value where the property applies to it, so that a keep of an
+    // enclosing block reaches the lines of the blocks inside it.
+    int32_t ofInherited(const Area* area, KvNameEnum property) const
+    {
+        FObject* fo = area->getGeneratedBy();
+        if (fo && fo->isApplicableProperty(FPName(property)))
+            return ofFO(fo, property);
+        return ofArea(area, property);
+    }
     int32_t ofFO(FObject* fo, KvNameEnum property) const
     {
         return choose(parseKeepValue(fo->getPropertyValue(FPName(property))));
@@ -432,7 +441,7 @@ int32_t getKeepStrength(const AreaCursor& cursor, FContext* context, KvName* rea
     if (Area* ca = asArea(area->getCommonAncestorOrSelf(p.getArea()))) {
         if (ca->isUnbreakable())
             return kKeepAlways;
-        const int32_t s = chooser.ofArea(ca, KN_keep_together);
+        const int32_t s = chooser.ofInherited(ca, KN_keep_together);
         if (s == kKeepAlways)
             return forbid(KN_keep_together);
         acc = std::max(acc, s);
