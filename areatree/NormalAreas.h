@@ -400,10 +400,16 @@ private:
     float getSettingsKashidaSpace() const;
     // A counted line of the main flow gets its line-number area (inline/LineFinish.cpp).
     void countLineNumber();
+    // The FO's text-align (0), text-align-last (1) or text-align-first (2), read again only
+    // after a property was written: a line is aligned again at every move of its content.
+    KvName keptAlignProperty(int32_t which) const;
 
     KvLength m_contentAlignOffset{0.0f};
     KvName m_alignedBy;
     bool m_aligned = false;
+    mutable uint8_t m_alignPropertiesRead = 0;
+    mutable uint64_t m_alignPropertiesReadAt = 0;
+    mutable KvName m_alignProperties[3];
     DRLengthRange m_contentAmount;
     KvLength m_baselineAfter{0.0f};
 };

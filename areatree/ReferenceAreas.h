@@ -339,9 +339,16 @@ class FlowReferenceArea : public AbsoluteReferenceArea {
 private:
     // The automatic dimension taken from the content amount, where the FO lets it.
     void sizeFromContent();
+    // The display-align the content is aligned by (block/DisplayAlignment.cpp).
+    KvName readDisplayAlign();
 
     KvLength m_contentAlignOffset;
     DRLengthRange m_contentAmount;
+    // A cell's display-align from its FO, read again only after a property was written: a
+    // cell's content is aligned again at every move of the table.
+    uint64_t m_displayAlignReadAt = 0;
+    KvName m_displayAlign;
+    bool m_displayAlignRead = false;
     KvName m_contentBreakType{KN_auto};
     std::unique_ptr<LineNumberChain> m_lineNumberChain;
     bool m_balancing = false;

@@ -149,19 +149,38 @@ void justify(FlowReferenceArea* flow, float dev)
 
 } // namespace
 
+KvName FlowReferenceArea::readDisplayAlign()
+{
+    const FPName displayAlign(KN_display_align);
+    if (const KvValue* trait = findTraitAttribute(displayAlign); trait && !trait->isNull())
+        return trait->getNameValue();
+    // Only a cell's value is kept: it comes from its FO alone, where a region's comes from
+    // the region of the page the area is on.
+    const bool cell = kvCast<TableCellArea>(this) && !isLoaded();
+    const uint64_t writes = FObject::getPropertyWriteCount();
+    if (cell && m_displayAlignRead && m_displayAlignReadAt == writes)
+        return m_displayAlign;
+    // The value is inherited: a cell or container takes it from a row or block around it. Regions
+    // keep their own (their trait comes from the region FO).
+    KvValue alignValue = getTrait(displayAlign);
+    if (FObject* fo = getGeneratedBy(); alignValue.isNull() && fo && fo->isApplicableProperty(displayAlign))
+        alignValue = fo->getPropertyValue(displayAlign, this);
+    const KvName align = alignValue.getNameValue();
+    if (cell) {
+        m_displayAlign = align;
+        m_displayAlignReadAt = writes;
+        m_displayAlignRead = true;
+    }
+    return align;
+}
+
 void FlowReferenceArea::alignContent()
 {
     const KvLength length = getBPDimRange().getLength();
     if (length.isNaN())
         return;
     const float L = float(length);
-    // The value is inherited: a cell or container takes it from a row or block around it. Regions
-    // keep their own (their trait comes from the region FO).
-    const FPName displayAlign(KN_display_align);
-    KvValue alignValue = getTrait(displayAlign);
-    if (FObject* fo = getGeneratedBy(); alignValue.isNull() && fo && fo->isApplicableProperty(displayAlign))
-        alignValue = fo->getPropertyValue(displayAlign, this);
-    const KvName align = alignValue.getNameValue();
+    const KvName align = readDisplayAlign();
     const bool afterOrCenter = align == KN_after || align == KN_center;
     if (orZero(m_contentAlignOffset) != 0.0f) {
         m_contentAlignOffset = KvLength(0.0f);

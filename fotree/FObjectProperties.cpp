@@ -230,7 +230,10 @@ void FObject::removePropertyAttribute(FPName name)
 
 void FObject::setPropertyValue(FPName name, const KvValue& value)
 {
-    notePropertyWrite();
+    // The cell grid numbers a cell before the walk reaches it: no area of the cell or of its
+    // content exists yet to hold what was read from its properties.
+    if (getFOName() != KN_table_cell || hasNodeFlag(FOFlag::beingFormatted | FOFlag::formatted))
+        notePropertyWrite();
     KvMutex hold(m_specifiedLock);
     m_specifiedValues->setNamedItem(name.getName(), value);
 }

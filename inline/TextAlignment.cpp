@@ -123,7 +123,30 @@ KvName LineArea::getResolvedTextAlign() const
         return KvName();
     // A string (alignment on a character in a table column) resolves to no name: the line
     // keeps the offset the table gives it.
-    return resolveTextAlign(foTextAlign(fo));
+    return resolveTextAlign(keptAlignProperty(0));
+}
+
+KvName LineArea::keptAlignProperty(int32_t which) const
+{
+    const uint64_t writes = FObject::getPropertyWriteCount();
+    if (m_alignPropertiesReadAt != writes) {
+        m_alignPropertiesRead = 0;
+        m_alignPropertiesReadAt = writes;
+    }
+    const uint8_t bit = uint8_t(1u << which);
+    if (m_alignPropertiesRead & bit)
+        return m_alignProperties[which];
+    FObject* fo = getGeneratedBy();
+    LineArea* self = const_cast<LineArea*>(this);
+    KvName value;
+    if (which == 0)
+        value = foTextAlign(fo);
+    else if (fo)
+        value = KvName(nameOf(fo->getPropertyValue(FPName(which == 1 ? KN_text_align_last : KN_text_align_first), self),
+                              KN_relative));
+    m_alignProperties[which] = value;
+    m_alignPropertiesRead |= bit;
+    return value;
 }
 
 KvName LineArea::resolveTextAlign(KvName align) const
@@ -132,7 +155,7 @@ KvName LineArea::resolveTextAlign(KvName align) const
     LineArea* self = const_cast<LineArea*>(this);
     if (fo) {
         if (isLast() || endsWithForcedLineBreak(self)) {
-            const KvNameEnum last = nameOf(fo->getPropertyValue(FPName(KN_text_align_last), self), KN_relative);
+            const KvNameEnum last = static_cast<KvNameEnum>(keptAlignProperty(1).getCode());
             if (last == KN_relative || last == KN_auto) {
                 if (align == KN_justify)
                     align = KvName(KN_start);
@@ -142,7 +165,7 @@ KvName LineArea::resolveTextAlign(KvName align) const
         }
         LineArea* previous = kvCast<LineArea>(getPreviousContinued());
         if (isFirst() || !previous || endsWithForcedLineBreak(previous)) {
-            const KvNameEnum first = nameOf(fo->getPropertyValue(FPName(KN_text_align_first), self), KN_relative);
+            const KvNameEnum first = static_cast<KvNameEnum>(keptAlignProperty(2).getCode());
             if (first != KN_relative)
                 align = KvName(first);
         }
