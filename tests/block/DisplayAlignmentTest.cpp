@@ -2,8 +2,16 @@
 // the difference, display-align after and center shift the whole content.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "Formatter.h"
 #include "block/support/BlockAreas.h"
 #include "common/KvValue.h"
+#include "fotree/FOTree.h"
+#include "fotree/FObject.h"
+#include "support/PagePull.h"
 
 using namespace DroEngine;
 using namespace DroEngine::test;
@@ -132,6 +140,51 @@ TEST(DisplayAlignment, AListBodyStaysLevelWithItsLabel)
     EXPECT_FLOAT_EQ(offsetOf(body->getFirstChildArea()), 48);
     EXPECT_FLOAT_EQ(item->storedBPDimRange().getLength(), 12);
     EXPECT_FLOAT_EQ(f.flow->getRunningContentAmount().getLength(), 60);
+}
+
+// Cells of 30pt rows with one 12pt line, display-align after: rows moved on by the table's cut
+// keep their alignment on every page, and a display-align written later is read again.
+TEST(DisplayAlignment, CellsOfMovedRowsAndAWrittenDisplayAlign)
+{
+    std::string rows;
+    for (int i = 0; i < 40; ++i)
+        rows += "<fo:table-row height='30pt'><fo:table-cell display-align='after'><fo:block>a</fo:block>"
+                "</fo:table-cell></fo:table-row>";
+    const std::string fo =
+        "<?xml version='1.0'?><fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
+        "<fo:simple-page-master master-name='p' page-width='300pt' page-height='400pt' margin='10pt'>"
+        "<fo:region-body/></fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-reference='p'>"
+        "<fo:flow flow-name='xsl-region-body' font-family='DejaVu Sans Mono' font-size='10pt'><fo:table width='120pt'>"
+        "<fo:table-column column-width='120pt'/><fo:table-body>" + rows + "</fo:table-body></fo:table></fo:flow>"
+        "</fo:page-sequence></fo:root>";
+    KvPtr<Formatter> formatter(new Formatter());
+    std::istringstream in(fo);
+    formatter->getFOTree()->load(in);
+    formatter->getFOTree()->loadAll();
+    formatter->startFormatting();
+    int32_t pages = 0;
+    int32_t cells = 0;
+    EXPECT_TRUE(droengine_test::pullPages(formatter.get(), [&](Area* page) {
+        ++pages;
+        std::function<void(Area*)> visit = [&](Area* area) {
+            for (Area* child = area->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+                auto* cell = kvCast<TableCellArea>(child);
+                if (!cell) {
+                    visit(child);
+                    continue;
+                }
+                EXPECT_NEAR(float(cell->getContentAlignOffset()), 18.0f, 0.001f) << "page " << pages;
+                if (cells++ == 0) {
+                    cell->getGeneratedBy()->setPropertyValue(FPName(KN_display_align), KvValue(KvName(KN_center)));
+                    cell->alignContent();
+                    EXPECT_NEAR(float(cell->getContentAlignOffset()), 9.0f, 0.001f);
+                }
+            }
+        };
+        visit(page);
+    }));
+    EXPECT_GT(pages, 1);
+    EXPECT_EQ(cells, 40);
 }
 
 } // namespace

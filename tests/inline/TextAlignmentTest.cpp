@@ -10,6 +10,7 @@
 
 #include "Formatter.h"
 #include "fotree/FOTree.h"
+#include "fotree/FObject.h"
 #include "areatree/NormalAreas.h"
 #include "common/KvNameEnum.h"
 #include "support/PagePull.h"
@@ -145,6 +146,36 @@ TEST(TextAlignment, ALineAsWideAsItsWidthIsNotChanged)
         EXPECT_NEAR(lines[0].contentLength, 20 * kAdvance, kTolerance) << align;
         EXPECT_NEAR(lines[0].alignOffset, 0.0f, kTolerance) << align;
     }
+}
+
+// The alignment properties a line keeps are read again once a property was written.
+TEST(TextAlignment, ALineIsAlignedByAPropertyWrittenAfterItsFirstAlignment)
+{
+    KvPtr<Formatter> formatter(new Formatter());
+    std::istringstream in(document("<fo:block text-align='start' text-align-last='start'>aaaa</fo:block>", true, ""));
+    formatter->getFOTree()->load(in);
+    formatter->getFOTree()->loadAll();
+    formatter->startFormatting();
+    int32_t checked = 0;
+    EXPECT_TRUE(droengine_test::pullPages(formatter.get(), [&](Area* page) {
+        std::function<void(Area*)> visit = [&](Area* area) {
+            for (Area* child = area->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+                LineArea* line = kvCast<LineArea>(child);
+                if (!line) {
+                    visit(child);
+                    continue;
+                }
+                EXPECT_EQ(line->getResolvedTextAlign(), KvName(KN_start));
+                line->getGeneratedBy()->setPropertyValue(FPName(KN_text_align_last), KvValue(KvName(KN_end)));
+                line->refinish();
+                EXPECT_EQ(line->getResolvedTextAlign(), KvName(KN_end));
+                EXPECT_NEAR(float(line->getContentAlignOffset()), 120.0f - 4 * kAdvance, kTolerance);
+                ++checked;
+            }
+        };
+        visit(page);
+    }));
+    EXPECT_EQ(checked, 1);
 }
 
 } // namespace
