@@ -62,8 +62,15 @@ void FOPageSequence::startFormatting()
         reportError(DRERR_NOT_GIVEN, UNICODE_STRING_SIMPLE("fo:flow"));
         return;
     }
-    if (!m_flowMap)
+    if (!m_flowMap) {
         checkFlowHasRegion(flow);
+        // A later fo:flow that no region can take would be dropped unseen: it gets the same
+        // report as the first.
+        for (FObject* later = flow->getNextSiblingFO(); later; later = later->getNextSiblingFO()) {
+            if (later->getFOName() == KN_flow)
+                checkFlowHasRegion(later);
+        }
+    }
 
     ctx->setNextFO(flow, FOVisit::kEntering);
     createPage(nullptr, false, false);

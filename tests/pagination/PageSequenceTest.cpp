@@ -45,6 +45,23 @@ TEST(PageSequence, ErrorsAboutMastersAndFlows)
          {"Unassigned flow: flow-name=\"xsl-region-body\".", "Missing region-body flow: master-name=\"A\"."},
          2,
          true},
+        {"later flow of no region",
+         document(simpleMaster("A"), "<fo:page-sequence master-reference='A'>"
+                                     "<fo:flow flow-name='xsl-region-body'><fo:block>main</fo:block></fo:flow>"
+                                     "<fo:flow flow-name='nowhere'><fo:block>lost</fo:block></fo:flow>"
+                                     "</fo:page-sequence>"),
+         {"Unassigned flow: flow-name=\"nowhere\"."},
+         2,
+         false},
+        {"later flow of a side region",
+         document(simpleMaster("A", "", "<fo:region-body/><fo:region-before region-name='side' extent='20pt'/>"),
+                  "<fo:page-sequence master-reference='A'>"
+                  "<fo:flow flow-name='xsl-region-body'><fo:block>main</fo:block></fo:flow>"
+                  "<fo:flow flow-name='side'><fo:block>aside</fo:block></fo:flow>"
+                  "</fo:page-sequence>"),
+         {},
+         1,
+         false},
         {"unknown flow map",
          document(simpleMaster("A"), sequenceOf("A", "flow-map-reference='fm'")),
          {"fo:flow-map with flow-map-name=\"fm\" is not found."},
