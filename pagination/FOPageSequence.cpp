@@ -62,15 +62,8 @@ void FOPageSequence::startFormatting()
         reportError(DRERR_NOT_GIVEN, UNICODE_STRING_SIMPLE("fo:flow"));
         return;
     }
-    if (!m_flowMap) {
+    if (!m_flowMap)
         checkFlowHasRegion(flow);
-        // A later fo:flow that no region can take would be dropped unseen: it gets the same
-        // report as the first.
-        for (FObject* later = flow->getNextSiblingFO(); later; later = later->getNextSiblingFO()) {
-            if (later->getFOName() == KN_flow)
-                checkFlowHasRegion(later);
-        }
-    }
 
     ctx->setNextFO(flow, FOVisit::kEntering);
     createPage(nullptr, false, false);
@@ -110,6 +103,21 @@ void FOPageSequence::checkFlowHasRegion(FObject* flow)
         flow->reportError(DRERR_UNASSIGNED_FLOW, name.toString());
 }
 
+void FOPageSequence::checkLaterFlowsHaveRegions()
+{
+    if (m_flowMap)
+        return;
+    FObject* first = nullptr;
+    for (FObject* child = kvCast<FObject>(getFirstChild()); child; child = child->getNextSiblingFO()) {
+        if (child->getFOName() != KN_flow)
+            continue;
+        if (first)
+            checkFlowHasRegion(child);
+        else
+            first = child;
+    }
+}
+
 void FOPageSequence::makePagesUntilFlowPlaced()
 {
     FContext* ctx = getFContext();
@@ -136,8 +144,10 @@ void FOPageSequence::endFormatting()
         return;
     splitOverflow(/*final=*/true, /*balance=*/false, /*closing=*/true, nullptr);
     Area* page = ctx->getCurrentPage();
-    if (!page)
+    if (!page) {
+        checkLaterFlowsHaveRegions();
         return;
+    }
     // The sequence's last page ends its chain.
     page->setNodeFlag(Area::kNotLast, false);
     finishPages();
@@ -154,6 +164,9 @@ void FOPageSequence::endFormatting()
             finishPages();
         }
     }
+    // Reached once, after any restart: a later fo:flow that no region can take would be
+    // dropped unseen, so it gets the same report as the first.
+    checkLaterFlowsHaveRegions();
     ctx->pages.currentFlow = nullptr;
     ctx->pages.currentRegion = nullptr;
     if (Area* last = ctx->getCurrentPage())

@@ -85,14 +85,16 @@ bool FOPageSequence::reselectLastPageMaster()
         auto* viewport = kvCast<RegionViewportArea>(a);
         if (!viewport || !isMovableBody(viewport))
             continue;
-        FObject* region = findBodyNamed(newMaster, regionNameOf(viewport->getFORegion()));
-        if (!region)
-            continue;
         Area* ref = childAreaOfKind(viewport, KN_RegionReferenceArea);
         Area* main = childAreaOfKind(ref, KN_MainReferenceArea);
         Area* flowArea = flowAreaOf(main ? main->getFirstChildArea() : nullptr);
         if (!flowArea || !flowArea->getFirstChildArea())
             continue;
+        // A master without a body for content already laid out would drop it with the page:
+        // the page stays and a blank last page follows, as for any master that cannot take it.
+        FObject* region = findBodyNamed(newMaster, regionNameOf(viewport->getFORegion()));
+        if (!region)
+            return false;
         if (columnCountOf(viewport->getFORegion()) != columnCountOf(region))
             return false;
         // A changed size would need the content laid out again from its start; that is left

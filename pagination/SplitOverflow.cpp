@@ -332,6 +332,28 @@ bool FOPageSequence::placeFragments(OverflowPass& pass)
     return true;
 }
 
+namespace {
+
+// Whether master has a body of the region's name, so that the region's flow goes on there.
+bool hasBodyLike(FObject* master, FObject* region)
+{
+    auto* r = kvCast<RegionFO>(region);
+    if (!master || !r)
+        return false;
+    const KvName name = r->getRegionName().isNull() ? region->getPropertyValue(FPName(KN_region_name)).getNameValue()
+                                                    : r->getRegionName();
+    for (FObject* c = kvCast<FObject>(master->getFirstChild()); c; c = c->getNextSiblingFO()) {
+        auto* body = kvCast<RegionFO>(c);
+        if (body && c->getFOName() == KN_region_body &&
+            (body->getRegionName().isNull() ? c->getPropertyValue(FPName(KN_region_name)).getNameValue()
+                                             : body->getRegionName()) == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void FOPageSequence::lastPageCheck(OverflowPass& pass, bool isLast)
 {
     FContext* ctx = pass.ctx;
@@ -365,6 +387,13 @@ void FOPageSequence::lastPageCheck(OverflowPass& pass, bool isLast)
     }
     if (oldSettled) {
         // Already redone once: the last page will be a blank one made as the last.
+        pass.blankAtEnd = true;
+        restoreMaster();
+        return;
+    }
+    if (!hasBodyLike(m, ctx->pages.currentRegion)) {
+        // A page made with m would give the flow no body and drop what this page holds: the
+        // page stays, and a blank last page follows it.
         pass.blankAtEnd = true;
         restoreMaster();
         return;

@@ -113,4 +113,29 @@ TEST(LastPageMaster, ContentThatCannotMoveAsLaidOutIsRedoneByTheLastOverflowPass
     }
 }
 
+TEST(LastPageMaster, MasterWithoutABodyForTheFlowLeavesThePageAndAddsABlankLastPage)
+{
+    // L's only body has another name: a page made with L has nowhere to put the flow.
+    const std::string xml = alternativesDocument("", "region-name='other'");
+    Job job = jobWithBodyOnFirstPage(xml);
+    ASSERT_EQ(job.pages().size(), 1u);
+    Area* reference = bodyReference(job.pages()[0]);
+    EXPECT_FALSE(job.sequence()->reselectLastPageMaster());
+    ASSERT_EQ(job.pages().size(), 1u);
+    EXPECT_EQ(masterOf(job.pages()[0]), "R");
+    EXPECT_EQ(bodyReference(job.pages()[0]), reference);
+
+    Job whole = startJob(xml);
+    EXPECT_TRUE(whole.messages.empty()) << whole.messages.front();
+    const std::vector<Area*> pages = whole.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(masterOf(pages[0]), "R");
+    EXPECT_TRUE(whole.context()->findAreaById(KvName("b"))->isDescendantOf(pages[0]));
+    EXPECT_TRUE(pages[0]->isFinished());
+    EXPECT_FALSE(pages[0]->isLast());
+    EXPECT_EQ(masterOf(pages[1]), "L");
+    EXPECT_TRUE(kvCast<PageViewportArea>(pages[1])->isFlowEmpty());
+    EXPECT_TRUE(pages[1]->isLast());
+}
+
 } // namespace
