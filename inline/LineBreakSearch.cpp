@@ -375,8 +375,17 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
 
     DRLengthRange origin;
     at.getPositionInReferenceArea(origin);
-    const UnicodeString hyphenText = getHyphenationCharacterText(text);
-    const float hyphenWidth = hyphenText.isEmpty() ? 0.0f : float(text->getStringWidth(hyphenText).getOptimum());
+    // The hyphen's width, measured at the first soft hyphen or joiner point: most texts have none.
+    float hyphenWidth = 0.0f;
+    bool hyphenMeasured = false;
+    auto hyphenWidthOnce = [&] {
+        if (!hyphenMeasured) {
+            hyphenMeasured = true;
+            const UnicodeString hyphenText = getHyphenationCharacterText(text);
+            hyphenWidth = hyphenText.isEmpty() ? 0.0f : float(text->getStringWidth(hyphenText).getOptimum());
+        }
+        return hyphenWidth;
+    };
     const bool byMinimum = (flags & 16) != 0;
     auto compared = [byMinimum](const DRLengthRange& r) { return float(byMinimum ? r.getMinimum() : r.getOptimum()); };
     // The width of the line up to position pos of x (inside the text or its suffix). The
@@ -491,7 +500,7 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
         }
         DRLengthRange wr = widthUpTo(position);
         if (hyphenPoint)
-            addEach(wr, hyphenWidth);
+            addEach(wr, hyphenWidthOnce());
         bool fits = compared(wr) <= width;
         if (position > usableEndX || (cand >= rangeEnd && (flags & 512)))
             fits = false;
