@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Area.h"
+#include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "block/AreaCursor.h"
@@ -236,7 +237,8 @@ Area* Area::getLastUnfinishedNormalArea() const
 
 DRLengthRange Area::getLeaderLength() const
 {
-    return DRLengthRange(getTrait(FPName(KN_leader_length)));
+    // Inherited, and its initial range (12pt optimum, up to the line) matters for a bare leader.
+    return DRLengthRange(traitOrInherited(this, FPName(KN_leader_length)));
 }
 
 } // namespace DroEngine

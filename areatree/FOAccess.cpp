@@ -52,6 +52,17 @@ KvValue traitOrInitial(const Area* area, FPName name)
     return v.isNull() ? name.getInitialValue() : v;
 }
 
+KvValue traitOrInherited(const Area* area, FPName name)
+{
+    KvValue v = area->getTrait(name);
+    if (!v.isNull())
+        return v;
+    Area* self = const_cast<Area*>(area);
+    if (FObject* fo = self->getGeneratedBy(); fo && fo->isApplicableProperty(name))
+        return fo->getPropertyValue(name, self);
+    return v;
+}
+
 bool foHasBackground(const FObject* fo)
 {
     return fo && fo->hasNodeFlag(FOFlag::hasBackground);
