@@ -279,7 +279,18 @@ private:
     bool isMissingFlowError(bool isBlank, bool isLast, bool hadCurrentFlowArea, bool hadMaster, Area* breakArea,
                             FObject* previousConditional);
     static UnicodeString masterNameText(FObject* master);
+    // Master selection goes back to where it stood before the page at that index of the
+    // sequence was made (the page is being removed).
+    void rewindMasterSelection(int32_t pageIndex);
 
+    // Where master selection stood before a page of the sequence was made, one per page.
+    struct SelectionPosition {
+        FObject* subSequence = nullptr;
+        FObject* conditional = nullptr;
+        FObject* pageMaster = nullptr;
+        int32_t repeatCount = 0;
+    };
+    std::vector<SelectionPosition> m_selectionBefore;
     KvPtr<FObject> m_master;
     bool m_lastDependent = false;
     bool m_chosenForLast = false;

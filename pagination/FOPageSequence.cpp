@@ -54,6 +54,7 @@ void FOPageSequence::startFormatting()
         reportError(DRERR_FLOW_MAP_NOT_FOUND, flowMapName.toString());
 
     ctx->startPageSequence(this);
+    m_selectionBefore.clear();
     m_firstPageNumber = ctx->pages.firstPageNumber;
     m_firstPageIndex = ctx->pages.absolutePageCount + 1;
 

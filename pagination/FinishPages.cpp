@@ -300,6 +300,9 @@ void FOPageSequence::formatFlowOnPage(FlowFO* flow)
         ctx->pages.absolutePageCount = main->pages.absolutePageCount;
         ctx->pages.pagesInSequence = main->pages.pagesInSequence;
         ctx->pages.repeatCount = main->pages.repeatCount;
+        ctx->pages.currentSubSequence = main->pages.currentSubSequence;
+        ctx->pages.chosenConditional = main->pages.chosenConditional;
+        ctx->pages.currentPageMaster = main->pages.currentPageMaster;
         Area* nf = ctx->getCurrentNormalFlowReferenceArea();
         Area* previous = nf ? nf->getPreviousContinued() : nullptr;
         if (kvCast<NormalFlowReferenceArea>(previous) &&

@@ -33,8 +33,8 @@ void FOPageSequence::restartPendingFlow(FlowFO* flow)
         KvPtr<Area> hold(page);
         ctx->setCurrentPage(previous);
         ctx->removeArea(page);
-        --ctx->pages.repeatCount;
         --ctx->pages.pagesInSequence;
+        rewindMasterSelection(ctx->pages.pagesInSequence);
         --ctx->pages.absolutePageCount;
         --ctx->pages.currentPageNumber;
         page = previous;
@@ -45,11 +45,18 @@ void FOPageSequence::restartPendingFlow(FlowFO* flow)
     const int32_t absolutePageCount = ctx->pages.absolutePageCount;
     const int32_t pagesInSequence = ctx->pages.pagesInSequence;
     const int32_t repeatCount = ctx->pages.repeatCount;
+    FObject* subSequence = ctx->pages.currentSubSequence;
+    FObject* conditional = ctx->pages.chosenConditional;
+    FObject* pageMaster = ctx->pages.currentPageMaster;
     flow->getSavedState().restore(ctx);
     flow->getSavedState().release();
     ctx->pages.absolutePageCount = absolutePageCount;
     ctx->pages.pagesInSequence = pagesInSequence;
+    // The flow was saved on an earlier page: where master selection stands is the sequence's.
     ctx->pages.repeatCount = repeatCount;
+    ctx->pages.currentSubSequence = subSequence;
+    ctx->pages.chosenConditional = conditional;
+    ctx->pages.currentPageMaster = pageMaster;
 
     // The end hook took the page for the sequence's last; pages follow it now.
     if (Area* last = ctx->getCurrentPage())

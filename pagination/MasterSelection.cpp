@@ -166,6 +166,24 @@ FObject* FOPageSequence::selectPageMaster(bool isBlank, bool isLast)
     return found;
 }
 
+void FOPageSequence::rewindMasterSelection(int32_t pageIndex)
+{
+    FContext* ctx = getFContext();
+    if (!ctx)
+        return;
+    if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= m_selectionBefore.size()) {
+        --ctx->pages.repeatCount;
+        return;
+    }
+    // Counting down alone would leave the specifier a removed page moved on to in use.
+    const SelectionPosition& before = m_selectionBefore[static_cast<size_t>(pageIndex)];
+    ctx->pages.currentSubSequence = before.subSequence;
+    ctx->pages.chosenConditional = before.conditional;
+    ctx->pages.currentPageMaster = before.pageMaster;
+    ctx->pages.repeatCount = before.repeatCount;
+    m_selectionBefore.resize(static_cast<size_t>(pageIndex));
+}
+
 bool FOPageSequence::subtreeHasRegionName(KvName name, KvNode* node)
 {
     const FPName property(KN_region_name);

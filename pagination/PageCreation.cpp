@@ -209,6 +209,9 @@ FOPageSequence::PageOutcome FOPageSequence::makePage(Area* breakArea, bool isBla
     const int32_t newNumber = static_cast<int32_t>(
         std::min<int64_t>(int64_t(ctx->pages.firstPageNumber) + ctx->pages.pagesInSequence, INT32_MAX));
     ctx->pages.currentPageNumber = newNumber;
+    m_selectionBefore.resize(static_cast<size_t>(std::max(ctx->pages.pagesInSequence, 0)));
+    m_selectionBefore.push_back({ctx->pages.currentSubSequence, ctx->pages.chosenConditional,
+                                 ctx->pages.currentPageMaster, ctx->pages.repeatCount});
     ++ctx->pages.repeatCount;
     ++ctx->pages.pagesInSequence;
     ++ctx->pages.absolutePageCount;

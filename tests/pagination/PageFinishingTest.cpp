@@ -163,50 +163,103 @@ TEST(PageFinishing, SecondaryFlowGoesOnOnNewPagesAfterTheMainFlowEnds)
 
 namespace {
 
+std::string assignment(const std::string& flow, const std::string& region)
+{
+    return "<fo:flow-assignment><fo:flow-source-list><fo:flow-name-specifier flow-name-reference='" + flow +
+           "'/></fo:flow-source-list><fo:flow-target-list><fo:region-name-specifier region-name-reference='" +
+           region + "'/></fo:flow-target-list></fo:flow-assignment>";
+}
+
+// B's blocks, each too tall to share B's 200pt region with another.
+std::string tallBlocks(int count)
+{
+    std::string blocks;
+    for (int i = 1; i <= count; ++i)
+        blocks += "<fo:block id='b" + std::to_string(i) + "' padding-before='140pt'>B" + std::to_string(i) +
+                  "</fo:block>";
+    return blocks;
+}
+
+const std::string kPageSize = "page-width='400pt' page-height='200pt'";
+const std::string kAsideMaster =
+    simpleMaster("two", kPageSize,
+                 "<fo:region-body margin-right='200pt'/><fo:region-body region-name='aside' margin-left='200pt'/>");
+
 // Flow A ends on page 1 while B waits for its region; flow C, whose region no master has,
 // makes the sequence add one page, made with a master that has no region for any flow.
-// When B goes on, that page holds no flow content: it goes, and B's rest takes its number.
+// When B goes on, that page holds no flow content: it goes, and master selection goes back
+// with it, so the page made in its place is again the sequence's "empty" one and B's rest
+// follows on page 3 (the one single "two" reference is not used a second time).
 TEST(PageFinishing, RestartRemovesTrailingPagesWithoutFlowContent)
 {
-    const std::string assign = "<fo:flow-assignment><fo:flow-source-list><fo:flow-name-specifier "
-                               "flow-name-reference='%F'/></fo:flow-source-list><fo:flow-target-list>"
-                               "<fo:region-name-specifier region-name-reference='%R'/></fo:flow-target-list>"
-                               "</fo:flow-assignment>";
-    auto assignment = [&](const std::string& flow, const std::string& region) {
-        std::string a = assign;
-        a.replace(a.find("%F"), 2, flow);
-        a.replace(a.find("%R"), 2, region);
-        return a;
-    };
-    const std::string size = "page-width='400pt' page-height='200pt'";
     const std::string masters =
-        simpleMaster("two", size,
-                     "<fo:region-body margin-right='200pt'/><fo:region-body region-name='aside' margin-left='200pt'/>") +
-        simpleMaster("empty", size, "<fo:region-body region-name='nothing'/>") +
+        kAsideMaster + simpleMaster("empty", kPageSize, "<fo:region-body region-name='nothing'/>") +
         "<fo:page-sequence-master master-name='seq'><fo:single-page-master-reference master-reference='two'/>"
         "<fo:single-page-master-reference master-reference='empty'/>"
         "<fo:repeatable-page-master-reference master-reference='two'/></fo:page-sequence-master>"
         "<fo:flow-map flow-map-name='fm'>" +
         assignment("A", "xsl-region-body") + assignment("B", "aside") + assignment("C", "elsewhere") + "</fo:flow-map>";
-    const std::string tall = "padding-before='140pt'";
     Job job = startJob(document(masters, "<fo:page-sequence master-reference='seq' flow-map-reference='fm'>"
                                          "<fo:flow flow-name='A'><fo:block id='a'>A</fo:block></fo:flow>"
-                                         "<fo:flow flow-name='B'><fo:block id='b1' " + tall +
-                                             ">B1</fo:block><fo:block id='b2' " + tall +
-                                             ">B2</fo:block></fo:flow>"
-                                             "<fo:flow flow-name='C'><fo:block/></fo:flow></fo:page-sequence>"));
+                                         "<fo:flow flow-name='B'>" + tallBlocks(2) + "</fo:flow>"
+                                         "<fo:flow flow-name='C'><fo:block/></fo:flow></fo:page-sequence>"));
     const std::vector<Area*> pages = job.pages();
-    ASSERT_EQ(pages.size(), 2u);
+    ASSERT_EQ(pages.size(), 3u);
     const KvName aside("aside");
-    const char* bs[] = {"b1", "b2"};
-    for (size_t i = 0; i < 2; ++i) {
-        Area* b = job.context()->findAreaById(KvName(bs[i]));
-        ASSERT_TRUE(b) << bs[i];
-        EXPECT_TRUE(b->isDescendantOf(regionReference(pages[i], aside))) << bs[i];
+    const char* masterNames[] = {"two", "empty", "two"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(masterOf(pages[i]), masterNames[i]) << i;
         EXPECT_EQ(pages[i]->getPageNumber(), int(i) + 1);
-        EXPECT_EQ(pages[i]->isLast(), i == 1) << i;
+        EXPECT_EQ(pages[i]->isLast(), i == 2) << i;
     }
-    EXPECT_EQ(job.context()->pages.absolutePageCount, 2);
+    EXPECT_TRUE(kvCast<PageViewportArea>(pages[1])->isFlowEmpty());
+    Area* b1 = job.context()->findAreaById(KvName("b1"));
+    Area* b2 = job.context()->findAreaById(KvName("b2"));
+    ASSERT_TRUE(b1 && b2);
+    EXPECT_TRUE(b1->isDescendantOf(regionReference(pages[0], aside)));
+    EXPECT_TRUE(b2->isDescendantOf(regionReference(pages[2], aside)));
+    EXPECT_EQ(job.context()->pages.absolutePageCount, 3);
+}
+
+// The pages after the restart go on through the page-sequence-master from where the main
+// flow left it, not from where B was last saved. B is saved on page 1 ("two") and on page 3
+// ("narrow", whose aside is 100pt wide); page 2 ("plain") has no aside. After A ends on page 3
+// B's rest takes "narrow" pages: going on from page 1's place in the sequence would give
+// page 4 the "plain" master and push B to page 5.
+TEST(PageFinishing, RestartedFlowTakesTheMastersTheSequenceGivesNext)
+{
+    const std::string masters =
+        kAsideMaster + simpleMaster("plain", kPageSize, "<fo:region-body margin-right='200pt'/>") +
+        simpleMaster("narrow", kPageSize,
+                     "<fo:region-body margin-right='200pt'/><fo:region-body region-name='aside' margin-left='300pt'/>") +
+        "<fo:page-sequence-master master-name='seq'><fo:single-page-master-reference master-reference='two'/>"
+        "<fo:single-page-master-reference master-reference='plain'/>"
+        "<fo:repeatable-page-master-reference master-reference='narrow'/></fo:page-sequence-master>"
+        "<fo:flow-map flow-map-name='fm'>" +
+        assignment("A", "xsl-region-body") + assignment("B", "aside") + "</fo:flow-map>";
+    Job job = startJob(document(masters, "<fo:page-sequence master-reference='seq' flow-map-reference='fm'>"
+                                         "<fo:flow flow-name='A'><fo:block>A1</fo:block>"
+                                         "<fo:block break-before='page'>A2</fo:block>"
+                                         "<fo:block break-before='page'>A3</fo:block></fo:flow>"
+                                         "<fo:flow flow-name='B'>" + tallBlocks(4) + "</fo:flow></fo:page-sequence>"));
+    EXPECT_TRUE(job.messages.empty());
+    const std::vector<Area*> pages = job.pages();
+    ASSERT_EQ(pages.size(), 5u);
+    const char* masterNames[] = {"two", "plain", "narrow", "narrow", "narrow"};
+    for (size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(masterOf(pages[i]), masterNames[i]) << i;
+    const KvName aside("aside");
+    // b2 starts on page 1 below b1 and ends on page 3.
+    const struct {
+        const char* id;
+        size_t page;
+    } placed[] = {{"b1", 0}, {"b3", 3}, {"b4", 4}};
+    for (const auto& p : placed) {
+        Area* b = job.context()->findAreaById(KvName(p.id));
+        ASSERT_TRUE(b) << p.id;
+        EXPECT_TRUE(b->isDescendantOf(regionReference(pages[p.page], aside))) << p.id;
+    }
+    EXPECT_FLOAT_EQ(regionReference(pages[3], aside)->getIPDim(), 100.0f);
 }
 
 } // namespace
