@@ -241,7 +241,7 @@ private:
     // Start hook steps.
     bool enterChildrenBeforeFlow(FObject*& flow);
     void checkFlowHasRegion(FObject* flow);
-    void checkLaterFlowsHaveRegions();
+    void reportFlowsNeverPlaced();
     void makePagesUntilFlowPlaced();
     // End hook: a pending secondary flow goes on as the driving flow on new pages (throws).
     void restartPendingFlow(FlowFO* flow);

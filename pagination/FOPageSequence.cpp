@@ -104,18 +104,23 @@ void FOPageSequence::checkFlowHasRegion(FObject* flow)
         flow->reportError(DRERR_UNASSIGNED_FLOW, name.toString());
 }
 
-void FOPageSequence::checkLaterFlowsHaveRegions()
+void FOPageSequence::reportFlowsNeverPlaced()
 {
-    if (m_flowMap)
+    if (!m_master)
         return;
-    FObject* first = nullptr;
+    bool first = true;
     for (FObject* child = kvCast<FObject>(getFirstChild()); child; child = child->getNextSiblingFO()) {
-        if (child->getFOName() != KN_flow)
+        auto* flow = kvCast<FOFlow>(child);
+        if (!flow)
             continue;
-        if (first)
-            checkFlowHasRegion(child);
-        else
-            first = child;
+        // Without a flow map the first flow was checked at the start.
+        const bool checked = first && !m_flowMap;
+        first = false;
+        if (checked || flow->isEnded() || flow->hasNodeFlag(FOFlag::beingFormatted) ||
+            flow->hasNodeFlag(FOFlag::formatted))
+            continue;
+        // Never entered: no page gave it a region, and its content is on none.
+        flow->reportError(DRERR_UNASSIGNED_FLOW, flow->getPropertyValue(FPName(KN_flow_name)).getNameValue().toString());
     }
 }
 
@@ -146,7 +151,7 @@ void FOPageSequence::endFormatting()
     splitOverflow(/*final=*/true, /*balance=*/false, /*closing=*/true, nullptr);
     Area* page = ctx->getCurrentPage();
     if (!page) {
-        checkLaterFlowsHaveRegions();
+        reportFlowsNeverPlaced();
         return;
     }
     // The sequence's last page ends its chain.
@@ -165,9 +170,9 @@ void FOPageSequence::endFormatting()
             finishPages();
         }
     }
-    // Reached once, after any restart: a later fo:flow that no region can take would be
-    // dropped unseen, so it gets the same report as the first.
-    checkLaterFlowsHaveRegions();
+    // Reached once, after any restart: a flow no page took would be dropped unseen, so it
+    // gets the report the first flow gets at the start.
+    reportFlowsNeverPlaced();
     ctx->pages.currentFlow = nullptr;
     ctx->pages.currentRegion = nullptr;
     if (Area* last = ctx->getCurrentPage())

@@ -119,8 +119,9 @@ TEST(CarriedOverContent, LaidOutAgainOnlyWhereItsColumnChangedSize)
             "<fo:conditional-page-master-reference master-reference='first' page-position='first'/>"
             "<fo:conditional-page-master-reference master-reference='rest' page-position='rest'/>"
             "</fo:repeatable-page-master-alternatives></fo:page-sequence-master>";
-        Job job = startJob(document(masters, sequenceOf("m", "", std::string("<fo:flow flow-name='xsl-region-body'>") +
-                                                                      kEightLines + "</fo:flow>")));
+        Job job = startJob(document(masters, std::string("<fo:page-sequence master-reference='m'>"
+                                                         "<fo:flow flow-name='xsl-region-body'>") +
+                                                 kEightLines + "</fo:flow></fo:page-sequence>"));
         EXPECT_TRUE(job.messages.empty());
         const std::vector<Area*> pages = job.pages();
         ASSERT_EQ(pages.size(), 3u);

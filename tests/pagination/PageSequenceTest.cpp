@@ -62,6 +62,18 @@ TEST(PageSequence, ErrorsAboutMastersAndFlows)
          {},
          1,
          false},
+        {"flow the flow map assigns to no region",
+         document(simpleMaster("A") + "<fo:flow-map flow-map-name='fm'><fo:flow-assignment><fo:flow-source-list>"
+                                      "<fo:flow-name-specifier flow-name-reference='main'/></fo:flow-source-list>"
+                                      "<fo:flow-target-list><fo:region-name-specifier region-name-reference="
+                                      "'xsl-region-body'/></fo:flow-target-list></fo:flow-assignment></fo:flow-map>",
+                  "<fo:page-sequence master-reference='A' flow-map-reference='fm'>"
+                  "<fo:flow flow-name='main'><fo:block>main</fo:block></fo:flow>"
+                  "<fo:flow flow-name='other'><fo:block>lost</fo:block></fo:flow>"
+                  "</fo:page-sequence>"),
+         {"Unassigned flow: flow-name=\"other\"."},
+         2,
+         false},
         {"unknown flow map",
          document(simpleMaster("A"), sequenceOf("A", "flow-map-reference='fm'")),
          {"fo:flow-map with flow-map-name=\"fm\" is not found."},
@@ -150,7 +162,8 @@ TEST(PageSequence, FlowMapsChainFlowsAndRegions)
 
     Job mixed = startJob(flowMapDocument("<fo:flow-name-specifier flow-name-reference='A'/>"
                                          "<fo:flow-name-specifier flow-name-reference='S'/>"));
-    EXPECT_EQ(mixed.codes, std::vector<int>{10247});
+    // B, named by no source list, is never placed.
+    EXPECT_EQ(mixed.codes, (std::vector<int>{10247, 10245}));
 
     // A source list naming a flow twice chains back to it: the walk still ends.
     Job cycle = startJob(flowMapDocument("<fo:flow-name-specifier flow-name-reference='A'/>"
