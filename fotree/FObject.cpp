@@ -88,7 +88,7 @@ KvNameEnum getPropertyGroupName(FOPropertyGroup group)
 }
 
 FObject::FObject(KvDocument* owner)
-    : KvElement(owner), m_specifiedValues(new KvNamedValueMap), m_changeBarsInForce(KN_none)
+    : KvElement(owner), m_changeBarsInForce(KN_none)
 {
     setFOId();
 }
@@ -145,10 +145,10 @@ KvPtr<KvNode> FObject::cloneNode(bool deep) const
 void FObject::finishAttributes()
 {
     DRSettings* settings = getSettings();
-    if (settings && settings->getVerboseXmlOutput() && !m_specifiedValues->isEmpty()) {
+    if (settings && settings->getVerboseXmlOutput() && !m_specifiedValues.isEmpty()) {
         KvMutex hold(m_specifiedLock);
         const KvName traitNamespace(kTraitNamespaceUri);
-        for (const KvNamedValueMap::Entry& entry : *m_specifiedValues)
+        for (const KvNamedValueMap::Entry& entry : m_specifiedValues)
             setAttributeNS(traitNamespace, KvName(KN_trait), entry.name, entry.value);
     }
     const KvName extension = getExtensionNamespaceUri();

@@ -226,7 +226,8 @@ public:
 
     // Property stores. The specified map always exists; the computed cache only while the
     // FO is being formatted; the override map once formatting code imposes a value.
-    KvNamedValueMap* getSpecifiedValues() const noexcept { return m_specifiedValues.get(); }
+    // Part of the FO: never held by a KvPtr.
+    KvNamedValueMap* getSpecifiedValues() const noexcept { return &m_specifiedValues; }
     KvNamedValueMap* getComputedValues() const noexcept { return m_computedValues.get(); }
     KvNamedValueMap* getOverrideValues() const noexcept { return m_overrideValues.get(); }
     const KvValue& getChangeBarsInForce() const noexcept { return m_changeBarsInForce; }
@@ -385,7 +386,9 @@ private:
                                 bool ignoreVariant, int32_t hint, int32_t fallbackLevel);
 
     int32_t m_foId = -1;
-    KvPtr<KvNamedValueMap> m_specifiedValues;
+    // Held in the FO itself: every FO has one, most stay empty, and a heap block each cost a
+    // malloc and a free per FO. Mutable as the pointer was: readers under a const FO fill it.
+    mutable KvNamedValueMap m_specifiedValues;
     KvPtr<KvNamedValueMap> m_computedValues;
     KvValue m_changeBarsInForce;
     KvPtr<KvNamedValueMap> m_overrideValues;

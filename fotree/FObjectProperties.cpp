@@ -235,7 +235,7 @@ void FObject::setPropertyValue(FPName name, const KvValue& value)
     if (getFOName() != KN_table_cell || hasNodeFlag(FOFlag::beingFormatted | FOFlag::formatted))
         notePropertyWrite();
     KvMutex hold(m_specifiedLock);
-    m_specifiedValues->setNamedItem(name.getName(), value);
+    m_specifiedValues.setNamedItem(name.getName(), value);
 }
 
 void FObject::setOverrideValue(FPName name, const KvValue& value)
@@ -297,7 +297,7 @@ bool FObject::hasPropertyValue(FPName name) const
 {
     const KvName key = name.getName();
     KvMutex hold(m_specifiedLock);
-    return findIn(m_overrideValues.get(), key) || findIn(m_specifiedValues.get(), key);
+    return findIn(m_overrideValues.get(), key) || findIn(&m_specifiedValues, key);
 }
 
 bool FObject::hasOverrideValue(FPName name) const
@@ -321,7 +321,7 @@ KvValue FObject::getPropertyValue(FPName name, Area* area, FObject* fontSizeCont
     KvValue specified;
     {
         KvMutex hold(m_specifiedLock);
-        specified = m_specifiedValues->getNamedItemFast(key);
+        specified = m_specifiedValues.getNamedItemFast(key);
     }
     if (!specified.isNull())
         return resolveSpecifiedValue(name, specified, area, fontSizeContext);
@@ -692,7 +692,7 @@ KvValue FObject::getRequiredValue(FPName name)
         // The empty keyword: later calls find a value, answer null and report nothing.
         notePropertyWrite();
         KvMutex hold(m_specifiedLock);
-        m_specifiedValues->setNamedItem(name.getName(), KvValue(KvName()));
+        m_specifiedValues.setNamedItem(name.getName(), KvValue(KvName()));
     }
     return v;
 }
@@ -709,7 +709,7 @@ UnicodeString FObject::getSourceText() const
     const FPName text = sourceTextName();
     if (hasPropertyValue(text)) {
         KvMutex hold(m_specifiedLock);
-        return m_specifiedValues->getNamedItemFast(text.getName()).getStringValue();
+        return m_specifiedValues.getNamedItemFast(text.getName()).getStringValue();
     }
     return getText();
 }
