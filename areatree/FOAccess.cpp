@@ -58,7 +58,7 @@ KvValue traitOrInherited(const Area* area, FPName name)
     if (!v.isNull())
         return v;
     Area* self = const_cast<Area*>(area);
-    if (FObject* fo = self->getGeneratedBy(); fo && fo->isApplicableProperty(name))
+    if (FObject* fo = self->getGeneratedBy(); fo && (name.isInheritable() || fo->isApplicableProperty(name)))
         return fo->getPropertyValue(name, self);
     return v;
 }

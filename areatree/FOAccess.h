@@ -25,8 +25,8 @@ KvValue readFOProperty(const FObject* fo, FPName name, const Area* context);
 // property computes, and what an area without FO stands for.
 KvValue traitOrInitial(const Area* area, FPName name);
 
-// The area's trait, else the generating FO's value for the area where the property applies to
-// it: an inherited or initial value is stored on no FO, so the trait alone reads it as null.
+// The area's trait, else the generating FO's value for the area where the property is inherited
+// or applies to it: an inherited or initial value is stored on no FO, so the trait alone reads it as null.
 KvValue traitOrInherited(const Area* area, FPName name);
 
 // The FO paints a background.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "block/AreaCursor.h"
@@ -53,7 +54,8 @@ Area* childNamed(const Area* area, KvNameEnum name)
 // The keep-together of an area as a strength pair; always in either component counts.
 KeepStrengths keepTogetherOf(const Area* area)
 {
-    return parseKeepValue(area->getTrait(FPName(KN_keep_together)));
+    // Inherited: a keep of a block around the container holds for its columns too.
+    return parseKeepValue(traitOrInherited(area, FPName(KN_keep_together)));
 }
 
 // A table whose rows so far are all header rows.

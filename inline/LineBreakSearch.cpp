@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
 #include "block/AreaCursor.h"
 #include "block/KeepStrengths.h"
@@ -169,7 +170,8 @@ AreaCursor boundaryAfter(Area* area)
 
 int32_t keepTogetherWithinLine(const Area* area)
 {
-    return parseKeepValue(area->getTrait(FPName(KN_keep_together))).withinLine;
+    // Inherited: lines broken again once the FO is done still see a block's keep.
+    return parseKeepValue(traitOrInherited(area, FPName(KN_keep_together))).withinLine;
 }
 
 bool equalsInAllMembers(const DRLengthRange& a, const DRLengthRange& b)

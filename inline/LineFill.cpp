@@ -2,6 +2,7 @@
 // content backwards from its end, the split there and the closing of the first part.
 #include <cmath>
 
+#include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
 #include "block/AreaCursor.h"
 #include "block/SpaceResolution.h"
@@ -300,7 +301,7 @@ Area* LineArea::fillLine(bool closing)
         TextArea* text = kvCast<TextArea>(c.getArea());
         if (compared <= available) {
             if (text && !text->isUnbreakable() &&
-                hasNoWeakerBreakBefore(parseKeepValue(text->getTrait(FPName(KN_keep_together))).withinLine, c)) {
+                hasNoWeakerBreakBefore(parseKeepValue(traitOrInherited(text, FPName(KN_keep_together))).withinLine, c)) {
                 const uint32_t flags = (closing && firstText ? 1u : 0u) | (suppressesSpaceAtBreak(text) ? 2u : 0u) |
                                        (fitsBefore ? 8u : 0u) | (minimumWidths ? 16u : 0u) | buildingFlags |
                                        (boundaryConsidered ? 512u : 0u);
