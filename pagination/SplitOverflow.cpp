@@ -391,13 +391,6 @@ void FOPageSequence::lastPageCheck(OverflowPass& pass, bool isLast)
         restoreMaster();
         return;
     }
-    if (!hasBodyLike(m, ctx->pages.currentRegion)) {
-        // A page made with m would give the flow no body and drop what this page holds: the
-        // page stays, and a blank last page follows it.
-        pass.blankAtEnd = true;
-        restoreMaster();
-        return;
-    }
     Area* page = ctx->getCurrentPage();
     Area* nf = ctx->getCurrentNormalFlowReferenceArea();
     Area* main = nf && nf->getParentArea() ? nf->getParentArea()->getParentArea() : nullptr;
@@ -405,6 +398,13 @@ void FOPageSequence::lastPageCheck(OverflowPass& pass, bool isLast)
         main = nullptr;
     Area* first = main ? main->getFirstChildArea() : nullptr;
     if (!page || !first) {
+        restoreMaster();
+        return;
+    }
+    if (!hasBodyLike(m, ctx->pages.currentRegion)) {
+        // A page made with m would give the flow no body and drop what this page holds: the
+        // page stays, and a blank last page follows it.
+        pass.blankAtEnd = true;
         restoreMaster();
         return;
     }
