@@ -25,6 +25,12 @@ int32_t repeatLimit(FObject* specifier)
     return v.getIntegerValue();
 }
 
+bool limitReached(FObject* specifier, int32_t repeatCount)
+{
+    const int32_t limit = repeatLimit(specifier);
+    return limit >= 0 && repeatCount >= limit;
+}
+
 bool oddOrEvenMatches(FObject* reference, int32_t pageNumber)
 {
     switch (static_cast<KvNameEnum>(keywordOf(reference, KN_odd_or_even))) {
@@ -77,17 +83,32 @@ FObject* FOPageSequence::selectPageMaster(bool isBlank, bool isLast)
         ctx->pages.repeatCount = 0;
     }
     FObject* specifier = ctx->pages.currentSubSequence;
-    const int32_t limit = repeatLimit(specifier);
-    if (limit >= 0 && ctx->pages.repeatCount >= limit) {
-        FObject* next = specifier->getNextSiblingFO();
-        if (!next && master->getPropertyValue(FPName(KN_repeat_page_master)).isTrue())
-            next = kvCast<FObject>(master->getFirstChild());
-        if (next) {
-            specifier = next;
-            ctx->pages.currentSubSequence = next;
+    if (limitReached(specifier, ctx->pages.repeatCount)) {
+        // Every specifier with no repeats left is passed over, wherever it stands. One round
+        // over the children is enough to come back to a usable one through the restart, so a
+        // master whose specifiers all have no repeats ends the walk instead of cycling.
+        const bool restart = master->getPropertyValue(FPName(KN_repeat_page_master)).isTrue();
+        FObject* first = kvCast<FObject>(master->getFirstChild());
+        int32_t children = 0;
+        for (FObject* child = first; child; child = child->getNextSiblingFO())
+            ++children;
+        FObject* usable = nullptr;
+        FObject* candidate = specifier;
+        for (int32_t step = 0; step < children && !usable; ++step) {
+            candidate = candidate->getNextSiblingFO();
+            if (!candidate && restart)
+                candidate = first;
+            if (!candidate)
+                break;
+            if (!limitReached(candidate, 0))
+                usable = candidate;
+        }
+        if (usable) {
+            specifier = usable;
+            ctx->pages.currentSubSequence = usable;
             ctx->pages.repeatCount = 0;
         } else {
-            // The last specifier goes on being used, and every further page reports again.
+            // The specifier in use goes on being used, and every further page reports again.
             m_specifiersExhausted = true;
             reportError(DRERR_SUB_SEQUENCE_SPECIFIERS_EXHAUSTED,
                         master->getPropertyValue(FPName(KN_master_name)).getStringValue());

@@ -9,7 +9,7 @@ using namespace DroEngine::test;
 namespace {
 
 const std::string kMastersABFRL = simpleMaster("A") + simpleMaster("B") + simpleMaster("F") + simpleMaster("R") +
-                                  simpleMaster("L");
+                                  simpleMaster("L") + simpleMaster("Z");
 
 // Starts the job (its first page made) and makes further pages with the flags given.
 struct Selection {
@@ -63,11 +63,39 @@ TEST(MasterSelection, SpecifiersAreUsedInOrderUntilExhausted)
 
 TEST(MasterSelection, ZeroRepeatsSkipsTheSpecifier)
 {
-    Selection s("<fo:repeatable-page-master-reference master-reference='A' maximum-repeats='0'/>"
-                "<fo:repeatable-page-master-reference master-reference='B'/>");
-    s.nextPage();
-    EXPECT_EQ(s.masters(), (std::vector<std::string>{"B", "B"}));
-    EXPECT_TRUE(s.job.messages.empty());
+    const std::string a = "<fo:single-page-master-reference master-reference='A'/>";
+    const std::string b = "<fo:repeatable-page-master-reference master-reference='B'/>";
+    const std::string z = "<fo:repeatable-page-master-reference master-reference='Z' maximum-repeats='0'/>";
+    const std::string zAlternatives = "<fo:repeatable-page-master-alternatives maximum-repeats='0'>"
+                                      "<fo:conditional-page-master-reference master-reference='Z'/>"
+                                      "</fo:repeatable-page-master-alternatives>";
+    struct Case {
+        const char* what;
+        std::string specifiers;
+        std::string psmAttributes;
+        std::vector<std::string> masters;
+        bool exhausted;
+    };
+    const Case cases[] = {
+        {"first", z + b, "", {"B", "B", "B"}, false},
+        {"middle", a + z + b, "", {"A", "B", "B"}, false},
+        {"two in a row", a + z + z + b, "", {"A", "B", "B"}, false},
+        {"alternatives", a + zAlternatives + b, "", {"A", "B", "B"}, false},
+        // Nothing left after A: A stays in use, reported as exhausted.
+        {"last", a + z, "", {"A", "A", "A"}, true},
+        {"last, restarting", a + z, "qvr:repeat-page-master='true'", {"A", "A", "A"}, false},
+        // No specifier has any repeats: the walk ends, a page is still made and reported.
+        {"all, restarting", z + z, "qvr:repeat-page-master='true'", {"Z", "Z", "Z"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Selection s(c.specifiers, c.psmAttributes);
+        s.nextPage();
+        s.nextPage();
+        EXPECT_EQ(s.masters(), c.masters);
+        EXPECT_EQ(s.sequence()->areSpecifiersExhausted(), c.exhausted);
+        EXPECT_EQ(s.job.messages.empty(), !c.exhausted);
+    }
 }
 
 TEST(MasterSelection, PagePositionsAndTheLastPageFlags)
