@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "block/AreaCursor.h"
@@ -67,7 +68,8 @@ CondenseLimit lineCondenseLimit(const Area* reference, KvName method)
     CondenseLimit limit;
     if (!reference)
         return limit;
-    const KvValue value = reference->getTrait(name);
+    // Both limits are inherited: a block around the container may give them.
+    const KvValue value = traitOrInherited(reference, name);
     const CondenseLimitError error =
         readCondenseLimit(value, bySize ? CondenseLimitKind::FontSize : CondenseLimitKind::FontStretch, limit);
     if (error == CondenseLimitError::None)
@@ -420,8 +422,9 @@ bool LineArea::replaceOverflowContent()
     }
     m_contentAmount = DRLengthRange(KvLength(0.0f));
     const Area* reference = getContainingReferenceArea();
+    // Inherited, as the limits are.
     const UnicodeString replacement =
-        reference ? reference->getTrait(FPName(KN_overflow_replace)).getStringValue() : UnicodeString();
+        reference ? traitOrInherited(reference, FPName(KN_overflow_replace)).getStringValue() : UnicodeString();
     if (replacement.isEmpty() || !context)
         return true;
 
