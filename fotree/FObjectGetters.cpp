@@ -9,6 +9,7 @@
 #include <unicode/locid.h>
 
 #include "Area.h"
+#include "areatree/FOAccess.h"
 #include "common/KvLimits.h"
 #include "common/KvNameEnum.h"
 #include "common/KvScript.h"
@@ -252,7 +253,8 @@ TextSpacing FObject::getTextSpacing(Area* area)
         return spacing;
     // Overflow condensing by letter or word spacing is read from the reference area's traits.
     const bool condense = nameOf(ref->getTrait(FPName(KN_overflow))) == KvName(KN_condense);
-    const KvName condenseBy = nameOf(ref->getTrait(FPName(KN_overflow_condense)));
+    // The method is inherited: a block around the container may give it.
+    const KvName condenseBy = nameOf(traitOrInherited(ref, FPName(KN_overflow_condense)));
     // Half on each side of a character, narrowed with the font's stretch.
     float ratio = 1.0f;
     DroFont::DRFontManager::getFontStretchRatio(getPropertyValue(FPName(KN_font_stretch), nullptr, this), ratio);
