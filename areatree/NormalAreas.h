@@ -134,11 +134,12 @@ class BlockViewportArea : public BlockArea {
     void finish() override;
     // Splits the viewport where its overflowing content can break; the continuation, or
     // null when nothing was split. fo is the FO about to start inside the viewport, whose
-    // breaks its columns honour.
+    // breaks its columns honour. While columns are balanced, a table split inside raises its
+    // column for the headers and footers its continuation repeats.
     Area* splitOverflowingContent(bool forceBreak, bool noColumnChecks, bool balancing, int32_t keepLimit,
-                                  bool noAllowance, bool estimate, FObject* fo = nullptr);
+                                  bool noAllowance, FObject* fo = nullptr);
     // The table inside cut at a break (block/BlockViewportArea.cpp).
-    Area* splitTable(TableArea* table, bool forceBreak, bool modeFlag, int32_t keepLimit);
+    Area* splitTable(TableArea* table, bool forceBreak, bool balancing, int32_t keepLimit);
     // Dimensions not given (and fixed) are taken from the content; the end indent (or, in a
     // table-and-caption, the side the alignment asks for) takes up the rest of the width.
     void fitToContent();

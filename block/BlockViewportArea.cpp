@@ -1,6 +1,7 @@
 // Block viewports: their dimensions from the FO, stacking in the flow area, and splitting
 // content that overflows them.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "DRBackground.h"
@@ -10,6 +11,7 @@
 #include "block/AreaCursor.h"
 #include "common/KvNameEnum.h"
 #include "common/KvWritingMode.h"
+#include "fotree/FOTables.h"
 #include "fotree/FObject.h"
 
 namespace DroEngine {
@@ -248,7 +250,7 @@ void BlockViewportArea::finish()
 }
 
 Area* BlockViewportArea::splitOverflowingContent(bool forceBreak, bool noColumnChecks, bool balancing, int32_t keepLimit,
-                                                 bool noAllowance, bool, FObject* fo)
+                                                 bool noAllowance, FObject* fo)
 {
     Area* content = getFirstChildArea();
     if (!content)
@@ -297,7 +299,119 @@ Area* BlockViewportArea::splitOverflowingContent(bool forceBreak, bool noColumnC
 
 namespace DroEngine {
 
-Area* BlockViewportArea::splitTable(TableArea* table, bool forceBreak, bool modeFlag, int32_t keepLimit)
+namespace {
+
+float orZero(KvLength l)
+{
+    return l.isNaN() ? 0.0f : float(l);
+}
+
+// The room the headers and footers that a table fragment repeats take above its first body
+// row, and half its after border where the borders collapse.
+struct RepeatedRows {
+    float height = 0.0f;
+    float halfBorders = 0.0f;
+};
+
+void addRepeatedRows(const TableArea* table, RepeatedRows& sum)
+{
+    const FOTable* fo = table->getFOTable();
+    if (!fo)
+        return;
+    const bool repeats = (fo->getTableHeader() && !fo->isOmitHeaderAtBreak()) ||
+                         (fo->getTableFooter() && !fo->isOmitFooterAtBreak());
+    const auto* firstBody = kvCast<TableRowArea>(table->getFirstBodyRowArea());
+    if (!repeats || !firstBody || firstBody == table->getFirstRowArea())
+        return;
+    sum.height += orZero(firstBody->getRowPosition().getLength());
+    if (!table->isBorderSeparate()) {
+        const float half = orZero(table->getBorderWidth(DRSide::AFTER)) / 2.0f;
+        sum.height += half;
+        sum.halfBorders += half;
+    }
+}
+
+// While columns are balanced, a table cut in column K repeats its headers in the columns
+// after K: K is made taller by its share of them so that the columns come out even. Answers
+// whether K's height was changed; saved keeps the height it had.
+bool raiseColumnForRepeatedRows(BlockViewportArea* viewport, TableArea* table, DRLengthRange& saved)
+{
+    Area* k = nullptr;
+    for (Area* a = viewport->getParentArea(); a && !k; a = a->getParentArea()) {
+        if (a->getAreaName() == KN_ColumnReferenceArea)
+            k = a;
+    }
+    Area* m = k ? k->getParentArea() : nullptr;
+    if (!m || !kvCast<MultiColumnReferenceArea>(m))
+        return false;
+    const int32_t cc = std::max(m->getColumnCount(), 1);
+    int32_t cn = k->getColumnNumber();
+    if (cn > cc)
+        cn = (cn - 1) % cc + 1;
+    RepeatedRows sum;
+    addRepeatedRows(table, sum);
+    if (cn != 1) {
+        for (Area* a = viewport->getParentArea(); a && a != k; a = a->getParentArea()) {
+            if (const TableArea* around = kvCast<TableArea>(a))
+                addRepeatedRows(around, sum);
+        }
+    }
+    if (sum.height == 0.0f)
+        return false;
+    const int32_t rest = std::max(cc - cn, 0);
+    float h = float(k->getBPDimRange().getLength());
+    const float room = orZero(m->getBPDimRange().getLength()) - orZero(k->getPosition(DRSide::BEFORE));
+    if (cn > 1 && !table->isFirst())
+        h = orZero(k->getContentAmount().getLength()) / float(rest + 1) + 8.0f;
+    if (std::isnan(h) || !(h < room))
+        return false;
+    float s = sum.height;
+    if (cn > 1)
+        s += orZero(getSingleChildChainSpace(k));
+    float target = h + float(rest) * s / float(rest + 1);
+    // The viewport's end in K: a target just short of it is taken up to it.
+    float p = orZero(viewport->getBPDim()) + orZero(viewport->getPosition(DRSide::BEFORE));
+    for (Area* a = viewport->getParentArea(); a && a != k; a = a->getParentArea()) {
+        if (a->isReferenceArea())
+            p += orZero(a->getPosition(DRSide::BEFORE));
+    }
+    if (target < p && p < target + std::min(0.1f * target, 8.0f))
+        target = p;
+    target = std::min(target, room);
+    if (cn > 1) {
+        float smallest = NAN;
+        for (Area* c = k->getPreviousSiblingArea(); c; c = c->getPreviousSiblingArea()) {
+            if (c->getAreaName() != KN_ColumnReferenceArea)
+                continue;
+            const float amount = orZero(c->getContentAmount().getLength());
+            if (std::isnan(smallest) || amount < smallest)
+                smallest = amount;
+            if (c->getColumnNumber() <= 1)
+                break;
+        }
+        if (!std::isnan(smallest))
+            target = std::max(target, smallest);
+    }
+    target += sum.halfBorders;
+    saved = k->storedBPDimRange();
+    k->setBPDimRange(DRLengthRange(KvLength(target)));
+    return true;
+}
+
+// The column the estimate raised, found again from the viewport.
+void restoreColumn(BlockViewportArea* viewport, const DRLengthRange& saved)
+{
+    for (Area* a = viewport->getParentArea(); a; a = a->getParentArea()) {
+        if (a->getAreaName() == KN_ColumnReferenceArea) {
+            a->setBPDimRange(saved);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+Area* BlockViewportArea::splitTable(TableArea* table, bool forceBreak, bool balancing, int32_t keepLimit)
 {
     if (table->hasNodeFlag(kBPDimensionGiven)) {
         // A table of a given height splits only when its rows outgrow it.
@@ -309,8 +423,12 @@ Area* BlockViewportArea::splitTable(TableArea* table, bool forceBreak, bool mode
     const bool wasFinished = isFinished();
     if (wasFinished)
         table->layoutRowGroups(false, false);
-    KvPtr<Area> next = table->splitAtBreak(nullptr, forceBreak, modeFlag, keepLimit);
+    DRLengthRange columnHeight;
+    const bool raised = balancing && raiseColumnForRepeatedRows(this, table, columnHeight);
+    KvPtr<Area> next = table->splitAtBreak(nullptr, forceBreak, balancing, keepLimit);
     if (!next) {
+        if (raised)
+            restoreColumn(this, columnHeight);
         // A table that could not be split says so through its viewport.
         if (table->getBreakType() == KvName(kBalanceMarker)) {
             setPendingBreakType(KvName(kBalanceMarker));

@@ -275,7 +275,7 @@ Area* Search::run()
             if (BlockViewportArea* bvp = kvCast<BlockViewportArea>(m_last)) {
                 AreaCursor before(bvp, AreaCursor::Position::BeforeEdge, AreaCursor::Mode::Block);
                 const int32_t k = getKeepStrength(before, m_context);
-                if (Area* r = bvp->splitOverflowingContent(false, m_noColumnChecks, m_balancing, k, m_noAllowance, false,
+                if (Area* r = bvp->splitOverflowingContent(false, m_noColumnChecks, m_balancing, k, m_noAllowance,
                                                            m_fo)) {
                     AreaCursor after(bvp, AreaCursor::Position::AfterEdge, AreaCursor::Mode::Block);
                     if (k != kKeepAlways && childNamed(bvp, KN_MultiColumnReferenceArea) &&
@@ -482,7 +482,7 @@ Area* Search::walk(bool& restart)
                 int32_t kk = m_bestKeep;
                 if (kk == kKeepAlways && !m_candidates.empty())
                     kk = kKeepUnbreakablePair;
-                if (Area* r = bv->splitOverflowingContent(!m_balancing, m_noColumnChecks, m_balancing, kk, m_noAllowance, false)) {
+                if (Area* r = bv->splitOverflowingContent(!m_balancing, m_noColumnChecks, m_balancing, kk, m_noAllowance)) {
                     m_breakType = breakTypeOf(r);
                     return r;
                 }
@@ -707,7 +707,7 @@ Area* Search::splitAtForcedTableRow()
         return nullptr;
     AreaCursor before(viewport, AreaCursor::Position::BeforeEdge, AreaCursor::Mode::Block);
     Area* r = viewport->splitOverflowingContent(true, m_noColumnChecks, false, getKeepStrength(before, m_context),
-                                                m_noAllowance, false);
+                                                m_noAllowance);
     if (r)
         m_breakType = breakTypeOf(r);
     return r;
@@ -747,7 +747,7 @@ Area* Search::tryCandidates(int32_t keep)
     while (!m_candidates.empty()) {
         BlockViewportArea* bv = m_candidates.back();
         m_candidates.pop_back();
-        if (Area* r = bv->splitOverflowingContent(!m_balancing, m_noColumnChecks, m_balancing, keep, m_noAllowance, false)) {
+        if (Area* r = bv->splitOverflowingContent(!m_balancing, m_noColumnChecks, m_balancing, keep, m_noAllowance)) {
             m_breakType = breakTypeOf(r);
             return r;
         }

@@ -400,7 +400,7 @@ void FOBlockContainer::handleOverflow(ContainerFitState& s, FObject* fo, Area* a
         // Each split makes one piece; a split that makes nothing ends the repetition.
         for (int32_t n = 0; n < kMaxRepeatPieces; ++n) {
             Area* next = static_cast<BlockViewportArea*>(piece)->splitOverflowingContent(false, false, false, INT32_MAX,
-                                                                                        false, false);
+                                                                                        false);
             if (!next || next == piece || !kvCast<BlockViewportArea>(next))
                 break;
             piece = next;
