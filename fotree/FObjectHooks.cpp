@@ -1,5 +1,8 @@
 // The formatting hooks every FO shares, the creation of its areas and the ways it reaches
 // the formatting job.
+#include <utility>
+#include <vector>
+
 #include "Area.h"
 #include "AreaTree.h"
 #include "Bidi.h"
@@ -68,6 +71,31 @@ bool isFollowedByFO(const KvNode* node)
     return false;
 }
 
+// Computed caches of FOs that left formatting, kept empty for the next FO entered: the walk
+// makes one per FO, while only those on the path from the root are in use at once.
+thread_local std::vector<KvPtr<KvNamedValueMap>> t_freeComputedCaches;
+
+KvPtr<KvNamedValueMap> takeComputedCache()
+{
+    std::vector<KvPtr<KvNamedValueMap>>& pool = t_freeComputedCaches;
+    if (pool.empty())
+        return KvPtr<KvNamedValueMap>(new KvNamedValueMap);
+    KvPtr<KvNamedValueMap> map = std::move(pool.back());
+    pool.pop_back();
+    return map;
+}
+
+void giveBackComputedCache(KvPtr<KvNamedValueMap> map)
+{
+    // One still held elsewhere is left to its holder.
+    if (!map || map->getRefCount() != 1)
+        return;
+    map->clear();
+    std::vector<KvPtr<KvNamedValueMap>>& pool = t_freeComputedCaches;
+    if (static_cast<int32_t>(pool.size()) < kMaxPooledComputedCaches)
+        pool.push_back(std::move(map));
+}
+
 } // namespace
 
 // ---- The job ---------------------------------------------------------------------------
@@ -116,10 +144,12 @@ void FObject::beforeFormatting()
         handOverChangeBars(ctx);
     setNodeFlag(FOFlag::formatted, false);
     setNodeFlag(FOFlag::beingFormatted, true);
+    KvPtr<KvNamedValueMap> cache = takeComputedCache();
     {
         KvMutex hold(m_computedLock);
-        m_computedValues = new KvNamedValueMap;
+        std::swap(m_computedValues, cache);
     }
+    giveBackComputedCache(std::move(cache));
     clearFlaggedSources();
     if (ctx && isBlock() && ctx->pages.pageSequence) {
         expandShorthands();
@@ -253,10 +283,12 @@ void FObject::afterFormatting()
         if (!ctx->isReformatting() && !ctx->document.openIndexKeys.empty())
             closeIndexKey(ctx->document, this, ctx);
     }
+    KvPtr<KvNamedValueMap> cache;
     {
         KvMutex hold(m_computedLock);
-        m_computedValues = nullptr;
+        std::swap(m_computedValues, cache);
     }
+    giveBackComputedCache(std::move(cache));
     clearFlaggedSources();
     setNodeFlag(FOFlag::beingFormatted, false);
     setNodeFlag(FOFlag::formatted, true);

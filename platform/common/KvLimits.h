@@ -21,6 +21,9 @@ inline constexpr int64_t kMaxShapeCacheBytes = 2 * 1024 * 1024;
 inline constexpr int32_t kMaxRegisteredFonts = 4096;
 // Fonts tried when looking for one that has a character none of the chosen families has.
 inline constexpr int32_t kMaxFallbackCandidates = 64;
+// Emptied computed-value caches a thread keeps for reuse (each keeps its room): deeper FO
+// nestings than this make fresh ones rather than hold memory after the walk.
+inline constexpr int32_t kMaxPooledComputedCaches = 64;
 
 // Pixels along one side of an image; far beyond any page at any resolution, so a larger value
 // is a broken or hostile header.

@@ -358,3 +358,37 @@ TEST(FormattingHooks, EveryFOFindsItsPageSequence)
 }
 
 } // namespace
+
+TEST(FormattingHooks, AComputedCacheLeftBehindNeverCarriesValuesIntoTheNextFO)
+{
+    LoadedFO fo = loadFO(document("<fo:block>a</fo:block><fo:block>b</fo:block><fo:block>c</fo:block>"));
+    ASSERT_TRUE(fo.errors.empty());
+    const std::vector<FObject*> blocks = fosNamed(fo.tree.get(), KN_block);
+    ASSERT_EQ(blocks.size(), 4u); // the static content's block first
+    const KvName marked(KN_country);
+    const auto cacheOf = [](FObject* block) {
+        KvNamedValueMap* cache = block->getComputedValues();
+        EXPECT_NE(cache, nullptr);
+        return cache;
+    };
+
+    blocks[1]->beforeFormatting();
+    cacheOf(blocks[1])->setNamedItem(marked, KvValue(UnicodeString(u"first")));
+    blocks[1]->afterFormatting();
+    // The next FO may get the same map again, but never what the last one left in it.
+    blocks[2]->beforeFormatting();
+    EXPECT_FALSE(cacheOf(blocks[2])->hasNamedItem(marked));
+    cacheOf(blocks[2])->setNamedItem(marked, KvValue(UnicodeString(u"second")));
+    // Entered again without leaving: empty as well.
+    blocks[2]->beforeFormatting();
+    EXPECT_FALSE(cacheOf(blocks[2])->hasNamedItem(marked));
+    // A cache still held elsewhere when its FO is left stays as it was and is not handed on.
+    cacheOf(blocks[2])->setNamedItem(marked, KvValue(UnicodeString(u"held")));
+    KvPtr<KvNamedValueMap> held(cacheOf(blocks[2]));
+    blocks[2]->afterFormatting();
+    blocks[3]->beforeFormatting();
+    EXPECT_NE(cacheOf(blocks[3]), held.get());
+    EXPECT_FALSE(cacheOf(blocks[3])->hasNamedItem(marked));
+    blocks[3]->afterFormatting();
+    EXPECT_EQ(held->getNamedItem(marked).getStringValue(), UnicodeString(u"held"));
+}
