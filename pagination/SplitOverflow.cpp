@@ -403,8 +403,16 @@ void FOPageSequence::lastPageCheck(OverflowPass& pass, bool isLast)
     }
     if (!hasBodyLike(m, ctx->pages.currentRegion)) {
         // A page made with m would give the flow no body and drop what this page holds: the
-        // page stays, and a blank last page follows it.
-        pass.blankAtEnd = true;
+        // page stays, and a blank last page follows it. With other bodies on the page, their
+        // flows may still go on past it: the end hook decides once they have been placed.
+        if (hasOtherBody(page, ctx->pages.currentRegion)) {
+            m_lastDependent = true;
+            m_chosenForLast = false;
+            m_lastSettled = false;
+            pass.blankAtEnd = oldBlankAtEnd;
+        } else {
+            pass.blankAtEnd = true;
+        }
         restoreMaster();
         return;
     }

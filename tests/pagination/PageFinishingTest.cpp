@@ -262,4 +262,50 @@ TEST(PageFinishing, RestartedFlowTakesTheMastersTheSequenceGivesNext)
     EXPECT_FLOAT_EQ(regionReference(pages[3], aside)->getIPDim(), 100.0f);
 }
 
+// A master for the last page that has no body for B (and none for A, or A's only) cannot take
+// the page that ends A while B still waits: B goes on over its own pages, and a blank last page
+// follows the page its content ends on. Nothing of B is lost, none of its pages is left open.
+TEST(PageFinishing, LastMasterWithoutTheSecondaryFlowsBodyWaitsForItsRest)
+{
+    const struct {
+        const char* lastRegions;
+        int blocks;
+    } cases[] = {
+        {"<fo:region-body region-name='nothing'/>", 3},
+        {"<fo:region-body margin-right='200pt'/>", 3},
+        {"<fo:region-body region-name='nothing'/>", 1},
+        {"<fo:region-body margin-right='200pt'/>", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lastRegions) + " " + std::to_string(c.blocks));
+        const std::string masters =
+            kAsideMaster + simpleMaster("end", kPageSize, c.lastRegions) +
+            "<fo:page-sequence-master master-name='seq'><fo:repeatable-page-master-alternatives>"
+            "<fo:conditional-page-master-reference page-position='last' master-reference='end'/>"
+            "<fo:conditional-page-master-reference master-reference='two'/>"
+            "</fo:repeatable-page-master-alternatives></fo:page-sequence-master>"
+            "<fo:flow-map flow-map-name='fm'>" +
+            assignment("A", "xsl-region-body") + assignment("B", "aside") + "</fo:flow-map>";
+        Job job = startJob(document(masters, "<fo:page-sequence master-reference='seq' flow-map-reference='fm'>"
+                                             "<fo:flow flow-name='A'><fo:block id='a'>A</fo:block></fo:flow>"
+                                             "<fo:flow flow-name='B'>" + tallBlocks(c.blocks) +
+                                             "</fo:flow></fo:page-sequence>"));
+        EXPECT_TRUE(job.messages.empty()) << (job.messages.empty() ? "" : job.messages.front());
+        const std::vector<Area*> pages = job.pages();
+        ASSERT_EQ(pages.size(), size_t(c.blocks) + 1);
+        const KvName aside("aside");
+        for (int i = 1; i <= c.blocks; ++i) {
+            Area* b = job.context()->findAreaById(KvName(("b" + std::to_string(i)).c_str()));
+            ASSERT_TRUE(b) << i;
+            EXPECT_TRUE(b->isDescendantOf(regionReference(pages[size_t(i) - 1], aside))) << i;
+        }
+        for (size_t i = 0; i < pages.size(); ++i) {
+            EXPECT_EQ(masterOf(pages[i]), i + 1 == pages.size() ? "end" : "two") << i;
+            EXPECT_EQ(pages[i]->isLast(), i + 1 == pages.size()) << i;
+            EXPECT_TRUE(pages[i]->isFinished()) << i;
+        }
+        EXPECT_TRUE(kvCast<PageViewportArea>(pages.back())->isFlowEmpty());
+    }
+}
+
 } // namespace
