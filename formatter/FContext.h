@@ -314,6 +314,8 @@ public:
     struct TableState {
         // Ids inside repeated table headers and footers get this suffix.
         UnicodeString duplicatedIdSuffix;
+        // The page of the fragment cut for the repetition (0 when unknown).
+        int32_t repeatCutPage = 0;
         bool tableFlag = false;
         bool headerFooterRewalk = false;
         int32_t tableRowValue = 0;

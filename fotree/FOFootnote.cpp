@@ -107,15 +107,25 @@ bool liesInHeaderOrFooterOf(const FObject* fo, const FObject* table)
 
 // Footnotes of a repeated table header or footer come before the footnotes deferred from
 // earlier pages.
-void placeRepeatedCopy(FootnoteArea* note, FObject* body)
+void placeRepeatedCopy(FootnoteArea* note, FObject* body, int32_t cutPage)
 {
     note->setFlag2(FootnoteArea::kFlag2RepeatedCopy | FootnoteArea::kFlag2RepeatedCopyMark, true);
     const FObject* table = body->getAncestorFO(KvName(KN_table));
+    const int32_t page = note->getParentArea() ? note->getParentArea()->getPageNumber() : 0;
+    // Filed on the page being cut, the copy moves on to its row's page: last, so that it
+    // takes no note along.
+    if (page != 0 && page == cutPage)
+        return;
     Area* earliest = nullptr;
     for (Area* p = note->getPreviousSiblingArea(); p; p = p->getPreviousSiblingArea()) {
         auto* before = kvCast<FootnoteArea>(p);
         if (!before || !before->isDeferred() || before->isRepeatedCopy() || !before->isFirst() ||
             before->getGeneratedBy() == note->getGeneratedBy())
+            break;
+        // A note moved on with its citation belongs to this page: the copy comes after it.
+        const Area* cited = before->getLastCitationFragment();
+        const int32_t citedPage = cited ? cited->getPageNumber() : 0;
+        if (citedPage != 0 && citedPage == page)
             break;
         const FObject* fo = before->getGeneratedBy();
         if (table && fo && fo->getAncestorFO(KvName(KN_table)) == table && liesInHeaderOrFooterOf(fo, table))
@@ -258,7 +268,7 @@ void FOFootnoteBody::startFormatting()
         return;
     }
     if (!ctx->tables.duplicatedIdSuffix.isEmpty()) {
-        placeRepeatedCopy(note, this);
+        placeRepeatedCopy(note, this, ctx->tables.repeatCutPage);
     } else if (!fra->isFirst() && fra->getPreviousContinued() &&
                fra->getPreviousContinued()->getParentArea() == fra->getParentArea()) {
         if (auto* before = kvCast<FootnoteArea>(note->getPreviousSiblingArea()); before && before->isDeferred())

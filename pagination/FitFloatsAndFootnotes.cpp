@@ -281,7 +281,9 @@ static bool fitFootnotes(const Geometry& g, int32_t level, Area* breakArea, bool
             Area* c = f->getLastCitationFragment();
             bool fails = false;
             if (!copyFirst && f->isRepeatedCopy() && ctx) {
-                const int32_t last = ctx->numbering.lastNumberedPage;
+                // A repeated row's note stays on the page of its row, not on one before it.
+                const int32_t own = fragment->getPageNumber();
+                const int32_t last = own != 0 ? own : ctx->numbering.lastNumberedPage;
                 const int32_t page = c ? c->getPageNumber() : 0;
                 fails = last == 0 || page == 0 || page > last;
             }

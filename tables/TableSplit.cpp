@@ -815,12 +815,17 @@ void TableArea::repeatHeaderFooterRows(Area* next, FObject* header, FObject* foo
         if (formatter && formatter->getTwoPassState() == 1)
             formatter->addDuplicatedIdSuffix(suffix);
         ctx->tables.duplicatedIdSuffix = suffix;
+        ctx->tables.repeatCutPage = getPageNumber();
+        // Footnotes are repeated only in the last column: a column further on the page has
+        // its own copy. A repeated footer's are not: the original footer moves on to the
+        // table's end, and its note, placed before those of the rows, would take them along.
+        const bool lastColumn = getColumnCount() <= 1 || getColumnNumber() == getColumnCount();
         for (FObject* part : {header, footer}) {
             if (!part)
                 continue;
-            // The footnotes of repeated rows are shown once, with the rows' first occurrence:
-            // placing them again from the nested walk is not safe yet.
-            ctx->notes.footnotesSuppressed = true;
+            const FPName repeatNotes(part == header ? KN_repeat_table_header : KN_repeat_table_footer);
+            ctx->notes.footnotesSuppressed =
+                part == footer || !lastColumn || !part->getPropertyValue(repeatNotes).isTrue();
             ctx->tables.headerFooterRewalk = true;
             ctx->setNextFO(part, FOVisit::kEntering);
             ctx->setCurrentArea(fragment);

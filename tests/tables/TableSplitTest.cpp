@@ -764,3 +764,66 @@ TEST(TableSplit, AForcedBreakBetweenRowsActsInATableThatFitsItsPage)
 
 } // namespace
 } // namespace DroEngine::test
+
+namespace DroEngine::test {
+namespace {
+
+TEST(TableSplit, AFootnoteOfARepeatedHeaderStandsOnThePageOfEachRepetition)
+{
+    // 40 rows under a header citing a footnote; row 16 cites another. The header's note is
+    // placed again under each repetition that asks for it, on the repetition's own page, and
+    // never pushes the row's note off the page of its row.
+    struct Case {
+        const char* what;
+        const char* regionAttributes;
+        const char* headerAttributes;
+        std::vector<std::string> notesPerPage;
+    };
+    const Case cases[] = {
+        {"repeated", "", "", {"nH", "nH nB", "nH"}},
+        {"switched off", "", "qvr:repeat-table-header='false'", {"nH", "nB", ""}},
+        // Cut in column 1, the repetition in column 2 shares the page's note; cut in column 2,
+        // the next page gets its own.
+        {"two columns", "column-count='2' column-gap='20pt'", "", {"nH nB", "nH"}},
+    };
+    for (const Case& c : cases) {
+        std::string rows;
+        for (int i = 1; i <= 40; ++i) {
+            const std::string note =
+                i == 16 ? "<fo:footnote><fo:inline>B</fo:inline><fo:footnote-body><fo:block>nB</fo:block></fo:footnote-body></fo:footnote>"
+                        : "";
+            rows += "<fo:table-row><fo:table-cell><fo:block>r" + std::to_string(i) + note +
+                    "</fo:block></fo:table-cell></fo:table-row>";
+        }
+        TableDocument doc = loadDocument(
+            "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format' xmlns:qvr='urn:x-droengine:fo-extensions'>"
+            "<fo:layout-master-set><fo:simple-page-master master-name='p' page-width='300pt' page-height='240pt'>"
+            "<fo:region-body margin='20pt' " + std::string(c.regionAttributes) +
+            "/></fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-reference='p'><fo:flow "
+            "flow-name='xsl-region-body' font-family='DejaVu Sans' font-size='10pt' line-height='12pt'><fo:table>"
+            "<fo:table-column column-width='100pt'/><fo:table-header " + std::string(c.headerAttributes) +
+            "><fo:table-row><fo:table-cell><fo:block>Head<fo:footnote><fo:inline>H</fo:inline><fo:footnote-body>"
+            "<fo:block>nH</fo:block></fo:footnote-body></fo:footnote></fo:block></fo:table-cell></fo:table-row>"
+            "</fo:table-header><fo:table-body>" + rows + "</fo:table-body></fo:table></fo:flow></fo:page-sequence></fo:root>");
+        doc.format();
+        std::vector<std::string> perPage;
+        KvNode* root = doc.formatter->getAreaTree()->getAreaRoot();
+        for (KvNode* page = root->getFirstChild(); page; page = page->getNextSibling()) {
+            if (!page->isArea())
+                continue;
+            std::vector<FootnoteArea*> notes;
+            collectFootnotes(page, notes);
+            std::string texts;
+            for (const FootnoteArea* note : notes) {
+                texts += (texts.empty() ? "" : " ") + textOf(note);
+                EXPECT_EQ(note->getLastCitationFragment()->getContainingPage(), note->getContainingPage())
+                    << c.what << ": " << textOf(note) << " stands on the page of its citation";
+            }
+            perPage.push_back(texts);
+        }
+        EXPECT_EQ(perPage, c.notesPerPage) << c.what;
+    }
+}
+
+} // namespace
+} // namespace DroEngine::test
