@@ -368,6 +368,7 @@ private:
     void markLeaderBidi(FContext* ctx);
 
     KvValue resolveSpecifiedValue(FPName name, const KvValue& value, Area* area, FObject* fontSizeContext);
+    KvValue getUnresolvedLineHeight(FPName name, Area* area);
     KvValue computeValue(FPName name, Area* area, FObject* fontSizeContext);
     KvValue computedInitialValue(FPName name);
     FObject* getFunctionParent();
@@ -411,6 +412,11 @@ private:
     bool m_fontKept = false;
     uint64_t m_fontKeptAt = 0;
     DroFont::DRFont* m_keptFont = nullptr;
+    // The line-height this FO takes from its ancestors with numbers left as numbers (no
+    // font-size context), kept on the same terms as the font.
+    bool m_lineHeightKept = false;
+    uint64_t m_lineHeightKeptAt = 0;
+    KvValue m_keptLineHeight;
 };
 
 // Marker content: the FO is an fo:marker or lies inside one.

@@ -107,6 +107,8 @@ void FObject::clearFlaggedSources() noexcept
     KvMutex hold(m_computedLock);
     m_whiteSpaceKept = false;
     m_fontKept = false;
+    m_lineHeightKept = false;
+    m_keptLineHeight = KvValue();
 }
 
 FObject* FObject::findFlaggedFO(uint32_t flag)

@@ -131,6 +131,19 @@ KvValue resolveLineHeight(FObject* fo, const KvValue& v, FObject* fontSizeContex
     return normalize ? r.normalizeUnit() : r;
 }
 
+// The context's numbers applied to a line-height read without one; a compound's components
+// each, as a specified compound is resolved.
+KvValue resolveLineHeightItems(FObject* fo, const KvValue& v, FObject* fontSizeContext)
+{
+    if (!v.isCompound())
+        return resolveLineHeight(fo, v, fontSizeContext, true);
+    KvPtr<KvNamedValueMap> items = v.getNamedValueMap()->clone();
+    for (const KvNamedValueMap::Entry& entry : *v.getNamedValueMap())
+        if (isLineHeightComponent(entry.name))
+            items->setNamedItem(entry.name, resolveLineHeight(fo, entry.value, fontSizeContext, false));
+    return KvValue(items.get()).normalizeUnit();
+}
+
 std::atomic<uint64_t> propertyWrites{0};
 
 } // namespace
@@ -328,13 +341,33 @@ KvValue FObject::getPropertyValue(FPName name, Area* area, FObject* fontSizeCont
 
     const KvNameEnum code = key;
     if (code == KN_line_height)
-        return resolveLineHeight(this, getAttributeOrDefault(name, area, fontSizeContext), fontSizeContext, true);
+        return resolveLineHeightItems(this, getUnresolvedLineHeight(name, area), fontSizeContext);
     if (code == KN_writing_mode)
         return KvValue(KvWritingMode(getDirectionCode()).getName());
     // The most common unspecified reads, answered without the attributes or the parents.
     if (isBorderWidthOrPadding(code) && !hasNodeFlag(FOFlag::hasBorder | FOFlag::hasPadding))
         return KvValue(KvLength(0.0f));
     return getAttributeOrDefault(name, area, fontSizeContext).normalizeUnit();
+}
+
+KvValue FObject::getUnresolvedLineHeight(FPName name, Area* area)
+{
+    // Every line and text asks again; the walk to the root is paid once while nothing is written.
+    const bool keep = hasNodeFlag(FOFlag::beingFormatted);
+    const uint64_t writes = getPropertyWriteCount();
+    if (keep) {
+        KvMutex hold(m_computedLock);
+        if (m_lineHeightKept && m_lineHeightKeptAt == writes)
+            return m_keptLineHeight;
+    }
+    const KvValue v = getAttributeOrDefault(name, area, nullptr);
+    if (keep) {
+        KvMutex hold(m_computedLock);
+        m_keptLineHeight = v;
+        m_lineHeightKeptAt = writes;
+        m_lineHeightKept = true;
+    }
+    return v;
 }
 
 KvValue FObject::resolveSpecifiedValue(FPName name, const KvValue& value, Area* area, FObject* fontSizeContext)

@@ -179,6 +179,47 @@ TEST(PropertyGetters, KeptFontFollowsPropertyWrites)
     block->setNodeFlag(FOFlag::beingFormatted, false);
 }
 
+// A line-height taken from an ancestor is kept while the FO is formatted, its numbers
+// scaled by the asking context's font size, and read again once any property is written.
+TEST(PropertyGetters, KeptLineHeightFollowsContextAndWrites)
+{
+    LoadedFO doc = loadFO(
+        inFlow("<fo:block font-size='10pt' line-height='1.5'><fo:inline>x</fo:inline></fo:block>"
+               "<fo:block font-size='20pt'/>"));
+    FObject* block = findFO(doc.tree->getRootFO(), KN_block);
+    FObject* inl = findFO(block, KN_inline);
+    FObject* large = block ? kvCast<FObject>(block->getNextSibling()) : nullptr;
+    ASSERT_TRUE(block && inl && large);
+    for (FObject* fo : {block, inl, large})
+        fo->resolveProperties(0);
+    ASSERT_FLOAT_EQ(large->getFontSize().toPoints(), 20.0f);
+    block->setNodeFlag(FOFlag::beingFormatted, true);
+    inl->setNodeFlag(FOFlag::beingFormatted, true);
+    auto points = [inl](FObject* context) {
+        return inl->getPropertyValue(FPName(KN_line_height), nullptr, context).getLengthValue().toPoints();
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_FLOAT_EQ(points(large), 30.0f);
+        EXPECT_FLOAT_EQ(points(inl), 15.0f);
+        EXPECT_DOUBLE_EQ(inl->getPropertyValue(FPName(KN_line_height)).getRealValue(), 1.5);
+    }
+    block->setOverrideValue(FPName(KN_line_height), KvValue(KvLength(18.0f)));
+    EXPECT_FLOAT_EQ(points(inl), 18.0f);
+    block->clearOverrideValues();
+    EXPECT_FLOAT_EQ(points(large), 30.0f);
+    // A compound's number components scale as a plain number does.
+    KvValue compound = KvValue::makeCompound();
+    compound.setNamedItem(KvName(KN_optimum), KvValue(2.0, KU_NUMBER));
+    compound.setNamedItem(KvName(KN_minimum), KvValue(KvLength(12.0f)));
+    block->setPropertyValue(FPName(KN_line_height), compound);
+    const KvValue read = inl->getPropertyValue(FPName(KN_line_height), nullptr, large);
+    ASSERT_TRUE(read.isCompound());
+    EXPECT_FLOAT_EQ(read.getNamedItem(KvName(KN_optimum)).getLengthValue().toPoints(), 40.0f);
+    EXPECT_FLOAT_EQ(read.getNamedItem(KvName(KN_minimum)).getLengthValue().toPoints(), 12.0f);
+    inl->setNodeFlag(FOFlag::beingFormatted, false);
+    block->setNodeFlag(FOFlag::beingFormatted, false);
+}
+
 // Appends a new FO of that element to the parent, past the content-model gate.
 template <class T = FObject>
 T* append(FObject* parent, KvNameEnum name, const char* attribute = nullptr, const char* text = nullptr)
