@@ -278,7 +278,10 @@ UnicodeString mapQuotationMarks(const UnicodeString& text, const DroCommon::DRLa
     // whatever its language.
     const UChar* units = text.getBuffer();
     if (std::none_of(units, units + text.length(),
-                     [](UChar c) { return markOf(c, Convention::Default) != Mark::Unchanged; }))
+                     [](UChar c) {
+                         // In Basic Latin only the two straight quotes are marks.
+                         return c < 0x80 ? (c == 0x22 || c == 0x27) : markOf(c, Convention::Default) != Mark::Unchanged;
+                     }))
         return text;
     const Convention convention = conventionOf(language);
     return mappedCopy(text, [convention](UChar* s, int32_t n) { mapMarksInPlace(s, n, convention); });

@@ -7,7 +7,9 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "areatree/FOAccess.h"
@@ -33,10 +35,12 @@ using Position = AreaCursor::Position;
 constexpr UChar kSoftHyphen = 0x00AD;
 
 // char32At and moveIndex32 of a text's units, inline: the search asks them at every position.
-UChar32 codePointAt(const UChar* s, int32_t length, int32_t i)
+inline UChar32 codePointAt(const UChar* s, int32_t length, int32_t i)
 {
     if (i < 0 || i >= length)
         return 0xFFFF;
+    if (!U16_IS_SURROGATE(s[i]))
+        return s[i];
     UChar32 c;
     U16_GET(s, 0, i, length, c);
     return c;
@@ -78,8 +82,60 @@ ULineBreak lineBreakClass(UChar32 c)
 
 bool isJoiner(UChar32 c)
 {
-    return c == 0x200D || c == 0x2060 || lineBreakClass(c) == U_LB_WORD_JOINER;
+    // No word joiner in Basic Latin: most characters need no property look-up.
+    return c >= 0x80 && (c == 0x200D || c == 0x2060 || lineBreakClass(c) == U_LB_WORD_JOINER);
 }
+
+// The pair rules of two Basic Latin characters (mapped as the search maps them), without
+// the user's break characters: each pair worked out when first met, then read back at every
+// space and punctuation mark. Kept as the rule + 1 (0: not worked out yet); threads racing on
+// a pair store the same answer.
+int32_t basicLatinPairRule(UChar32 a, UChar32 b)
+{
+    static std::atomic<int8_t> kept[128][128] = {};
+    std::atomic<int8_t>& slot = kept[a][b];
+    const int8_t k = slot.load(std::memory_order_relaxed);
+    if (k != 0)
+        return k - 1;
+    const int32_t rule = getJapaneseBreakRule(a, b, a, b, nullptr);
+    slot.store(static_cast<int8_t>(rule + 1), std::memory_order_relaxed);
+    return rule;
+}
+
+bool hasUserBreakCharacters(const FContext* context)
+{
+    if (!context)
+        return false;
+    const FContext::LineState& sets = context->lines;
+    return !sets.appendedNonStarters.empty() || !sets.appendedNonEndOfLine.empty() ||
+           !sets.exceptedNonStarters.empty() || !sets.exceptedNonEndOfLine.empty();
+}
+
+// The iterator's boundaries asked at rising positions: one step of the iterator per
+// boundary passed, instead of a search of its cache at every position asked.
+class RisingBoundaries {
+public:
+    explicit RisingBoundaries(icu::BreakIterator* iterator) : m_iterator(iterator) {}
+    bool isBoundary(int32_t position)
+    {
+        if (position > m_next) {
+            // Stepping on holds only while the iterator still stands where this left it.
+            if (m_next >= 0 && m_iterator->current() == m_next) {
+                while (m_next >= 0 && m_next < position)
+                    m_next = m_iterator->next();
+            } else {
+                m_next = m_iterator->following(position - 1);
+            }
+            if (m_next == icu::BreakIterator::DONE)
+                m_next = std::numeric_limits<int32_t>::max();
+        }
+        return m_next == position;
+    }
+
+private:
+    icu::BreakIterator* m_iterator;
+    int32_t m_next = -1; // the first boundary at or after the last position asked; -1: none asked
+};
 
 bool isLatinGroup(KvScript script)
 {
@@ -192,8 +248,10 @@ void addEach(DRLengthRange& r, float amount)
 DroCommon::DRLang searchLanguage(const Area* text)
 {
     DroCommon::DRLang language = text->getLang();
-    if (language.isEmpty())
-        language = DroCommon::DRLang(KvLang("en"));
+    if (language.isEmpty()) {
+        static const DroCommon::DRLang english(KvLang("en"));
+        language = english;
+    }
     return language;
 }
 
@@ -363,6 +421,8 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
     IteratorText guard{iterator};
     if (iterator)
         iterator->setText(w);
+    RisingBoundaries boundaries(iterator);
+    const bool userBreaks = hasUserBreakCharacters(context);
 
     const int32_t tStart = prefix.length();
     const int32_t tEnd = tStart + t.length();
@@ -455,17 +515,25 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
             allowed = false;
         } else if (!useCharIterator && isAsciiLetterOrDigit(a) && isAsciiLetterOrDigit(b) &&
                    codePointAt(ws, wLength, cur) == a && codePointAt(ws, wLength, cand) == b &&
-                   (!context || checkUserBreakCharacters(a, b, *context) == kBreakUndecided)) {
+                   (!userBreaks || checkUserBreakCharacters(a, b, *context) == kBreakUndecided)) {
             // Inside a Latin word: letters and digits never break between them (UAX #14 LB23,
             // LB25, LB28), so neither the pair rules nor the break iterator need asking.
             allowed = false;
         } else if (KvChar::isInseparableChar(a, b)) {
             allowed = false;
         } else {
-            const int32_t rule =
-                getJapaneseBreakRule(a, b, codePointAt(ws, wLength, cur), codePointAt(ws, wLength, cand), context);
+            const UChar32 mappedA = codePointAt(ws, wLength, cur);
+            const UChar32 mappedB = codePointAt(ws, wLength, cand);
+            int32_t rule;
+            if (mappedA < 0x80 && mappedB < 0x80) {
+                rule = userBreaks ? checkUserBreakCharacters(a, b, *context) : kBreakUndecided;
+                if (rule == kBreakUndecided)
+                    rule = basicLatinPairRule(mappedA, mappedB);
+            } else {
+                rule = getJapaneseBreakRule(a, b, mappedA, mappedB, userBreaks ? context : nullptr);
+            }
             if (rule == kBreakUndecided)
-                allowed = iterator ? iterator->isBoundary(cand) != 0 : (isBreakSpace(a) || useCharIterator);
+                allowed = iterator ? boundaries.isBoundary(cand) : (isBreakSpace(a) || useCharIterator);
             else
                 allowed = rule == kBreakAllowed;
         }

@@ -102,6 +102,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "<fo:block keep-together.within-line='always'>aaaa bbbb cccc dddd eeee ffff</fo:block>",
                   {"aaaa bbbb cccc dddd eeee ffff"}},
         BreakCase{"forced break", "<fo:block linefeed-treatment='preserve'>ab&#10;cd</fo:block>", {"ab|\\n", "cd"}},
+        // Where the break iterator decides: after a solidus or question mark, never inside
+        // an address part; between Thai words found by its dictionary; around quotes and
+        // stops, which stay with their word; numbers with their signs.
+        BreakCase{"address", "<fo:block>http://example.com/aaaa/bbbb?cccc=dddd&amp;eeee=ffff</fo:block>",
+                  {"http://example.com/", "aaaa/bbbb?", "cccc=dddd&eeee=ffff"}},
+        BreakCase{"dictionary words",
+                  "<fo:block>\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u0E40\u0E1B\u0E47\u0E19"
+                  "\u0E20\u0E32\u0E29\u0E32\u0E17\u0E35\u0E48\u0E44\u0E21\u0E48\u0E21\u0E35"
+                  "\u0E0A\u0E48\u0E2D\u0E07\u0E27\u0E48\u0E32\u0E07\u0E23\u0E30\u0E2B\u0E27"
+                  "\u0E48\u0E32\u0E07\u0E04\u0E33</fo:block>",
+                  {"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22\u0E40\u0E1B\u0E47\u0E19\u0E20\u0E32"
+                   "\u0E29\u0E32\u0E17\u0E35\u0E48\u0E44\u0E21\u0E48\u0E21\u0E35\u0E0A\u0E48\u0E2D\u0E07",
+                   "\u0E27\u0E48\u0E32\u0E07\u0E23\u0E30\u0E2B\u0E27\u0E48\u0E32\u0E07\u0E04\u0E33"}},
+        BreakCase{"quotes and stops", "<fo:block>aaaa \"bbbb, cccc.\" dddd! \u201Ceeee ffff\u201D gggg</fo:block>",
+                  {"aaaa \\\"bbbb, cccc.\\\"", "dddd! \u201Ceeee ffff\u201D", "gggg"}},
+        BreakCase{"numbers", "<fo:block>aaaa 12,345.67 bbbb (100%) cccc $200 dddd</fo:block>",
+                  {"aaaa 12,345.67 bbbb", "(100%) cccc $200", "dddd"}},
         // Without a hyphenator, hyphenate changes nothing.
         BreakCase{"hyphenate", "<fo:block hyphenate='true'>aaaa bbbb cccc dddd eeee ffff</fo:block>",
                   {"aaaa bbbb cccc dddd", "eeee ffff"}}));
