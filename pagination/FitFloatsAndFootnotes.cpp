@@ -15,6 +15,7 @@
 #include "formatter/FContext.h"
 #include "fotree/FOInlines.h"
 #include "fotree/FOPageMasters.h"
+#include "fotree/FOTables.h"
 #include "fotree/QVRObjects.h"
 
 namespace DroEngine {
@@ -79,6 +80,26 @@ float positionInFlow(Area* anchor, Area* flow)
             pos += num(r->getPosition(DRSide::BEFORE));
     }
     return pos;
+}
+
+// A citation in a table footer repeated at breaks stands at the end of the table's first
+// fragment, not of the whole table laid out before the cut: it is measured where the footer
+// is reserved, right after the header.
+float repeatedFooterShift(const Area* citation, const Area* flow)
+{
+    float shift = 0.0f;
+    for (const Area* a = citation; a && a != flow; a = a->getParentArea()) {
+        const auto* row = kvCast<TableRowArea>(a);
+        const auto* table = row && row->isFooterRow() ? kvCast<TableArea>(row->getParentArea()) : nullptr;
+        const FOTable* fo = table ? table->getFOTable() : nullptr;
+        if (!fo || fo->isOmitFooterAtBreak())
+            continue;
+        const auto* footer = kvCast<TableRowArea>(table->getFirstFooterRowArea());
+        const auto* body = kvCast<TableRowArea>(table->getFirstBodyRowArea());
+        if (footer && body && body->isPrecedingOf(footer))
+            shift += std::max(num(footer->getRowPosition().getLength()) - num(body->getRowPosition().getLength()), 0.0f);
+    }
+    return shift;
 }
 
 bool comesAfterInTree(const Area* a, const Area* b)
@@ -294,7 +315,7 @@ static bool fitFootnotes(const Geometry& g, int32_t level, Area* breakArea, bool
                     fails = g.flow->getColumnCount() < cflow->getColumnNumber();
                 else
                     fails = comesAfterInTree(cflow, g.flow);
-                const float pos = fails ? 0.0f : positionInFlow(c, cflow);
+                const float pos = fails ? 0.0f : positionInFlow(c, cflow) - repeatedFooterShift(c, cflow);
                 if (!fails && level == 0 && !anchorsOnly && breakArea && cflow == g.flow) {
                     const float space = num(g.flow->getAmountLimit(nullptr)) + num(f->getPosition(DRSide::AFTER));
                     bool test = true;

@@ -817,17 +817,15 @@ void TableArea::repeatHeaderFooterRows(Area* next, FObject* header, FObject* foo
         ctx->tables.duplicatedIdSuffix = suffix;
         ctx->tables.repeatCutPage = getPageNumber();
         // Footnotes are repeated only in the last column: a column further on the page has
-        // its own copy. A repeated footer's are not: the original footer moves on to the
-        // table's end, and its note, placed before those of the rows, would take them along.
-        // Nor are those of a table inside another table's cell: their copies, filed before the
-        // outer table is cut, moved the outer table whole to the next page.
+        // its own copy. Not those of a table inside another table's cell: their copies, filed
+        // before the outer table is cut, moved the outer table whole to the next page.
         const bool lastColumn = getColumnCount() <= 1 || getColumnNumber() == getColumnCount();
         for (FObject* part : {header, footer}) {
             if (!part)
                 continue;
             const FPName repeatNotes(part == header ? KN_repeat_table_header : KN_repeat_table_footer);
             ctx->notes.footnotesSuppressed =
-                part == footer || !lastColumn || !part->getPropertyValue(repeatNotes).isTrue() ||
+                !lastColumn || !part->getPropertyValue(repeatNotes).isTrue() ||
                 (table->getParentFO() && table->getParentFO()->getAncestorFO(KvName(KN_table)));
             ctx->tables.headerFooterRewalk = true;
             ctx->setNextFO(part, FOVisit::kEntering);

@@ -768,6 +768,27 @@ TEST(TableSplit, AForcedBreakBetweenRowsActsInATableThatFitsItsPage)
 namespace DroEngine::test {
 namespace {
 
+// The footnotes of each page in order, each checked to stand on the page of its citation.
+std::vector<std::string> notesPerPage(const TableDocument& doc, const std::string& what)
+{
+    std::vector<std::string> perPage;
+    KvNode* root = doc.formatter->getAreaTree()->getAreaRoot();
+    for (KvNode* page = root->getFirstChild(); page; page = page->getNextSibling()) {
+        if (!page->isArea())
+            continue;
+        std::vector<FootnoteArea*> notes;
+        collectFootnotes(page, notes);
+        std::string texts;
+        for (const FootnoteArea* note : notes) {
+            texts += (texts.empty() ? "" : " ") + textOf(note);
+            EXPECT_EQ(note->getLastCitationFragment()->getContainingPage(), note->getContainingPage())
+                << what << ": " << textOf(note) << " stands on the page of its citation";
+        }
+        perPage.push_back(texts);
+    }
+    return perPage;
+}
+
 TEST(TableSplit, AFootnoteOfARepeatedHeaderStandsOnThePageOfEachRepetition)
 {
     // 40 rows under a header citing a footnote; row 16 cites another. The header's note is
@@ -806,22 +827,48 @@ TEST(TableSplit, AFootnoteOfARepeatedHeaderStandsOnThePageOfEachRepetition)
             "<fo:block>nH</fo:block></fo:footnote-body></fo:footnote></fo:block></fo:table-cell></fo:table-row>"
             "</fo:table-header><fo:table-body>" + rows + "</fo:table-body></fo:table></fo:flow></fo:page-sequence></fo:root>");
         doc.format();
-        std::vector<std::string> perPage;
-        KvNode* root = doc.formatter->getAreaTree()->getAreaRoot();
-        for (KvNode* page = root->getFirstChild(); page; page = page->getNextSibling()) {
-            if (!page->isArea())
-                continue;
-            std::vector<FootnoteArea*> notes;
-            collectFootnotes(page, notes);
-            std::string texts;
-            for (const FootnoteArea* note : notes) {
-                texts += (texts.empty() ? "" : " ") + textOf(note);
-                EXPECT_EQ(note->getLastCitationFragment()->getContainingPage(), note->getContainingPage())
-                    << c.what << ": " << textOf(note) << " stands on the page of its citation";
-            }
-            perPage.push_back(texts);
+        EXPECT_EQ(notesPerPage(doc, c.what), c.notesPerPage) << c.what;
+    }
+}
+
+TEST(TableSplit, AFootnoteOfARepeatedFooterStandsOnThePageOfEachRepetition)
+{
+    // 40 rows over a footer citing a footnote; rows 2, 16 and 33 cite one each. The footer
+    // stands at the end of the whole table while the rows are laid out, yet its note belongs
+    // to the page of each fragment's footer and never takes the rows' notes along.
+    struct Case {
+        const char* what;
+        const char* tableAttributes;
+        const char* footerAttributes;
+        std::vector<std::string> notesPerPage;
+    };
+    const Case cases[] = {
+        {"repeated", "", "", {"nF n2", "nF n16", "nF n33", "nF"}},
+        {"switched off", "", "qvr:repeat-table-footer='false'", {"nF n2", "n16", "n33"}},
+        {"shown at the end only", "table-omit-footer-at-break='true'", "", {"n2", "n16", "n33 nF"}},
+    };
+    for (const Case& c : cases) {
+        std::string rows;
+        for (int i = 1; i <= 40; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string note = i == 2 || i == 16 || i == 33
+                                         ? "<fo:footnote><fo:inline>" + n + "</fo:inline><fo:footnote-body><fo:block>n" + n +
+                                               "</fo:block></fo:footnote-body></fo:footnote>"
+                                         : "";
+            rows += "<fo:table-row><fo:table-cell><fo:block>r" + n + note + "</fo:block></fo:table-cell></fo:table-row>";
         }
-        EXPECT_EQ(perPage, c.notesPerPage) << c.what;
+        TableDocument doc = loadDocument(
+            "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format' xmlns:qvr='urn:x-droengine:fo-extensions'>"
+            "<fo:layout-master-set><fo:simple-page-master master-name='p' page-width='300pt' page-height='240pt'>"
+            "<fo:region-body margin='20pt'/></fo:simple-page-master></fo:layout-master-set><fo:page-sequence "
+            "master-reference='p'><fo:flow flow-name='xsl-region-body' font-family='DejaVu Sans' font-size='10pt' "
+            "line-height='12pt'><fo:table " + std::string(c.tableAttributes) +
+            "><fo:table-column column-width='100pt'/><fo:table-footer " + std::string(c.footerAttributes) +
+            "><fo:table-row><fo:table-cell><fo:block>Foot<fo:footnote><fo:inline>F</fo:inline><fo:footnote-body>"
+            "<fo:block>nF</fo:block></fo:footnote-body></fo:footnote></fo:block></fo:table-cell></fo:table-row>"
+            "</fo:table-footer><fo:table-body>" + rows + "</fo:table-body></fo:table></fo:flow></fo:page-sequence></fo:root>");
+        doc.format();
+        EXPECT_EQ(notesPerPage(doc, c.what), c.notesPerPage) << c.what;
     }
 }
 
