@@ -517,12 +517,25 @@ bool mirrorChildren(Area* parent, KvWritingMode wm, KvLength p, KvLength q, bool
     bool changed = false;
     for (KvNode* node = parent->getFirstChild(); node && node->isArea(); node = node->getNextSibling()) {
         Area* child = static_cast<Area*>(node);
+        const BidiOverrideArea* bdo = kvCast<BidiOverrideArea>(child);
+        const bool nested = !bdo && child->isA(InlineArea::getStaticTypeID()) &&
+                            !child->isA(TextArea::getStaticTypeID()) && !child->isA(InlineViewportArea::getStaticTypeID());
+        // Most lines neither mirror nor shift: their children's edges are read only where an
+        // override nested in them needs its own.
+        const bool moves = mirror || shift != 0.0f;
+        if (!moves && !bdo) {
+            if (nested)
+                changed |= mirrorChildren(child, wm, p, q, false, shift);
+            continue;
+        }
         const KvLength s = child->getPosition(startSide);
         const KvLength e = child->getPosition(endSide);
-        const KvLength bs = child->getBorderPlusPadding(startSide);
-        const KvLength be = child->getBorderPlusPadding(endSide);
         KvLength d(0.0f);
+        KvLength bs(0.0f);
+        KvLength be(0.0f);
         if (mirror) {
+            bs = child->getBorderPlusPadding(startSide);
+            be = child->getBorderPlusPadding(endSide);
             d = KvLength((p - q) - (s - bs) + (e - be) + shift);
             child->setPosition(startSide, KvLength(s + d));
             child->setPosition(endSide, KvLength(e - d));
@@ -531,12 +544,11 @@ bool mirrorChildren(Area* parent, KvWritingMode wm, KvLength p, KvLength q, bool
             child->setPosition(startSide, KvLength(s + shift));
             child->setPosition(endSide, KvLength(e - shift));
         }
-        if (const BidiOverrideArea* bdo = kvCast<BidiOverrideArea>(child)) {
+        if (bdo) {
             const bool rtl = bdo->getDirection() == KvName(KN_rtl);
             const bool m2 = wm.isRtlOrBtt() ? !rtl : rtl;
             changed |= mirrorChildren(child, wm, s, e, m2, mirror ? d : shift);
-        } else if (child->isA(InlineArea::getStaticTypeID()) && !child->isA(TextArea::getStaticTypeID()) &&
-                   !child->isA(InlineViewportArea::getStaticTypeID())) {
+        } else if (nested) {
             changed |= mirrorChildren(child, wm, p, q, mirror, mirror ? KvLength(bs - be + shift) : shift);
         }
     }

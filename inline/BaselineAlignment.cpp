@@ -76,9 +76,12 @@ float lineHeightOf(const Area* area)
     return orZero(space.getLength());
 }
 
-float halfLeading(const Area* area)
+// The area's font size comes back in size: a container asks for it again for its strut.
+float halfLeading(const Area* area, float& size)
 {
-    return (lineHeightOf(area) - orZero(area->getFontSize())) * 0.5f;
+    const float lineHeight = lineHeightOf(area);
+    size = orZero(area->getFontSize());
+    return (lineHeight - size) * 0.5f;
 }
 
 float baselineOffsetOf(const Area* area)
@@ -281,7 +284,8 @@ bool LineArea::alignBaselines(BaselineExtents& record, Area* x)
         o -= shifts;
     }
 
-    const float h = halfLeading(x);
+    float fontSize = 0.0f;
+    const float h = halfLeading(x, fontSize);
     if (!x->isInline() && !x->isLineArea()) {
         setExtents(record, 0.0f, 0.0f, 0.0f);
         return true;
@@ -328,7 +332,7 @@ bool LineArea::alignBaselines(BaselineExtents& record, Area* x)
             record.aboveWithLeading = maxima.aboveWithLeading;
             record.belowWithLeading = maxima.belowWithLeading;
         }
-        if (std::fabs(record.above + record.below - orZero(x->getFontSize())) > kTolerance) {
+        if (std::fabs(record.above + record.below - fontSize) > kTolerance) {
             BaselineExtents strut = record;
             const float altitude = orZero(x->getTextAltitude());
             const float depth = orZero(x->getTextDepth());
