@@ -483,12 +483,21 @@ void LineArea::handleOverflow()
     bool reachedLimit = false;
     // A second round only follows condensing that stopped at a limit asking for a report.
     for (int32_t round = 0; round < 2; ++round) {
-        float width = num(m_contentAmount.getOptimum());
+        if (getFlag2(kFlag2LineEndHanging))
+            return;
+        // A justified line that wraps may shrink to its minimum; when both its minimum and its
+        // optimum fit, the alignment need not be known.
+        const float room = num(getIPDimRange().getLength()) + kTolerance;
+        const float optimum = num(m_contentAmount.getOptimum());
+        const float minimum = num(m_contentAmount.getMinimum());
+        if (optimum <= room && minimum <= room)
+            return;
+        float width = optimum;
         FObject* fo = getGeneratedBy();
         const bool noWrap = fo && !fo->getWhiteSpaceHandling().wrap;
         if (getResolvedTextAlign() == KvName(KN_justify) && !noWrap)
-            width = num(m_contentAmount.getMinimum());
-        if (width <= num(getIPDimRange().getLength()) + kTolerance || getFlag2(kFlag2LineEndHanging))
+            width = minimum;
+        if (width <= room)
             return;
         const KvName overflow = reachedLimit ? KvName(KN_error_if_overflow) : overflowOf(reference);
         const bool unbreakable = isUnbreakable();
