@@ -800,6 +800,9 @@ void TableArea::repeatHeaderFooterRows(Area* next, FObject* header, FObject* foo
     Formatter* formatter = table->getFormatter();
     {
         KvMutex hold(getPendingAreaLock());
+        // A trial cut (a row of an outer table tried for splitting) is thrown away: notes
+        // filed by its copies would stay behind.
+        const bool trial = ctx->isReformatting();
         FContextSaver saver(ctx, true);
         if (auto* saved = static_cast<FContext*>(table->getSavedWalkPosition()))
             ctx->copyPosition(saved);
@@ -817,16 +820,13 @@ void TableArea::repeatHeaderFooterRows(Area* next, FObject* header, FObject* foo
         ctx->tables.duplicatedIdSuffix = suffix;
         ctx->tables.repeatCutPage = getPageNumber();
         // Footnotes are repeated only in the last column: a column further on the page has
-        // its own copy. Not those of a table inside another table's cell: their copies, filed
-        // before the outer table is cut, moved the outer table whole to the next page.
         const bool lastColumn = getColumnCount() <= 1 || getColumnNumber() == getColumnCount();
         for (FObject* part : {header, footer}) {
             if (!part)
                 continue;
             const FPName repeatNotes(part == header ? KN_repeat_table_header : KN_repeat_table_footer);
             ctx->notes.footnotesSuppressed =
-                !lastColumn || !part->getPropertyValue(repeatNotes).isTrue() ||
-                (table->getParentFO() && table->getParentFO()->getAncestorFO(KvName(KN_table)));
+                trial || !lastColumn || !part->getPropertyValue(repeatNotes).isTrue();
             ctx->tables.headerFooterRewalk = true;
             ctx->setNextFO(part, FOVisit::kEntering);
             ctx->setCurrentArea(fragment);

@@ -831,6 +831,32 @@ TEST(TableSplit, AFootnoteOfARepeatedHeaderStandsOnThePageOfEachRepetition)
     }
 }
 
+TEST(TableSplit, FootnotesOfRepeatedHeadersOfNestedTablesStandOnEachPage)
+{
+    // An outer table's header cites oh; its one row holds a table of 30 rows under a header
+    // citing ih. Both headers repeat on every page with their notes, once each: the trial
+    // splits of the outer row that cut the inner table leave no copies behind.
+    std::string rows;
+    for (int i = 1; i <= 30; ++i)
+        rows += "<fo:table-row><fo:table-cell><fo:block>r" + std::to_string(i) + "</fo:block></fo:table-cell></fo:table-row>";
+    auto header = [](const std::string& name) {
+        return "<fo:table-header><fo:table-row><fo:table-cell><fo:block>" + name + "<fo:footnote><fo:inline>" + name +
+               "</fo:inline><fo:footnote-body><fo:block>n" + name +
+               "</fo:block></fo:footnote-body></fo:footnote></fo:block></fo:table-cell></fo:table-row></fo:table-header>";
+    };
+    TableDocument doc = loadDocument(document(
+        "<fo:table><fo:table-column column-width='200pt'/>" + header("oh") +
+        "<fo:table-body><fo:table-row><fo:table-cell><fo:table><fo:table-column column-width='100pt'/>" + header("ih") +
+        "<fo:table-body>" + rows + "</fo:table-body></fo:table></fo:table-cell></fo:table-row></fo:table-body></fo:table>"));
+    doc.format();
+    const std::vector<std::string> perPage = notesPerPage(doc, "nested");
+    ASSERT_GE(perPage.size(), 2u);
+    // The inner copy is made first, when the outer row is cut: the order within a page
+    // follows when the copies were made.
+    for (size_t i = 0; i < perPage.size(); ++i)
+        EXPECT_TRUE(perPage[i] == "noh nih" || perPage[i] == "nih noh") << "page " << i + 1 << ": " << perPage[i];
+}
+
 TEST(TableSplit, AFootnoteOfARepeatedFooterStandsOnThePageOfEachRepetition)
 {
     // 40 rows over a footer citing a footnote; rows 2, 16 and 33 cite one each. The footer
