@@ -282,6 +282,19 @@ private:
     // Master selection goes back to where it stood before the page at that index of the
     // sequence was made (the page is being removed).
     void rewindMasterSelection(int32_t pageIndex);
+    // What the next page's master choice depends on, for pages made neither blank nor last:
+    // the same key twice means selection has come round again.
+    struct SelectionKey {
+        FObject* subSequence = nullptr;
+        int32_t repeatCount = -1;
+        int32_t parity = 0;
+        bool firstPage = false;
+        bool operator==(const SelectionKey&) const = default;
+    };
+    SelectionKey nextSelectionKey() const;
+    // Reports that the current flow has no page to go on to and stops its page requests.
+    void strandFlow(Area* breakArea);
+    void takeBackBreakArea(Area* breakArea);
 
     // Where master selection stood before a page of the sequence was made, one per page.
     struct SelectionPosition {
@@ -301,6 +314,8 @@ private:
     int32_t m_firstPageIndex = 0;
     FlowFO* m_currentFlow = nullptr;
     FlowFO* m_pendingFlow = nullptr;
+    // A flow that no page the masters can still give has a region for: it asks for no more pages.
+    FlowFO* m_strandedFlow = nullptr;
     FObject* m_flowMap = nullptr;
     std::vector<KvName> m_fromPageMasterRegion;
     int32_t m_backgroundPageCount = 0;

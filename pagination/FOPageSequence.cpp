@@ -3,6 +3,7 @@
 #include <set>
 
 #include "Area.h"
+#include "AreaTree.h"
 #include "areatree/ReferenceAreas.h"
 #include "common/KvLimits.h"
 #include "formatter/FContext.h"
@@ -149,6 +150,14 @@ void FOPageSequence::endFormatting()
     if (!ctx)
         return;
     splitOverflow(/*final=*/true, /*balance=*/false, /*closing=*/true, nullptr);
+    if (m_strandedFlow) {
+        // The stranded flow's areas closed on the page it last had; the sequence ends on the
+        // last page it made.
+        AreaTree* tree = getAreaTree();
+        auto* last = kvCast<PageViewportArea>(tree ? tree->getAreaRoot()->getLastChildArea() : nullptr);
+        if (last && last->getGeneratedBy() == this && !last->isFinished())
+            ctx->setCurrentPage(last);
+    }
     Area* page = ctx->getCurrentPage();
     if (!page) {
         reportFlowsNeverPlaced();

@@ -66,6 +66,8 @@ void FOPageSequence::restartPendingFlow(FlowFO* flow)
     KvPtr<Area> area(ctx->getCurrentArea());
     KvPtr<Area> line(ctx->getCurrentLineArea());
     createPage(pending.get(), /*isBlank=*/false, /*isLast=*/false);
+    if (m_strandedFlow == flow)
+        throw static_cast<FObject*>(this); // no page takes it: the walk goes on where page creation left it
     // The flow was cut while these areas were being filled: they take content again, as the
     // main flow's areas do after a move, so that they can overflow onto further pages.
     if (pending && area && (area == pending || area->isDescendantOf(pending.get()))) {

@@ -187,6 +187,26 @@ FObject* FOPageSequence::selectPageMaster(bool isBlank, bool isLast)
     return found;
 }
 
+FOPageSequence::SelectionKey FOPageSequence::nextSelectionKey() const
+{
+    SelectionKey key;
+    FContext* ctx = getFContext();
+    if (!ctx)
+        return key;
+    const int64_t number = int64_t(ctx->pages.firstPageNumber) + ctx->pages.pagesInSequence;
+    key.firstPage = number == ctx->pages.firstPageNumber;
+    FObject* specifier = ctx->pages.currentSubSequence;
+    key.subSequence = specifier;
+    if (!specifier)
+        return key;
+    // The count matters only up to a limit; the page number only to conditional references.
+    if (repeatLimit(specifier) >= 0)
+        key.repeatCount = std::min(ctx->pages.repeatCount, repeatLimit(specifier));
+    if (specifier->getFOName() == KN_repeatable_page_master_alternatives)
+        key.parity = number % 2 == 0 ? 2 : 1;
+    return key;
+}
+
 void FOPageSequence::rewindMasterSelection(int32_t pageIndex)
 {
     FContext* ctx = getFContext();

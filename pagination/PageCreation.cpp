@@ -146,21 +146,60 @@ enum class FOPageSequence::PageOutcome { done, againForBreakArea, stop };
 
 void FOPageSequence::createPage(Area* breakArea, bool isBlank, bool isLast)
 {
+    FContext* ctx = getFContext();
+    if (breakArea && m_strandedFlow && m_currentFlow == m_strandedFlow)
+        return; // reported once when it was found; its content stays where it is
     KvPtr<Area> holdBreak(breakArea);
+    std::vector<SelectionKey> tried;
     for (int32_t made = 0;; ++made) {
+        // Pages are made until one offers a region to the flow. Master selection that comes
+        // back to where it stood before a page without one will never offer it.
+        if (!isBlank && !isLast && ctx) {
+            const SelectionKey key = nextSelectionKey();
+            if (made > 0 && std::find(tried.begin(), tried.end(), key) != tried.end()) {
+                strandFlow(breakArea);
+                return;
+            }
+            tried.push_back(key);
+        }
         if (makePage(breakArea, isBlank, isLast) != PageOutcome::againForBreakArea)
             return;
-        // Pages are made until one offers a region to the flow; past the limit the flow
-        // cannot be placed at all.
+        // Past the limit the flow cannot be placed at all.
         if (made + 1 >= kMaxPagesWithoutFlow) {
-            FContext* ctx = getFContext();
-            reportError(DRERR_FLOW_NOT_ASSIGNED_ON_PAGE, masterNameText(ctx->pages.currentPageMaster));
-            ctx->setCurrentArea(getAreaTree()->getAreaRoot());
+            strandFlow(breakArea);
             return;
         }
         isBlank = false;
         isLast = false;
     }
+}
+
+void FOPageSequence::strandFlow(Area* breakArea)
+{
+    FContext* ctx = getFContext();
+    reportError(DRERR_FLOW_NOT_ASSIGNED_ON_PAGE, masterNameText(ctx->pages.currentPageMaster));
+    m_strandedFlow = m_currentFlow;
+    takeBackBreakArea(breakArea);
+}
+
+void FOPageSequence::takeBackBreakArea(Area* breakArea)
+{
+    // The content moved on for a page that never comes goes back to the column it left, where
+    // it overflows: hidden in a column of no page it would be lost unseen. The rest of the
+    // flow has nowhere to go (the report says so).
+    FContext* ctx = getFContext();
+    Area* root = getAreaTree()->getAreaRoot();
+    Area* previous = breakArea ? breakArea->getPreviousContinued() : nullptr;
+    if (previous && previous->isDescendantOf(root) && breakArea->getParentArea() == previous->getParentArea()) {
+        previous->unsplitArea();
+        if (Area* flow = flowAreaOf(previous)) {
+            AreaCursor().initBlock(flow, AreaCursor::Position::BeforeEdge).restackFrom();
+            if (float(flow->getContentAmount().getLength()) - float(flow->getBPDim()) > KvLength::kTolerance)
+                flow->setOverflowed(true);
+        }
+    }
+    ctx->setCurrentArea(root);
+    ctx->setCurrentLineArea(nullptr);
 }
 
 UnicodeString FOPageSequence::masterNameText(FObject* master)
@@ -281,6 +320,12 @@ FOPageSequence::PageOutcome FOPageSequence::makePage(Area* breakArea, bool isBla
     if (!placed.flow && breakArea) {
         if (breakArea->getPageNumber() <= newNumber && !missingFlowReported)
             return PageOutcome::againForBreakArea;
+        // Reported for a page the flow's content waits for: no later page will take it either.
+        if (missingFlowReported && !isLast) {
+            m_strandedFlow = m_currentFlow;
+            takeBackBreakArea(breakArea);
+            return PageOutcome::done;
+        }
         ctx->setCurrentArea(nullptr);
     } else {
         ctx->setCurrentArea(placed.flowArea);

@@ -677,6 +677,9 @@ bool FOPageSequence::splitOverflow(bool final, bool balance, bool closing, FObje
     FContext* ctx = getFContext();
     if (!ctx)
         return false;
+    // A flow no further page can take overflows where it stands.
+    if (m_strandedFlow && m_currentFlow == m_strandedFlow)
+        return false;
     Area* flowArea = ctx->getCurrentNormalFlowReferenceArea();
     if (!flowArea)
         return false;
