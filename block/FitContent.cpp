@@ -352,9 +352,10 @@ Area* Search::run()
 
     bool restart = true;
     // Footnotes re-fitted may give more room; the search starts again only while the room
-    // grows, and at most once per footnote on the page and once more.
-    Area* region = ancestorNamed(A, KN_RegionReferenceArea);
-    int32_t restarts = footnoteCount(childNamed(region, KN_FootnoteReferenceArea)) + 1;
+    // grows, and at most once per footnote on the page and once more. The notes are counted
+    // before the first walk, the first step that re-fits them; content that fits never walks.
+    constexpr int32_t kNotCounted = -1;
+    int32_t restarts = kNotCounted;
     Area* result = nullptr;
     while (restart) {
         restart = false;
@@ -426,6 +427,8 @@ Area* Search::run()
         }
 
         // 12. The walk; it may start again after footnotes were re-fitted.
+        if (restarts == kNotCounted)
+            restarts = footnoteCount(childNamed(ancestorNamed(A, KN_RegionReferenceArea), KN_FootnoteReferenceArea)) + 1;
         bool again = false;
         result = walk(again);
         if (again && restarts-- > 0) {
