@@ -160,7 +160,8 @@ void DRStringWithGlyphInfo::finishText()
     if (m_finished)
         return;
     m_finishedText = m_text;
-    if (!(m_flags & kPreserveSoftHyphen)) {
+    // Most texts hold no soft hyphen: one search answers for them.
+    if (!(m_flags & kPreserveSoftHyphen) && m_finishedText.indexOf(kSoftHyphen) >= 0) {
         // Walk backwards so that the indices still to visit stay valid.
         for (int32_t q = m_finishedText.length() - 1; q >= 0; --q) {
             if (m_finishedText.charAt(q) != kSoftHyphen)
