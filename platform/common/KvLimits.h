@@ -17,6 +17,13 @@ inline constexpr int32_t kMaxShapeCacheTextLength = 512;
 // Bytes of text and glyphs the shape cache of one font holds before it starts afresh: slots
 // holding long texts would otherwise let it grow with the document up to its slot count.
 inline constexpr int64_t kMaxShapeCacheBytes = 2 * 1024 * 1024;
+// Words shaped apart and kept per font (slots of a second direct-mapped cache), so that a
+// paragraph's repeated words are shaped once; bounded like the texts' cache.
+inline constexpr int32_t kMaxWordShapeCacheEntries = 8192;
+inline constexpr int64_t kMaxWordShapeCacheBytes = 1024 * 1024;
+// Script and feature sets whose lookups a font has been checked for reaching across a space;
+// a document asking for more sets gets its texts shaped whole.
+inline constexpr int32_t kMaxWordSplitRules = 64;
 // Font files registered by documents or settings; each one is opened and kept.
 inline constexpr int32_t kMaxRegisteredFonts = 4096;
 // Fonts tried when looking for one that has a character none of the chosen families has.

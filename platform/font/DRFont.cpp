@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include <hb-aat.h>
 #include <hb-ot.h>
 #include <hb.h>
 #include <unicode/uchar.h>
@@ -123,7 +124,8 @@ std::vector<hb_feature_t> featuresFor(const DRShapeParams& p, bool kerning, bool
 // was shaped as.
 hb_script_t runHarfBuzz(hb_font_t* font, const UChar* text, int32_t length, const DRShapeParams& p,
                         const std::vector<hb_feature_t>& features, std::vector<DRShapedGlyph>& out,
-                        std::vector<uint8_t>* unsafe = nullptr, bool* rtlOut = nullptr)
+                        std::vector<uint8_t>* unsafe = nullptr, bool* rtlOut = nullptr,
+                        hb_script_t givenScript = HB_SCRIPT_INVALID)
 {
     hb_buffer_t* buf = threadBuffer();
     UChar context[2] = {p.contextBefore, p.contextAfter};
@@ -134,7 +136,8 @@ hb_script_t runHarfBuzz(hb_font_t* font, const UChar* text, int32_t length, cons
     if (p.contextAfter) {
         hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(context + 1), 1, 0, 0);
     }
-    const hb_script_t script = toHbScript(p.script);
+    const hb_script_t ownScript = toHbScript(p.script);
+    const hb_script_t script = ownScript != HB_SCRIPT_INVALID ? ownScript : givenScript;
     if (script != HB_SCRIPT_INVALID)
         hb_buffer_set_script(buf, script);
     hb_buffer_guess_segment_properties(buf);
@@ -217,7 +220,330 @@ bool kerningAloneMovedGlyphs(hb_font_t* font, hb_script_t script, const UChar* t
     return true;
 }
 
+// Scripts HarfBuzz shapes with its default shaper: nothing but the font's lookups joins
+// characters, so a space parts what the lookups do not reach across.
+bool shapesByDefault(hb_script_t script) noexcept
+{
+    switch (script) {
+    case HB_SCRIPT_INVALID: case HB_SCRIPT_COMMON: case HB_SCRIPT_LATIN: case HB_SCRIPT_GREEK:
+    case HB_SCRIPT_CYRILLIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The script HarfBuzz guesses for a text: that of its first character of a real script.
+hb_script_t guessScript(const UChar* text, int32_t length)
+{
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U16_NEXT(text, i, length, c);
+        const hb_script_t script = hb_unicode_script(unicode, static_cast<hb_codepoint_t>(c));
+        if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN)
+            return script;
+    }
+    return HB_SCRIPT_INVALID;
+}
+
+// A word starts after a space, at a letter, digit, punctuation or symbol: never at a mark or
+// an ignorable, which would join the space's cluster or be shaped apart from their base.
+bool startsWord(const UChar* text, int32_t i, int32_t length)
+{
+    if (text[i - 1] != 0x20 || text[i] == 0x20)
+        return false;
+    UChar32 c;
+    U16_GET(text, 0, i, length, c);
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK)) != 0;
+}
+
+uint16_t readU16(const uint8_t* data, size_t length, size_t at, bool& ok)
+{
+    if (!data || at + 2 > length) {
+        ok = false;
+        return 0;
+    }
+    return static_cast<uint16_t>((data[at] << 8) | data[at + 1]);
+}
+
+// Whether the legacy kerning table may kern the space towards the glyph after it; tables in
+// a layout other than plain pairs are taken to.
+bool kernTableKernsSpace(hb_face_t* face, hb_codepoint_t space)
+{
+    hb_blob_t* blob = hb_face_reference_table(face, HB_TAG('k', 'e', 'r', 'n'));
+    unsigned length = 0;
+    const auto* data = reinterpret_cast<const uint8_t*>(hb_blob_get_data(blob, &length));
+    bool kerns = false;
+    if (length > 0) {
+        bool ok = true;
+        kerns = readU16(data, length, 0, ok) != 0;
+        const unsigned tables = readU16(data, length, 2, ok);
+        size_t at = 4;
+        for (unsigned t = 0; ok && !kerns && t < tables; ++t) {
+            const unsigned coverage = readU16(data, length, at + 4, ok);
+            const unsigned pairs = readU16(data, length, at + 6, ok);
+            kerns = (coverage >> 8) != 0;
+            for (unsigned i = 0; ok && !kerns && i < pairs; ++i)
+                kerns = readU16(data, length, at + 14 + 6 * size_t(i), ok) == space;
+            // Sizes of large subtables overflow their length field: the pairs give it.
+            at += 14 + 6 * size_t(pairs);
+        }
+        kerns = kerns || !ok;
+    }
+    hb_blob_destroy(blob);
+    return kerns;
+}
+
+// Whether no lookup the font applies to a left-to-right text of the script with these
+// features can reach across a space: none sees the space glyph, none skips its glyph class,
+// no legacy or AAT table takes part.
+bool lookupsPassOverSpace(hb_font_t* font, hb_script_t script, const std::vector<hb_feature_t>& features)
+{
+    hb_face_t* face = hb_font_get_face(font);
+    if (hb_aat_layout_has_substitution(face) || hb_aat_layout_has_positioning(face) ||
+        hb_aat_layout_has_tracking(face))
+        return false;
+    hb_codepoint_t space = 0;
+    if (!hb_font_get_nominal_glyph(font, 0x20, &space))
+        return false;
+    const hb_ot_layout_glyph_class_t glyphClass = hb_ot_layout_has_glyph_classes(face)
+                                                      ? hb_ot_layout_get_glyph_class(face, space)
+                                                      : HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH;
+    if (glyphClass == HB_OT_LAYOUT_GLYPH_CLASS_MARK || kernTableKernsSpace(face, space))
+        return false;
+    hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+    props.direction = HB_DIRECTION_LTR;
+    props.script = script;
+    props.language = hb_language_get_default();
+    hb_shape_plan_t* plan = hb_shape_plan_create_cached(face, &props, features.data(),
+                                                        static_cast<unsigned>(features.size()), nullptr);
+    hb_set_t* lookups = hb_set_create();
+    hb_set_t* before = hb_set_create();
+    hb_set_t* input = hb_set_create();
+    hb_set_t* after = hb_set_create();
+    hb_set_t* output = hb_set_create();
+    bool clear = true;
+    for (const hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+        hb_set_clear(lookups);
+        hb_ot_shape_plan_collect_lookups(plan, table, lookups);
+        hb_blob_t* blob = hb_face_reference_table(face, table);
+        unsigned length = 0;
+        const auto* data = reinterpret_cast<const uint8_t*>(hb_blob_get_data(blob, &length));
+        bool ok = true;
+        const size_t list = readU16(data, length, 8, ok);
+        const unsigned count = readU16(data, length, list, ok);
+        for (hb_codepoint_t i = HB_SET_VALUE_INVALID; clear && hb_set_next(lookups, &i);) {
+            const size_t at = list + readU16(data, length, list + 2 + 2 * size_t(i), ok);
+            const uint16_t flag = readU16(data, length, at + 2, ok);
+            // A lookup that skips the space's glyph class matches across it.
+            const bool skipsSpace = ((flag & 2) && glyphClass == HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH) ||
+                                    ((flag & 4) && glyphClass == HB_OT_LAYOUT_GLYPH_CLASS_LIGATURE);
+            if (!ok || i >= count || skipsSpace) {
+                clear = false;
+                break;
+            }
+            for (hb_set_t* set : {before, input, after, output})
+                hb_set_clear(set);
+            hb_ot_layout_lookup_collect_glyphs(face, table, i, before, input, after, output);
+            clear = !hb_set_has(before, space) && !hb_set_has(input, space) && !hb_set_has(after, space) &&
+                    !hb_set_has(output, space);
+        }
+        hb_blob_destroy(blob);
+    }
+    for (hb_set_t* set : {lookups, before, input, after, output})
+        hb_set_destroy(set);
+    hb_shape_plan_destroy(plan);
+    return clear;
+}
+
+size_t wordHash(const UChar* text, int32_t length, int32_t rule) noexcept
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t i = 0; i < length; ++i) {
+        h ^= text[i];
+        h *= 1099511628211ull;
+    }
+    h ^= static_cast<uint64_t>(rule) * 0x9e3779b97f4a7c15ull;
+    h ^= h >> 29;
+    return static_cast<size_t>(h);
+}
+
+int64_t wordBytes(size_t length, size_t glyphs)
+{
+    return int64_t(length * sizeof(UChar) + glyphs * (sizeof(DRShapedGlyph) + 1));
+}
+
 } // namespace
+
+int32_t DRFont::wordSplitRule(uint32_t script, const std::vector<hb_feature_t>& features) const
+{
+    std::vector<uint64_t> key;
+    key.reserve(features.size() * 2);
+    for (const hb_feature_t& f : features) {
+        key.push_back(uint64_t(f.tag) << 32 | f.value);
+        key.push_back(uint64_t(f.start) << 32 | f.end);
+    }
+    auto find = [&]() -> const WordSplitRule* {
+        for (const WordSplitRule& rule : m_splitRules)
+            if (rule.script == script && rule.features == key)
+                return &rule;
+        return nullptr;
+    };
+    {
+        std::lock_guard<std::mutex> hold(m_cacheLock);
+        if (const WordSplitRule* rule = find())
+            return rule->splittable ? int32_t(rule - m_splitRules.data()) : -1;
+        if (m_splitRules.size() >= size_t(kMaxWordSplitRules))
+            return -1;
+    }
+    const bool splittable = lookupsPassOverSpace(m_hbFont, static_cast<hb_script_t>(script), features);
+    std::lock_guard<std::mutex> hold(m_cacheLock);
+    if (const WordSplitRule* rule = find())
+        return rule->splittable ? int32_t(rule - m_splitRules.data()) : -1;
+    if (m_splitRules.size() >= size_t(kMaxWordSplitRules))
+        return -1;
+    m_splitRules.push_back(WordSplitRule{script, std::move(key), splittable});
+    return splittable ? int32_t(m_splitRules.size() - 1) : -1;
+}
+
+bool DRFont::shapeByWords(const UChar* text, int32_t length, const DRShapeParams& p,
+                          const std::vector<hb_feature_t>& features, std::vector<DRShapedGlyph>& out,
+                          std::vector<uint8_t>* unsafe, uint32_t& scriptOut) const
+{
+    if (p.contextBefore != 0 || p.contextAfter != 0 || p.featureTag != 0 || p.eastAsianVariant != 0 || m_vertical ||
+        length < 3)
+        return false;
+    hb_script_t script = toHbScript(p.script);
+    if (script == HB_SCRIPT_INVALID)
+        script = guessScript(text, length);
+    if (!shapesByDefault(script))
+        return false;
+    hb_direction_t direction = hb_script_get_horizontal_direction(script);
+    if (direction == HB_DIRECTION_INVALID)
+        direction = p.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+    if (direction != HB_DIRECTION_LTR)
+        return false;
+    std::vector<int32_t> starts{0};
+    for (int32_t i = 1; i < length; ++i)
+        if (startsWord(text, i, length))
+            starts.push_back(i);
+    if (starts.size() < 2)
+        return false;
+    const size_t words = starts.size();
+    starts.push_back(length);
+    {
+        std::lock_guard<std::mutex> hold(m_cacheLock);
+        if (!m_cacheEnabled)
+            return false;
+    }
+    const int32_t rule = wordSplitRule(static_cast<uint32_t>(script), features);
+    if (rule < 0)
+        return false;
+
+    std::vector<size_t> hashes(words);
+    std::vector<std::shared_ptr<const WordGlyphs>> found(words);
+    for (size_t w = 0; w < words; ++w)
+        hashes[w] = wordHash(text + starts[w], starts[w + 1] - starts[w], rule);
+    auto matches = [&](const WordSlot& slot, size_t w) {
+        const auto wordLength = static_cast<size_t>(starts[w + 1] - starts[w]);
+        return slot.word && slot.hash == hashes[w] && slot.rule == rule && slot.text.size() == wordLength &&
+               std::equal(slot.text.begin(), slot.text.end(), text + starts[w]);
+    };
+    {
+        std::lock_guard<std::mutex> hold(m_cacheLock);
+        if (!m_wordCache.empty())
+            for (size_t w = 0; w < words; ++w) {
+                const WordSlot& slot = m_wordCache[hashes[w] % m_wordCache.size()];
+                if (matches(slot, w))
+                    found[w] = slot.word;
+            }
+    }
+    // Words not kept: each run of them is shaped at once and parted at the words' starts.
+    std::vector<bool> fresh(words, false);
+    std::vector<DRShapedGlyph> glyphs;
+    std::vector<uint8_t> flags;
+    for (size_t w = 0; w < words;) {
+        if (found[w]) {
+            ++w;
+            continue;
+        }
+        size_t last = w;
+        while (last + 1 < words && !found[last + 1])
+            ++last;
+        const int32_t from = starts[w];
+        runHarfBuzz(m_hbFont, text + from, starts[last + 1] - from, p, features, glyphs, &flags, nullptr, script);
+        size_t g = 0;
+        for (size_t k = w; k <= last; ++k) {
+            const auto begin = static_cast<uint32_t>(starts[k] - from);
+            const auto end = static_cast<uint32_t>(starts[k + 1] - from);
+            auto word = std::make_shared<WordGlyphs>();
+            for (; g < glyphs.size() && glyphs[g].cluster < end; ++g) {
+                // A cluster across a word's start: the glyphs left text order, shape it whole.
+                if (glyphs[g].cluster < begin)
+                    return false;
+                DRShapedGlyph part = glyphs[g];
+                part.cluster -= begin;
+                word->glyphs.push_back(part);
+                word->unsafeToBreak.push_back(flags[g]);
+            }
+            found[k] = std::move(word);
+            fresh[k] = true;
+        }
+        if (g != glyphs.size())
+            return false;
+        w = last + 1;
+    }
+
+    size_t total = 0;
+    for (size_t w = 0; w < words; ++w)
+        total += found[w]->glyphs.size();
+    out.resize(total);
+    if (unsafe)
+        unsafe->resize(total);
+    size_t at = 0;
+    for (size_t w = 0; w < words; ++w) {
+        const WordGlyphs& word = *found[w];
+        const auto offset = static_cast<uint32_t>(starts[w]);
+        for (size_t g = 0; g < word.glyphs.size(); ++g) {
+            out[at + g] = word.glyphs[g];
+            out[at + g].cluster += offset;
+        }
+        if (unsafe)
+            std::copy(word.unsafeToBreak.begin(), word.unsafeToBreak.end(), unsafe->begin() + static_cast<ptrdiff_t>(at));
+        at += word.glyphs.size();
+    }
+    scriptOut = static_cast<uint32_t>(script);
+
+    std::vector<std::shared_ptr<const WordGlyphs>> replaced;   // freed outside the lock
+    std::lock_guard<std::mutex> hold(m_cacheLock);
+    if (!m_cacheEnabled)
+        return true;
+    if (m_wordCache.empty())
+        m_wordCache.resize(static_cast<size_t>(kMaxWordShapeCacheEntries));
+    for (size_t w = 0; w < words; ++w) {
+        const auto wordLength = static_cast<size_t>(starts[w + 1] - starts[w]);
+        if (!fresh[w] || wordLength > static_cast<size_t>(kMaxShapeCacheTextLength))
+            continue;
+        const int64_t bytes = wordBytes(wordLength, found[w]->glyphs.size());
+        if (m_wordCacheBytes + bytes > kMaxWordShapeCacheBytes) {
+            for (WordSlot& slot : m_wordCache)
+                replaced.push_back(std::move(slot.word));
+            m_wordCache.assign(m_wordCache.size(), WordSlot{});
+            m_wordCacheBytes = 0;
+        }
+        WordSlot& slot = m_wordCache[hashes[w] % m_wordCache.size()];
+        if (slot.word)
+            m_wordCacheBytes -= wordBytes(slot.text.size(), slot.word->glyphs.size());
+        replaced.push_back(std::move(slot.word));
+        slot.hash = hashes[w];
+        slot.rule = rule;
+        slot.text.assign(text + starts[w], text + starts[w + 1]);
+        slot.word = found[w];
+        m_wordCacheBytes += bytes;
+    }
+    return true;
+}
 
 size_t DRFont::hashKey(const UChar* text, int32_t length, const DRShapeParams& p) noexcept
 {
@@ -445,6 +771,16 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
             run->glyphs.push_back(g);
         }
     } else {
+        auto harfBuzz = [&](const std::vector<hb_feature_t>& features, std::vector<DRShapedGlyph>& glyphs,
+                            std::vector<uint8_t>* unsafe, bool* rtlOut) {
+            uint32_t byWords = 0;
+            if (shapeByWords(text, length, p, features, glyphs, unsafe, byWords)) {
+                if (rtlOut)
+                    *rtlOut = false;
+                return static_cast<hb_script_t>(byWords);
+            }
+            return runHarfBuzz(m_hbFont, text, length, p, features, glyphs, unsafe, rtlOut);
+        };
         const bool kerning = (p.options & kShapeKerning) != 0 && m_hasKerning;
         std::vector<DRShapedGlyph> kerned;
         bool shapedOnce = false;
@@ -453,8 +789,7 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
         if (kerning) {
             // One pass with kerning; where nothing but kerning can have moved a glyph, the
             // advance without kerning is the font's own advance of the glyph.
-            script = runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, true, m_vertical), kerned,
-                                 &run->unsafeToBreak, &rtl);
+            script = harfBuzz(featuresFor(p, true, m_vertical), kerned, &run->unsafeToBreak, &rtl);
             if (kerningAloneMovedGlyphs(m_hbFont, script, text, length, p, kerned)) {
                 for (DRShapedGlyph& g : kerned) {
                     const int32_t nominal = getGlyphAdvance(g.glyph);
@@ -466,12 +801,11 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
             }
         }
         if (!shapedOnce && !kerning) {
-            script = runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, false, m_vertical), run->glyphs,
-                                 &run->unsafeToBreak, &rtl);
+            script = harfBuzz(featuresFor(p, false, m_vertical), run->glyphs, &run->unsafeToBreak, &rtl);
             shapedOnce = true;
         } else if (!shapedOnce) {
             run->unsafeToBreak.clear();
-            runHarfBuzz(m_hbFont, text, length, p, featuresFor(p, false, m_vertical), run->glyphs);
+            harfBuzz(featuresFor(p, false, m_vertical), run->glyphs, nullptr, nullptr);
         }
         // Runs of two passes are not read in parts: the two could part differently.
         run->sliceable = shapedOnce && !rtl && p.contextBefore == 0 && p.contextAfter == 0;
@@ -531,11 +865,11 @@ std::shared_ptr<const DRShapedRun> DRFont::shape(const UChar* text, int32_t leng
     if (length > kMaxShapeCacheTextLength || length <= 0)
         return shapeUncached(text, length, params);
     const size_t hash = hashKey(text, length, params);
+    bool enabled = true;
     {
         std::lock_guard<std::mutex> hold(m_cacheLock);
-        if (!m_cacheEnabled)
-            return shapeUncached(text, length, params);
-        if (!m_cache.empty()) {
+        enabled = m_cacheEnabled;
+        if (enabled && !m_cache.empty()) {
             const CacheSlot& slot = m_cache[hash % m_cache.size()];
             if (slot.run && slot.hash == hash && slot.params == params &&
                 slot.text.size() == static_cast<size_t>(length) &&
@@ -543,6 +877,9 @@ std::shared_ptr<const DRShapedRun> DRFont::shape(const UChar* text, int32_t leng
                 return slot.run;
         }
     }
+    // Shaping takes the lock itself (words kept apart): never shape while holding it.
+    if (!enabled)
+        return shapeUncached(text, length, params);
     auto run = shapeUncached(text, length, params);
     std::shared_ptr<const DRShapedRun> old;   // freed outside the lock
     std::vector<CacheSlot> dropped;           // likewise
@@ -575,6 +912,8 @@ void DRFont::setShapeCacheEnabled(bool on) const
     if (!on) {
         m_cache.clear();
         m_cacheBytes = 0;
+        m_wordCache.clear();
+        m_wordCacheBytes = 0;
     }
 }
 
@@ -592,6 +931,8 @@ void DRFont::clearShapeCache() const
     std::lock_guard<std::mutex> hold(m_cacheLock);
     m_cache.clear();
     m_cacheBytes = 0;
+    m_wordCache.clear();
+    m_wordCacheBytes = 0;
 }
 
 float DRFont::getTextWidth(float size, const UnicodeString& text, uint32_t options, int32_t* missing) const

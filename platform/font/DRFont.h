@@ -12,6 +12,7 @@
 #include "font/KvFontService.h"
 
 struct hb_font_t;
+struct hb_feature_t;
 
 namespace DroFont {
 
@@ -185,6 +186,15 @@ private:
     std::shared_ptr<const DRShapedRun> memoRun(const DRStringWithGlyphInfo& string, uint32_t options) const;
     std::shared_ptr<const DRShapedRun> shapeUncached(const UChar* text, int32_t length,
                                                      const DRShapeParams& params) const;
+    // HarfBuzz's glyphs for the whole text put together from its words, each shaped once and
+    // kept, where no lookup the font applies to the script and features reaches across a
+    // space. False when that does not hold (the caller shapes the text whole).
+    bool shapeByWords(const UChar* text, int32_t length, const DRShapeParams& params,
+                      const std::vector<hb_feature_t>& features, std::vector<DRShapedGlyph>& out,
+                      std::vector<uint8_t>* unsafe, uint32_t& script) const;
+    // Whether the lookups of the script and features never see the space glyph: the index of
+    // the answer kept for them, or -1 when they may.
+    int32_t wordSplitRule(uint32_t script, const std::vector<hb_feature_t>& features) const;
 
     FaceInfo m_face;
     UnicodeString m_name;
@@ -217,6 +227,26 @@ private:
     mutable std::vector<CacheSlot> m_cache;   // allocated on first use
     mutable int64_t m_cacheBytes = 0;         // text and glyphs held by the slots
     mutable bool m_cacheEnabled = true;
+
+    // Words shaped apart (same locking), keyed by their text and split rule.
+    struct WordGlyphs {
+        std::vector<DRShapedGlyph> glyphs;   // clusters from the word's start
+        std::vector<uint8_t> unsafeToBreak;
+    };
+    struct WordSlot {
+        size_t hash = 0;
+        int32_t rule = -1;
+        std::u16string text;
+        std::shared_ptr<const WordGlyphs> word;
+    };
+    struct WordSplitRule {
+        uint32_t script = 0;
+        std::vector<uint64_t> features;      // tag, value and range of each feature
+        bool splittable = false;
+    };
+    mutable std::vector<WordSlot> m_wordCache;   // allocated on first use
+    mutable int64_t m_wordCacheBytes = 0;
+    mutable std::vector<WordSplitRule> m_splitRules;
 };
 
 } // namespace DroFont

@@ -176,6 +176,73 @@ TEST_F(DRFontTest, SlicesOfARunAreWhatThePartShapesTo)
     sans->setShapeCacheEnabled(true);
 }
 
+// A text of several words is put together from its words, each shaped once: the glyphs, their
+// clusters, advances, kerning and break flags must be those of the text shaped whole, whether
+// its words were all new, partly kept from another text, or the text cannot be parted.
+TEST_F(DRFontTest, TextsPutTogetherFromWordsAreShapedAsWhole)
+{
+    const std::u16string texts[] = {
+        u"Paragraph 12: the quick brown fox jumps over the lazy dog, and the lazy dog lets it pass.",
+        u"office fit affine flow AV To. Wa \"Yo\" (Ta) T, V. 1,234.56 \u2014 end",
+        u"e\u0301 cafe\u0301 na\u00EFve  double  spaces  and a trailing one ",
+        u" leading space, a \u0301mark after a space, soft\u00ADhyphen, nb\u00A0sp, zw\u200Bsp, a\tb",
+        u"\u0391\u03B8\u03AE\u03BD\u03B1 \u03B5\u03AF\u03BD\u03B1\u03B9 \u041C\u043E\u0441\u043A\u0432\u0430 \u044D\u0442\u043E",
+        u"12 34 56 78 (90) 1/2 \u00BD",
+        u"abc \u0645\u0631\u062D\u0628\u0627 def \U0001D400 x",
+        u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644 \u0639\u0631\u0628\u064A",
+    };
+    struct Options {
+        uint32_t options;
+        bool rtl;
+    };
+    const Options optionSets[] = {{0, false}, {kShapeKerning, false}, {kShapeKerning | kShapeLigatures, false},
+                                  {kShapeKerning, true}};
+    auto expectSame = [](const DRShapedRun& a, const DRShapedRun& b, const std::string& what) {
+        ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << what;
+        for (size_t i = 0; i < a.glyphs.size(); ++i) {
+            const DRShapedGlyph& x = a.glyphs[i];
+            const DRShapedGlyph& y = b.glyphs[i];
+            EXPECT_TRUE(x.glyph == y.glyph && x.cluster == y.cluster && x.advance == y.advance &&
+                        x.kerning == y.kerning && x.xOffset == y.xOffset && x.yOffset == y.yOffset)
+                << what << " glyph " << i;
+        }
+        EXPECT_EQ(a.width, b.width) << what;
+        EXPECT_EQ(a.firstMissing, b.firstMissing) << what;
+        EXPECT_EQ(a.sliceable, b.sliceable) << what;
+        EXPECT_EQ(a.script, b.script) << what;
+        EXPECT_EQ(a.unsafeToBreak, b.unsafeToBreak) << what;
+    };
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "Liberation Serif"}) {
+        DRFont* f = font(family);
+        ASSERT_NE(f, nullptr);
+        for (const std::u16string& t : texts) {
+            const UnicodeString text(t.data(), static_cast<int32_t>(t.size()));
+            // The same words in another order, so that the text finds some of them kept.
+            UnicodeString reordered;
+            for (int32_t end = text.length(); end > 0;) {
+                const int32_t space = text.lastIndexOf(u' ', 0, end - 1);
+                reordered.append(text, space + 1, end - space - 1).append(u' ');
+                end = space < 0 ? 0 : space;
+            }
+            for (const Options& o : optionSets) {
+                DRShapeParams params;
+                params.options = o.options;
+                params.rtl = o.rtl;
+                const std::string what = std::string(family) + " text " + std::to_string(&t - texts) +
+                                         " options " + std::to_string(&o - optionSets);
+                f->setShapeCacheEnabled(false);
+                const auto whole = f->shape(text.getBuffer(), text.length(), params);
+                f->setShapeCacheEnabled(true);
+                expectSame(*f->shape(text.getBuffer(), text.length(), params), *whole, what + " new words");
+                f->clearShapeCache();
+                f->shape(reordered.getBuffer(), reordered.length(), params);
+                expectSame(*f->shape(text.getBuffer(), text.length(), params), *whole, what + " kept words");
+                f->clearShapeCache();
+            }
+        }
+    }
+}
+
 TEST_F(DRFontTest, MetricsComeFromTheTypographicValues)
 {
     DRFont* sans = font("DejaVu Sans");
