@@ -105,6 +105,27 @@ bool isCheckedLengthUnit(KvUnitType unit) noexcept
     return kvIsAbsoluteLengthUnit(unit) || unit == KU_PX;
 }
 
+// The row of a prefixed or compound name, 0 for none. Out of line: the common names need none
+// of its text handling. Only names already interned can be rows, so the parts are looked up
+// without interning anything.
+[[gnu::noinline]] int32_t rowFromParts(KvName name) noexcept
+{
+    try {
+        const UnicodeString& text = name.toString();
+        const UnicodeString local = KvXmlUtil::getLocalPartFromQName(text);
+        if (local.length() != text.length()) {
+            if (const int32_t row = findPropertyRow(KvName::find(local)); row != 0)
+                return row;
+        }
+        const int32_t dot = compoundDot(local);
+        if (dot < 0)
+            return 0;
+        return findPropertyRow(KvName::find(UnicodeString(local, 0, dot)));
+    } catch (...) {
+        return 0;
+    }
+}
+
 } // namespace
 
 static_assert(sizeof(FPName) == sizeof(void*), "FPName is one pointer, copied by value");
@@ -137,39 +158,21 @@ bool FPName::init(KvName name) noexcept
     m_row = rows;
     if (name.isNull())
         return false;
-    int32_t row = findPropertyRow(name);
+    const int32_t row = findPropertyRow(name);
     if (row != 0) {
         m_row = rows + row;
         return true;
     }
-    // Prefixed and compound names: only names already interned can be rows, so the parts
-    // are looked up without interning anything.
-    try {
-        const UnicodeString& text = name.toString();
-        const UnicodeString local = KvXmlUtil::getLocalPartFromQName(text);
-        if (local.length() != text.length()) {
-            row = findPropertyRow(KvName::find(local));
-            if (row != 0) {
-                m_row = rows + row;
-                return true;
-            }
-        }
-        const int32_t dot = compoundDot(local);
-        if (dot < 0)
-            return false;
-        row = findPropertyRow(KvName::find(UnicodeString(local, 0, dot)));
-        m_row = rows + row;
-        return row != 0;
-    } catch (...) {
-        m_row = rows;
-        return false;
-    }
+    m_row = rows + rowFromParts(name);
+    return m_row != rows;
 }
 
 void FPName::construct(KvName namespaceUri, KvName localName)
 {
     init(localName);
-    if (getNamespaceUri() != namespaceUri)
+    // A standard row has no namespace: no lookup of the prefixed ones' URIs.
+    const bool matches = m_row->prefix == KvNameEnum{} ? namespaceUri.isNull() : getNamespaceUri() == namespaceUri;
+    if (!matches)
         m_row = undefinedRow();
 }
 
