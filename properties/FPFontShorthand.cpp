@@ -1,5 +1,6 @@
 // Tokens of shorthand values, the deferred inheritance values, and the positional font
 // shorthand (XSL 1.1 section 7.31.13).
+#include <algorithm>
 #include <cstddef>
 
 #include <unicode/uchar.h>
@@ -45,9 +46,10 @@ enum class TokenRead { kDone, kEvaluationFailed, kRunTogether };
 
 // Reads the rest of a tokenizer into tokens, evaluating every token that starts an
 // expression. Stops when an evaluation fails, or at two tokens with nothing between them
-// ("1e3pt" read as "1e" and "3pt"): such text is no list of component values.
+// ("1e3pt" read as "1e" and "3pt"): such text is no list of component values. evaluated is
+// set when any token was evaluated (its value may depend on the FO).
 TokenRead readTokens(KvTokenizer& tok, bool signedValues, std::vector<KvValue>& tokens, FPName shorthand,
-                     FPEvaluator& evaluator, bool splitResults)
+                     FPEvaluator& evaluator, bool splitResults, bool& evaluated)
 {
     bool afterWord = false;
     for (;;) {
@@ -64,6 +66,7 @@ TokenRead readTokens(KvTokenizer& tok, bool signedValues, std::vector<KvValue>& 
             continue;
         }
         tok.pushBack();
+        evaluated = true;
         const KvValue result = evaluator.evalItem(tok, shorthand);
         if (result.isNull())
             return TokenRead::kEvaluationFailed;
@@ -72,7 +75,7 @@ TokenRead readTokens(KvTokenizer& tok, bool signedValues, std::vector<KvValue>& 
             // A function that gives a whole shorthand value (from-parent and the like) gives
             // its tokens, each evaluated once more where it starts an expression.
             KvTokenizer again(result.getStringValue(), KvTokenizer::TYPE_PLAIN);
-            const TokenRead read = readTokens(again, false, tokens, shorthand, evaluator, false);
+            const TokenRead read = readTokens(again, false, tokens, shorthand, evaluator, false, evaluated);
             if (read != TokenRead::kDone)
                 return read;
             continue;
@@ -173,6 +176,37 @@ bool isFollowedByOperator(const KvValue& token, const KvTokenizer& tok)
     return false;
 }
 
+namespace {
+
+// Documents repeat a few shorthand texts ("0.5pt solid black") on every element: the tokens
+// of a text read without evaluating anything depend on the text alone, so each thread keeps
+// those of its recent texts.
+struct TokenMemo {
+    UnicodeString text;
+    std::vector<KvValue> tokens;
+};
+
+constexpr int32_t kMaxMemoTextLength = 64;
+constexpr size_t kTokenMemoSlots = 64;
+
+TokenMemo& tokenMemoSlot(const UnicodeString& text)
+{
+    thread_local std::vector<TokenMemo> slots(kTokenMemoSlots);
+    uint32_t hash = 2166136261u;
+    const UChar* units = text.getBuffer();
+    for (int32_t i = 0; i < text.length(); ++i)
+        hash = (hash ^ units[i]) * 16777619u;
+    return slots[hash & (kTokenMemoSlots - 1)];
+}
+
+// Only plain tokens are kept: a compound's or an array's items can be changed in place.
+bool isShareableToken(const KvValue& token) noexcept
+{
+    return !token.isNull() && !token.isCompound() && !token.isArray();
+}
+
+} // namespace
+
 int32_t splitShorthandTokens(std::vector<KvValue>& tokens, FPName shorthand, const KvValue& value,
                              FPEvaluator& evaluator)
 {
@@ -181,13 +215,25 @@ int32_t splitShorthandTokens(std::vector<KvValue>& tokens, FPName shorthand, con
         return 1;
     }
     const size_t before = tokens.size();
-    KvTokenizer tok(value.getStringValue(), KvTokenizer::TYPE_PLAIN);
-    if (readTokens(tok, true, tokens, shorthand, evaluator, true) == TokenRead::kRunTogether) {
+    const UnicodeString& text = value.getStringValue();
+    TokenMemo* memo = text.length() <= kMaxMemoTextLength ? &tokenMemoSlot(text) : nullptr;
+    if (memo && !memo->tokens.empty() && memo->text == text) {
+        tokens.insert(tokens.end(), memo->tokens.begin(), memo->tokens.end());
+        return static_cast<int32_t>(memo->tokens.size());
+    }
+    KvTokenizer tok(text, KvTokenizer::TYPE_PLAIN);
+    bool evaluated = false;
+    if (readTokens(tok, true, tokens, shorthand, evaluator, true, evaluated) == TokenRead::kRunTogether) {
         tokens.resize(before);
         return kMalformedShorthand;
     }
     if (tokens.size() == before)
         return -1;
+    if (memo && !evaluated &&
+        std::all_of(tokens.begin() + static_cast<std::ptrdiff_t>(before), tokens.end(), isShareableToken)) {
+        memo->text = text;
+        memo->tokens.assign(tokens.begin() + static_cast<std::ptrdiff_t>(before), tokens.end());
+    }
     return static_cast<int32_t>(tokens.size() - before);
 }
 

@@ -2,7 +2,9 @@
 // properties, which the evaluation walk then meets like any other (XSL 1.1 section 7.31).
 // All shorthands of an FO add to one result, written back at the end, so that an explicit
 // component always wins over a shorthand.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "common/KvNameEnum.h"
 #include "fotree/FObject.h"
@@ -15,6 +17,13 @@ namespace DroEngine {
 namespace {
 
 using Tokens = std::vector<KvValue>;
+
+// One component a shorthand gives; the result lists them as they are put.
+struct Component {
+    KvNameEnum name;
+    KvValue value;
+};
+using Components = std::vector<Component>;
 
 // The shorthands that hand "inherit" and the inheritance functions, given alone, to every
 // component unevaluated.
@@ -96,16 +105,10 @@ struct Expansion {
     FPAssigner& assigner;
     FPEvaluator& evaluator;
     KvWritingMode writingMode;
-    KvValue& result;
+    Components& result;
     bool error = false;
 
-    void put(KvNameEnum component, const KvValue& value)
-    {
-        // A border gives twelve components, padding four or eight: room for them at once.
-        if (KvNamedValueMap* map = result.getNamedValueMap(); map && map->getLength() == 0)
-            map->reserve(16);
-        result.setNamedItem(KvName(component), value);
-    }
+    void put(KvNameEnum component, const KvValue& value) { result.push_back(Component{component, value}); }
     void putAll(std::initializer_list<KvNameEnum> components, const KvValue& value)
     {
         for (KvNameEnum c : components)
@@ -585,11 +588,12 @@ void Expansion::size(const Tokens& tokens, const DRSettings& settings)
 }
 
 // Writes one component back: an explicit plain attribute wins, a compound one (written with
-// components only) gets what it lacks from the shorthand.
-void writeComponent(FObject* fo, FPName component, const KvValue& value)
+// components only) gets what it lacks from the shorthand. A component the FO has no attribute
+// for is added to added, for the caller to append.
+void writeComponent(FObject* fo, FPName component, const KvValue& value, std::vector<KvAttribute>& added)
 {
     if (!fo->hasPropertyAttribute(component)) {
-        fo->setPropertyAttribute(component, value);
+        added.push_back(KvAttribute{component.getNamespaceUri(), component.getLocalName(), component.getPrefix(), value});
         return;
     }
     KvValue attribute = fo->getAttributeValue(component);
@@ -623,7 +627,10 @@ void FPAssigner::expandShorthandProperties()
     FPEvaluator evaluator(fo);
     const KvWritingMode writingMode =
         KvWritingMode::fromName(fo->getComputedValue(FPName(KN_writing_mode)).getNameValue());
-    KvValue result = KvValue::makeCompound();
+    Components result;
+    // A border gives twelve components, padding four or eight: room for them at once.
+    result.reserve(16);
+    Tokens tokens;
 
     static const KvNameEnum relativePadding[4] = {KN_padding_before, KN_padding_after, KN_padding_start, KN_padding_end};
     static const KvNameEnum absolutePadding[4] = {KN_padding_top, KN_padding_right, KN_padding_bottom, KN_padding_left};
@@ -651,7 +658,7 @@ void FPAssigner::expandShorthandProperties()
         const KvValue value = attribute.value;
         const KvNameEnum shorthand = name.getName();
         const bool deferred = isDeferringShorthand(shorthand) && isDeferredInheritValue(value);
-        Tokens tokens;
+        tokens.clear();
         if (deferred) {
             tokens.push_back(value);
         } else if (const int32_t count = splitShorthandTokens(tokens, name, value, evaluator); count < 0) {
@@ -768,9 +775,13 @@ void FPAssigner::expandShorthandProperties()
             else
                 x.size(tokens, settings());
             break;
-        case KN_font:
-            x.error = expandFontShorthand(tokens, result, evaluator);
+        case KN_font: {
+            KvValue font = KvValue::makeCompound();
+            x.error = expandFontShorthand(tokens, font, evaluator);
+            for (const KvNamedValueMap::Entry& entry : *font.getNamedValueMap())
+                x.put(entry.name, entry.value);
             break;
+        }
         default:
             // column-rule is accepted and gives nothing.
             break;
@@ -781,8 +792,25 @@ void FPAssigner::expandShorthandProperties()
         }
     }
 
-    for (const KvNamedValueMap::Entry& entry : *result.getNamedValueMap())
-        writeComponent(fo, FPName(entry.name), entry.value);
+    // In name-code order, and the last value put for a component wins, as in a map of them:
+    // the order of (code, position) keys, the values left where they are.
+    std::vector<uint64_t> order;
+    order.reserve(result.size());
+    for (size_t i = 0; i < result.size(); ++i)
+        order.push_back((uint64_t(uint32_t(result[i].name)) << 32) | i);
+    std::sort(order.begin(), order.end());
+    std::vector<KvAttribute> added;
+    added.reserve(result.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k + 1 < order.size() && (order[k + 1] >> 32) == (order[k] >> 32))
+            continue;
+        const Component& c = result[static_cast<size_t>(order[k] & 0xffffffffu)];
+        writeComponent(fo, FPName(c.name), c.value, added);
+    }
+    if (!added.empty()) {
+        FObject::notePropertyWrite();
+        fo->appendNewAttributes(added.data(), static_cast<uint32_t>(added.size()));
+    }
     fo->setNodeFlag(FOFlag::shorthandsExpanded, true);
 }
 

@@ -200,6 +200,31 @@ void KvElement::setAttributeNS(KvName namespaceUri, KvName prefix, KvName localN
         indexAttribute(m_attrs, capacity, m_attrCount - 1);
 }
 
+void KvElement::appendNewAttributes(const KvAttribute* attributes, uint32_t count)
+{
+    if (count == 0)
+        return;
+    const uint32_t total = m_attrCount + count;
+    const uint32_t capacity = capacityFor(total);
+    const bool grow = m_attrCount == 0 || capacity != capacityFor(m_attrCount);
+    if (grow) {
+        KvAttribute* grown = allocateAttributes(capacity);
+        for (uint32_t i = 0; i < m_attrCount; ++i) {
+            new (&grown[i]) KvAttribute(std::move(m_attrs[i]));
+            m_attrs[i].~KvAttribute();
+        }
+        ::operator delete(m_attrs);
+        m_attrs = grown;
+    }
+    const uint32_t first = m_attrCount;
+    for (uint32_t i = 0; i < count; ++i)
+        new (&m_attrs[m_attrCount++]) KvAttribute(attributes[i]);
+    if (isIndexed(capacity)) {
+        for (uint32_t i = grow ? 0 : first; i < total; ++i)
+            indexAttribute(m_attrs, capacity, i);
+    }
+}
+
 bool KvElement::removeAttributeNS(KvName namespaceUri, KvName localName)
 {
     KvAttribute* a = findAttribute(namespaceUri, localName);

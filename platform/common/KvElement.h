@@ -63,6 +63,9 @@ public:
         return findAttributeNS(namespaceUri, localName) != nullptr;
     }
     bool hasAttribute(KvName localName) const noexcept { return hasAttributeNS(KvName(), localName); }
+    // Appends attributes the element does not have yet (the caller has checked each), growing
+    // the block at most once.
+    void appendNewAttributes(const KvAttribute* attributes, uint32_t count);
     bool removeAttributeNS(KvName namespaceUri, KvName localName);
     void removeAllAttributes() noexcept;
     bool hasAttributes() const noexcept { return m_attrCount != 0; }

@@ -174,6 +174,37 @@ TEST(DomTest, AttributeLookupAcrossStoreSizes)
     }
 }
 
+// Appending a batch: every size before and after, across the indexed sizes (within the block,
+// growing it, from none), keeps the order, finds every attribute and takes more after it.
+TEST(DomTest, AppendedAttributesAreFoundLikeSetOnes)
+{
+    KvPtr<KvDocument> doc(new KvDocument);
+    auto local = [](int i) { return N(("a" + std::to_string(i)).c_str()); };
+    const std::pair<int, int> cases[] = {{0, 1}, {0, 40}, {3, 1}, {20, 10}, {20, 16}, {31, 1}, {32, 1}, {33, 40}};
+    for (const auto& [before, added] : cases) {
+        SCOPED_TRACE(std::to_string(before) + "+" + std::to_string(added));
+        KvElement* e = add(doc, "e");
+        for (int i = 0; i < before; ++i)
+            e->setAttribute(local(i), KvValue(int32_t(i)));
+        std::vector<KvAttribute> batch;
+        for (int i = before; i < before + added; ++i)
+            batch.push_back(KvAttribute{KvName(), local(i), KvName(), KvValue(int32_t(i))});
+        e->appendNewAttributes(batch.data(), static_cast<uint32_t>(batch.size()));
+        const int total = before + added;
+        ASSERT_EQ(e->getStoredAttributeCount(), total);
+        for (int i = 0; i < total; ++i) {
+            ASSERT_EQ(e->getAttributeAt(i).localName, local(i)) << i;
+            ASSERT_EQ(e->getAttribute(local(i)).getIntegerValue(), i) << i;
+        }
+        e->setAttribute(local(total), KvValue(int32_t(total)));
+        e->setAttribute(local(0), KvValue(int32_t(-1)));
+        EXPECT_EQ(e->getAttribute(local(total)).getIntegerValue(), total);
+        EXPECT_EQ(e->getAttribute(local(0)).getIntegerValue(), -1);
+        EXPECT_EQ(e->getStoredAttributeCount(), total + 1);
+        EXPECT_TRUE(e->getAttribute(N("absent")).isNull());
+    }
+}
+
 class FinishingElement : public KvElement {
 public:
     using KvElement::KvElement;

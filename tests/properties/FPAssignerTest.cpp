@@ -305,6 +305,17 @@ const ExpansionCase kExpansionCases[] = {
      {},
      {}},
     {"CueTwoValues", R"(cue="a b c")", {{"cue-before", "a"}, {"cue-after", "b"}}, {}, {"Invalid property value: cue=\"a b c\"."}},
+    // Two shorthands giving the same components: the later attribute wins.
+    {"BackgroundPositionAfterBackgroundWins",
+     R"(background="red right bottom" background-position="left top")",
+     {{"background-color", "red"}, {"background-position-horizontal", "left"}, {"background-position-vertical", "top"}},
+     {},
+     {}},
+    {"BackgroundAfterBackgroundPositionWins",
+     R"(background-position="left top" background="red right bottom")",
+     {{"background-position-horizontal", "right"}, {"background-position-vertical", "bottom"}},
+     {},
+     {}},
 };
 
 TEST(ShorthandExpansionCompound, BorderSpacingComponents)
@@ -423,6 +434,35 @@ TEST(ShorthandTokens, SplittingAndDeferredValues)
     EXPECT_TRUE(isDeferredInheritValue(KvValue::makeUnparsed(u"merge-property-values(border)")));
     EXPECT_FALSE(isDeferredInheritValue(KvValue::makeUnparsed(u"from-parent(font) bold")));
     EXPECT_FALSE(isDeferredInheritValue(KvValue::makeUnparsed(u"abs(2pt)")));
+}
+
+// The same shorthand text on several FOs: each gets the components its own context gives (an
+// expression in the text is evaluated for each FO; explicit components win per FO), and a
+// malformed text is reported at each.
+TEST(ShorthandTokens, RepeatedTextsGiveEachFOItsOwnComponents)
+{
+    const char* const shared = R"(margin="from-parent(font-size) 4pt" border="1pt solid red")";
+    Doc doc(inFlow(std::string("<fo:block font-size=\"14pt\"><fo:block ") + shared + "/></fo:block>" +
+                   "<fo:block font-size=\"20pt\"><fo:block " + shared + R"( border-width="3pt"/></fo:block>)" +
+                   "<fo:block " + shared + R"(/><fo:block border="1e3pt solid"/><fo:block border="1e3pt solid"/>)"));
+    doc.resolveAll();
+    struct Expected {
+        int block;
+        float margin, width;
+    };
+    for (const Expected& e : {Expected{1, 14, 1}, Expected{3, 20, 3}, Expected{4, 10, 1}}) {
+        SCOPED_TRACE(e.block);
+        FObject* block = doc.find(KN_block, e.block);
+        ASSERT_TRUE(block);
+        EXPECT_NEAR(lengthOf(attributeOf(block, "margin-top")), e.margin, kTolerance);
+        EXPECT_NEAR(lengthOf(attributeOf(block, "margin-left")), 4, kTolerance);
+        EXPECT_NEAR(lengthOf(attributeOf(block, "border-before-width")), e.width, kTolerance);
+        EXPECT_EQ(utf8(attributeOf(block, "border-end-style").toString()), "solid");
+        EXPECT_EQ(utf8(attributeOf(block, "border-after-color").toString()), "red");
+    }
+    const std::vector<std::string> messages = doc.takeMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], messages[1]);
 }
 
 // ---- Evaluation ---------------------------------------------------------------------------
