@@ -102,9 +102,11 @@ void FORetrieveTableMarker::startFormatting()
     if (!ta)
         return;
     const int32_t f = FOMarker::getFragmentNumber(ta);
-    // The fragment flags: continued from an earlier fragment, continued in a later one.
-    const bool continued = !ta->isFirst();
-    const bool goesOn = !ta->isLast();
+    // The fragment flags: the header and footer formatted for the finished fragment, or while
+    // its break is looked for.
+    const auto* fragment = kvCast<TableArea>(ta);
+    const bool continued = fragment->isHeaderFooterFormattedComplete();
+    const bool goesOn = fragment->isHeaderFooterFormattedAtBreak();
     const bool lastPositions = position == KN_last_starting || position == KN_last_ending;
     if (lastPositions && !continued && !goesOn)
         return;

@@ -15,6 +15,7 @@
 #include "common/KvNameEnum.h"
 #include "common/KvUUID.h"
 #include "formatter/FContext.h"
+#include "fotree/FOMarkers.h"
 #include "fotree/FOPageMasters.h"
 #include "fotree/FOTables.h"
 #include "properties/FPName.h"
@@ -505,6 +506,9 @@ KvPtr<Area> TableArea::createContinuation(Area* breakRow)
     }
 
     continueCellsAcrossCut(next, asRow(breakRow));
+    // Markers of the rows that moved now count in the new fragment: the header and footer
+    // retrieve from the fragment they stand in.
+    FOMarker::updateMarkerSpans(next, /*recurse=*/true, 0);
 
     FObject* footer = nullptr;
     if (table->hasFooter() && !omitFooter) {
