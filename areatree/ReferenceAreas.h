@@ -8,6 +8,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "areatree/AreaKind.h"
 #include "areatree/LineNumberChain.h"
@@ -298,6 +300,8 @@ class FlowReferenceArea : public AbsoluteReferenceArea {
     // Re-stacks the existing children; true when an intrusion, extra offset or refinished
     // extent changed.
     bool relayoutContent(bool checkLeadingLines);
+    // Refinishes the table rows that relayoutContent left for later (block/Relayout.cpp).
+    void refinishDeferredRows();
     // Throws the children away and formats the FO's content again.
     void reformatContent();
     void adjustSideFloatIntrusion();
@@ -354,6 +358,8 @@ private:
     bool m_balancing = false;
     bool m_relayoutRequested = false;
     bool m_hasSideFloats = false;
+    // Table rows laid out again with the flow but not yet refinished: (table, first such row).
+    std::vector<std::pair<KvPtr<Area>, KvPtr<Area>>> m_deferredRows;
 };
 
 class BeforeFloatReferenceArea : public FlowReferenceArea {

@@ -75,6 +75,7 @@ void FlowReferenceArea::begin()
 
 void FlowReferenceArea::finish()
 {
+    refinishDeferredRows();
     const Area* parent = getParentArea();
     if (parent && parent->getAreaName() == KN_ColumnReferenceArea && !kvCast<NormalFlowReferenceArea>(this)) {
         removeRevisionBars();
@@ -128,6 +129,7 @@ void FlowReferenceArea::sizeFromContent()
 
 void FlowReferenceArea::refinish()
 {
+    refinishDeferredRows();
     const Area* parent = getParentArea();
     if (parent && parent->getAreaName() == KN_ColumnReferenceArea && !kvCast<NormalFlowReferenceArea>(this)) {
         removeRevisionBars();

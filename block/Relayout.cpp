@@ -155,6 +155,44 @@ bool refinishBelow(Area* top, FContext* context)
     return changed;
 }
 
+// The length past which a body row of a table moved into the flow is sure to be cut away
+// again: twice the flow's length, so that no offset of the table in the flow can bring it back;
+// NaN when the flow's rows are all refinished now (no length yet, or already finished, when
+// nothing later would refinish them).
+float deferralLimit(const FlowReferenceArea* flow)
+{
+    if (!kvCast<NormalFlowReferenceArea>(flow) || flow->isFinished())
+        return NAN;
+    const KvLength length = flow->storedBPDimRange().getLength();
+    if (length.isNaN() || !(float(length) > 0.0f))
+        return NAN;
+    return 2.0f * float(length) + kTolerance;
+}
+
+// Refinishes a table moved into the flow as refinishArea does, except for body rows that start
+// beyond limit: the table is cut before them and they are refinished where they go, or, when
+// they stay, when the flow is finished. Returns the first row left out (null when none).
+Area* refinishTable(TableArea* table, float limit, FContext* context, bool& changed)
+{
+    if (table->isFinished()) {
+        const float before = num(table->storedBPDimRange().getLength());
+        table->refinish();
+        changed = movedBeyondTolerance(before, num(table->storedBPDimRange().getLength())) || changed;
+    }
+    Area* deferred = nullptr;
+    for (Area* c = table->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+        const TableRowArea* row = kvCast<TableRowArea>(c);
+        if (row && row->isBodyRow()) {
+            if (!deferred && num(row->getRowPosition().getMinimum()) > limit)
+                deferred = c;
+            if (deferred)
+                continue;
+        }
+        changed = refinishArea(c, context) || changed;
+    }
+    return deferred;
+}
+
 // The first child FO of fo whose content is formatted again: white-space-only text is passed
 // over; null when the first other child is no FO.
 FObject* firstContentFO(FObject* fo)
@@ -270,6 +308,9 @@ bool FlowReferenceArea::relayoutContent(bool checkLeadingLines)
     m_contentAlignOffset = KvLength(0.0f);
     m_contentAmount = DRLengthRange(KvLength(0.0f));
     FContext* context = getFContext();
+    // Rows left out by an earlier pass are refinished now, or left out again.
+    refinishDeferredRows();
+    const float limit = deferralLimit(this);
     bool changed = false;
     bool first = true;
     bool inLabel = false;
@@ -324,8 +365,13 @@ bool FlowReferenceArea::relayoutContent(bool checkLeadingLines)
                 break;
             area->refinish();
             if (area->isViewportArea()) {
-                if (Area* child = area->getFirstChildArea())
-                    changed = refinishArea(child, context) || changed;
+                if (Area* child = area->getFirstChildArea()) {
+                    TableArea* table = std::isnan(limit) ? nullptr : kvCast<TableArea>(child);
+                    if (!table)
+                        changed = refinishArea(child, context) || changed;
+                    else if (Area* row = refinishTable(table, limit, context, changed))
+                        m_deferredRows.emplace_back(table, row);
+                }
             }
             if (NormalArea* normal = kvCast<NormalArea>(area)) {
                 DRSpace after = normal->getSpace(DRSide::AFTER);
@@ -347,6 +393,25 @@ bool FlowReferenceArea::relayoutContent(bool checkLeadingLines)
     }
     adjustSideFloatIntrusion();
     return changed;
+}
+
+void FlowReferenceArea::refinishDeferredRows()
+{
+    if (m_deferredRows.empty())
+        return;
+    FContext* context = getFContext();
+    std::vector<std::pair<KvPtr<Area>, KvPtr<Area>>> deferred;
+    deferred.swap(m_deferredRows);
+    for (const auto& [table, first] : deferred) {
+        // Rows the table's cut moved on belong to the continuation, refinished where it goes.
+        if (first->getParentArea() != table.get())
+            continue;
+        for (Area* c = first.get(); c; c = c->getNextSiblingArea()) {
+            const TableRowArea* row = kvCast<TableRowArea>(c);
+            if (row && row->isBodyRow())
+                refinishArea(c, context);
+        }
+    }
 }
 
 void FlowReferenceArea::reformatContent()
