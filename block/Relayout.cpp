@@ -156,17 +156,32 @@ bool refinishBelow(Area* top, FContext* context)
 }
 
 // The length past which a body row of a table moved into the flow is sure to be cut away
-// again: twice the flow's length, so that no offset of the table in the flow can bring it back;
-// NaN when the flow's rows are all refinished now (no length yet, or already finished, when
-// nothing later would refinish them).
+// again: twice the room the flow offers, so that neither an offset of the table in the flow nor
+// a larger next page brings it back; NaN when the flow's rows are all refinished now (no room
+// known, or the flow finished, when nothing later would refinish them).
 float deferralLimit(const FlowReferenceArea* flow)
 {
     if (!kvCast<NormalFlowReferenceArea>(flow) || flow->isFinished())
         return NAN;
-    const KvLength length = flow->storedBPDimRange().getLength();
+    const KvLength length = flow->getAmountLimit(nullptr);
     if (length.isNaN() || !(float(length) > 0.0f))
         return NAN;
     return 2.0f * float(length) + kTolerance;
+}
+
+// Whether a marker lies below the table: its rows' refinish also tells the markers where they
+// stand now, which the retrievals on this page and in the table's next footer read.
+bool tableHoldsMarkers(const TableArea* table)
+{
+    const FObject* fo = table->getGeneratedBy();
+    for (const KvNode* n = fo ? fo->getFirstChild() : nullptr; n; n = n->getNextSibling()) {
+        if (!n->isFO())
+            continue;
+        const FObject* child = static_cast<const FObject*>(n);
+        if (child->hasNodeFlag(FOFlag::markerBelow) || child->getFOName() == KN_marker)
+            return true;
+    }
+    return false;
 }
 
 // Refinishes a table moved into the flow as refinishArea does, except for body rows that start
@@ -367,6 +382,8 @@ bool FlowReferenceArea::relayoutContent(bool checkLeadingLines)
             if (area->isViewportArea()) {
                 if (Area* child = area->getFirstChildArea()) {
                     TableArea* table = std::isnan(limit) ? nullptr : kvCast<TableArea>(child);
+                    if (table && tableHoldsMarkers(table))
+                        table = nullptr;
                     if (!table)
                         changed = refinishArea(child, context) || changed;
                     else if (Area* row = refinishTable(table, limit, context, changed))
