@@ -206,12 +206,17 @@ int32_t FContext::makeTextAreas(const UnicodeString& text, FObject* fo)
         const bool preserveSoftHyphen = area->hasTextFlag(TextArea::kTextPreserveSoftHyphen);
         bool startsMissing = font && !font->hasGlyph(referenceCharacter(first, script));
         if (font && !startsMissing && !citation) {
-            for (int32_t i = run.moveIndex32(0, 1); i < run.length(); i = run.moveIndex32(i, 1)) {
-                const UChar32 c = run.char32At(i);
+            const UChar* units = run.getBuffer();
+            const int32_t length = run.length();
+            int32_t i = U16_LENGTH(first);
+            while (i < length) {
+                const int32_t at = i;
+                UChar32 c;
+                U16_NEXT(units, i, length, c);
                 // The font's own map first: most characters have a glyph.
                 if (!font->hasGlyph(c) && !needsNoGlyph(c, preserveSoftHyphen)) {
-                    splitter.splitBack(i);
-                    run.truncate(i);
+                    splitter.splitBack(at);
+                    run.truncate(at);
                     break;
                 }
             }

@@ -12,16 +12,6 @@ namespace DroText {
 
 namespace {
 
-// What decides where a run ends, for one character. A field of 0 (kAny for the script) fits
-// any run: the character joins the run around it.
-struct Key {
-    int16_t script;      // script as runs compare it (Han and kana share one unless separated)
-    int16_t realScript;  // the character's own script
-    uint8_t lower;       // 1 lower-case letter, 2 other letter, 0 any
-    uint8_t alpha;       // 1 letter or digit, 2 other, 0 any
-    bool alone;          // a run of its own
-};
-
 constexpr int16_t kAny = -1;
 
 bool isKana(UScriptCode s)
@@ -118,7 +108,8 @@ bool DRTextSplitter::splitText()
     };
     bool hasKana = false;
     bool hasHan = false;
-    auto keyOf = [&](UChar32 c) {
+    using Key = RunKey;
+    auto keyOfAny = [&](UChar32 c) {
         Key k{kAny, kAny, 0, 0, false};
         if (isAlone(c)) {
             k.alone = true;
@@ -146,6 +137,15 @@ bool DRTextSplitter::splitText()
             k.alpha = u_isalnum(c) ? 1 : 2;
         return k;
     };
+    // Basic Latin is most text: its keys are worked out once for the switches and language.
+    if (!m_asciiKeysSet || m_asciiSwitches != switches || !(m_asciiLang == m_lang)) {
+        for (UChar32 c = 0; c < 0x80; ++c)
+            m_asciiKeys[c] = keyOfAny(c);
+        m_asciiSwitches = switches;
+        m_asciiLang = m_lang;
+        m_asciiKeysSet = true;
+    }
+    auto keyOf = [&](UChar32 c) { return c < 0x80 ? m_asciiKeys[c] : keyOfAny(c); };
 
     const char16_t* units = m_text.getBuffer();
     int32_t i = m_next;

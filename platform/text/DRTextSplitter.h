@@ -114,6 +114,21 @@ private:
     DroCommon::DRLang m_lang;
 
     uint32_t m_switches = 0;
+
+    // What decides where a run ends, for one character. A field of 0 (kAny for the script)
+    // fits any run: the character joins the run around it.
+    struct RunKey {
+        int16_t script;      // script as runs compare it (Han and kana share one unless separated)
+        int16_t realScript;  // the character's own script
+        uint8_t lower;       // 1 lower-case letter, 2 other letter, 0 any
+        uint8_t alpha;       // 1 letter or digit, 2 other, 0 any
+        bool alone;          // a run of its own
+    };
+    // The keys of Basic Latin under the switches and language they were worked out for.
+    RunKey m_asciiKeys[128] = {};
+    uint32_t m_asciiSwitches = 0;
+    DroCommon::DRLang m_asciiLang;
+    bool m_asciiKeysSet = false;
 };
 
 }  // namespace DroText

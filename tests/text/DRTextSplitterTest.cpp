@@ -246,3 +246,36 @@ TEST(DRTextSplitter, JoinerQueries)
 }
 
 }  // namespace
+
+// A splitter kept from text to text (as layout keeps one) splits each by its switches of the
+// moment: what it worked out for one set of switches must not stay for the next.
+TEST(DRTextSplitter, KeptSplitterFollowsItsSwitches)
+{
+    struct Step {
+        unsigned switches;
+        std::u16string text;
+        std::vector<std::u16string> runs;
+    };
+    const Step steps[] = {
+        {kWordspace, u"ab  c", {u"ab", u" ", u" ", u"c"}},
+        {kNone, u"ab  c", {u"ab  c"}},
+        {kLower, u"ABc d", {u"AB", u"c d"}},
+        {kAlpha, u"ab-cd", {u"ab", u"-", u"cd"}},
+        {kHankaku, u"a,b", {u"a", u",", u"b"}},
+        {kHangingStart, u"a\"b(c", {u"a", u"\"", u"b", u"(", u"c"}},
+        {kWordspace | kAlpha, u"a b-c", {u"a", u" ", u"b", u"-", u"c"}},
+        {kNone, u"a b-c", {u"a b-c"}},
+    };
+    DRTextSplitter splitter;
+    for (const Step& step : steps) {
+        splitter.setWordspaceSeparation(step.switches & kWordspace);
+        splitter.setLowerCaseSeparation(step.switches & kLower);
+        splitter.setHankakuPunctSeparation(step.switches & kHankaku);
+        splitter.setHangingStartSeparation(step.switches & kHangingStart);
+        splitter.setAlphabeticSeparation(step.switches & kAlpha);
+        std::vector<std::u16string> runs;
+        for (const SplitRun& run : splitAll(splitter, step.text))
+            runs.push_back(run.text);
+        EXPECT_EQ(runs, step.runs) << "step " << &step - steps;
+    }
+}
