@@ -212,12 +212,17 @@ bool TextPrefixWidths::prepare()
     m_state = State::Measured;
     const UnicodeString& text = m_text->m_text.getText();
     m_length = text.length();
-    m_whole = m_text->calcTextWidthRange(0, -1, nullptr);
     DroFont::DRFont* font = m_text->m_font;
     // What measuring answers at once, or in em boxes, needs no sweep.
-    if (!font || m_length <= 1 || m_text->usesEmBoxWidth())
+    if (!font || m_length <= 1 || m_text->usesEmBoxWidth()) {
+        m_whole = m_text->calcTextWidthRange(0, -1, nullptr);
+        m_wholeMeasured = true;
         return false;
-    const uint32_t options = substitutionOptions(m_text);
+    }
+    // The glyphs are substituted as measuring the whole text would; the whole is measured
+    // only when asked for, as a search mostly stops within its first line.
+    const uint32_t options =
+        substituteGlyphs(font, m_text->m_fontSize, m_text->m_script, m_text, m_text->m_text);
     if (!font->getPrefixUnits(m_text->m_text, options, m_units))
         return false;
     m_mask = justifyTrim(m_text);
@@ -229,8 +234,13 @@ DRLengthRange TextPrefixWidths::upTo(int32_t end)
 {
     if (m_state == State::Unprepared)
         prepare();
-    if (end < 0 || end >= m_length)
+    if (end < 0 || end >= m_length) {
+        if (!m_wholeMeasured) {
+            m_whole = m_text->calcTextWidthRange(0, -1, nullptr);
+            m_wholeMeasured = true;
+        }
         return m_whole;
+    }
     if (end == 0 || m_state != State::Swept)
         return m_text->calcTextWidthRange(0, end, nullptr);
     const DroFont::DRStringWithGlyphInfo& string = m_text->m_text;

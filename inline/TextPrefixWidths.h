@@ -32,6 +32,7 @@ private:
     const TextArea* m_text;
     State m_state = State::Unprepared;
     int32_t m_length = 0;
+    bool m_wholeMeasured = false;
     DRLengthRange m_whole;
     std::vector<int64_t> m_units;
     uint16_t m_mask = 0;

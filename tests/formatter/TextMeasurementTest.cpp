@@ -412,15 +412,16 @@ TEST(TextMeasurement, PrefixSweepAnswersWhatEachPrefixMeasures)
         ASSERT_TRUE(area) << c.attributes;
         TextPrefixWidths widths(area);
         const int32_t length = area->getTextWithGlyphInfo().getText().length();
-        // Ends asked out of order too: the counts behind the sweep start again.
-        std::vector<int32_t> ends;
+        // Ends asked out of order too: the counts behind the sweep start again. A middle end
+        // first, before anything has measured the whole text.
+        std::vector<int32_t> ends{length / 2};
         for (int32_t end = -1; end <= length + 1; ++end)
             ends.push_back(end);
         ends.push_back(2);
         ends.push_back(length - 1);
         for (int32_t end : ends) {
-            const DRLengthRange expected = area->calcTextWidthRange(0, end, nullptr);
             const DRLengthRange got = widths.upTo(end);
+            const DRLengthRange expected = area->calcTextWidthRange(0, end, nullptr);
             EXPECT_TRUE(same(got.getMinimum(), expected.getMinimum()) && same(got.getOptimum(), expected.getOptimum()) &&
                         same(got.getMaximum(), expected.getMaximum()) && same(got.getLength(), expected.getLength()))
                 << c.attributes << " end " << end << ": " << float(got.getOptimum()) << " against "
