@@ -33,6 +33,8 @@ constexpr DRSpace::SSType kLetterSpacing = 3;
 constexpr DRSpace::SSType kHangingSpace = 7;
 // A walk that caps spaces again is repeated at most this often (each round caps one more).
 constexpr int32_t kMaxDistributionRounds = 64;
+// The tatweel, which kashida justification inserts between joined letters.
+constexpr UChar32 kKashidaCharacter = 0x0640;
 
 float orZero(KvLength v)
 {
@@ -224,10 +226,9 @@ void LineArea::collectKashidaPoints(KashidaRecord& record)
             // The mark of a continued line is made without FO and takes no kashida.
             if (!text || !text->getGeneratedBy())
                 continue;
-            DroText::DRText probe;
-            probe.setFont(text->getFont(false));
-            probe.setText(text->getText(), text->getTextWithGlyphInfo().getFlags());
-            if (!probe.isKashidaPossible())
+            // What a shaper's isKashidaPossible answers, without making one for every text.
+            const DroFont::DRFont* font = text->getFont(false);
+            if (!font || !font->hasGlyph(kKashidaCharacter) || DroText::DRText::getKashidaPoints(text->getText()).empty())
                 continue;
             record.areas.push_back(text);
             if (!std::isnan(record.total))
@@ -409,7 +410,7 @@ void LineArea::justifyLeadersAndKashidas(const std::vector<LeaderArea*>& leaders
             record.total -= length;
             if (!font || std::fabs(size) <= kTolerance)
                 continue;
-            const uint16_t glyph = font->getGlyphIDCacheInfo(0x0640);
+            const uint16_t glyph = font->getGlyphIDCacheInfo(kKashidaCharacter);
             const float kashida = glyph == DroFont::DRFont::kNoGlyph ? 0.0f : font->toPoints(font->getGlyphAdvance(glyph), size);
             if (!(kashida > 0.0f))
                 continue;
