@@ -704,6 +704,8 @@ class TableArea : public AbsoluteReferenceArea {
     // Cuts the fragment before the row where it breaks; the continuation fragment (with the
     // header and footer repeated), or null when the table stays whole.
     KvPtr<Area> splitAtBreak(KvNode* breakAt, bool force, bool modeFlag, int32_t keepLimit);
+    // Whether the walk's current area lies in a header or footer row of the fragment.
+    bool isWalkInHeaderOrFooter() const;
     // The row before which the fragment breaks, or null; breakType receives a forced break.
     Area* findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bool modeFlag, int32_t keepLimit);
     // One scan of the rows against avail; refit re-fits the notes against a row and answers

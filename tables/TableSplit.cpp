@@ -312,6 +312,19 @@ bool TableArea::hasForcedRowBreak() const
 
 // ---- Finding the break row ---------------------------------------------------------------------
 
+bool TableArea::isWalkInHeaderOrFooter() const
+{
+    const FOTable* table = getFOTable();
+    const FContext* ctx = table ? table->getFContext() : nullptr;
+    for (const Area* a = ctx ? ctx->getCurrentArea() : nullptr; a; a = a->getParentArea()) {
+        if (a->getParentArea() == this) {
+            const TableRowArea* row = asRow(const_cast<Area*>(a));
+            return row && !row->isBodyRow();
+        }
+    }
+    return false;
+}
+
 Area* TableArea::findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bool modeFlag, int32_t keepLimit)
 {
     breakType = KvName(KN_auto);
@@ -326,6 +339,12 @@ Area* TableArea::findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bo
         layoutRowGroups(true, false);
     else if (!isFirst() && !isFinished() && avail < orZero(getFooterRowsExtent().getLength()))
         return nullptr;
+    // A header or footer retrieving table markers is formatted for the fragment as it breaks,
+    // unless the walk is inside one of them.
+    if (table->hasRetrievedTableMarkers() && !isWalkInHeaderOrFooter()) {
+        m_headerFooterFormattedAtBreak = true;
+        table->formatTableHeaderFooter(this);
+    }
     layoutRowGroups(omitFooter && !modeFlag, false);
 
     // Footnotes and floats are fitted again against each row; room they give back restarts
@@ -762,7 +781,13 @@ KvPtr<Area> TableArea::splitAtBreak(KvNode* breakAt, bool force, bool modeFlag, 
     KvName breakType(KN_auto);
     Area* row = findBreakRow(breakAt, breakType, force, modeFlag, keepLimit);
     if (!row) {
-        if (wasFinished)
+        // No break: the header and footer are formatted for the whole fragment again.
+        const bool formattedAtBreak = m_headerFooterFormattedAtBreak && m_headerFooterFormattedComplete;
+        if (formattedAtBreak) {
+            m_headerFooterFormattedAtBreak = false;
+            FOMarker::updateMarkerSpans(this, /*recurse=*/true, 0);
+        }
+        if (wasFinished || formattedAtBreak)
             layoutRowGroups(true, false);
         return KvPtr<Area>();
     }
