@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "common/KvLimits.h"
 #include "common/KvNameEnum.h"
@@ -76,11 +78,13 @@ DRSettings& settingsOf(const FPEvaluationContext* context)
 
 DRSettings& FPEvaluator::settings() const
 {
+    noteContextRead();
     return settingsOf(m_context);
 }
 
 void FPEvaluator::reportError(DREngineErrorCode code, const UnicodeString& a, const UnicodeString& b)
 {
+    noteContextRead();
     if (m_context)
         m_context->reportError(code, a, b, UnicodeString());
 }
@@ -110,7 +114,62 @@ KvValue FPEvaluator::evaluateCheckedValue(const KvValue& value, FPName property)
     return KvValue();
 }
 
+namespace {
+
+// Documents repeat the same texts ("rgb(240,240,240)", "DejaVu Serif") on every element: the
+// value of a text whose evaluation read nothing but the text and the property is kept, per
+// thread, for the next FO that gives it.
+struct EvaluatedText {
+    int32_t property = 0;
+    UnicodeString text;
+    KvValue value;
+};
+
+constexpr int32_t kMaxEvaluatedTextLength = 64;
+constexpr size_t kEvaluatedTextSlots = 256;
+
+EvaluatedText& evaluatedTextSlot(int32_t property, const UnicodeString& text)
+{
+    thread_local std::vector<EvaluatedText> slots(kEvaluatedTextSlots);
+    uint32_t hash = 2166136261u ^ static_cast<uint32_t>(property);
+    const UChar* units = text.getBuffer();
+    for (int32_t i = 0; i < text.length(); ++i)
+        hash = (hash ^ units[i]) * 16777619u;
+    return slots[hash & (kEvaluatedTextSlots - 1)];
+}
+
+} // namespace
+
 KvValue FPEvaluator::evaluatePropertyValue(const KvValue& value, FPName property)
+{
+    // Without a context the values differ (em stays em), so only evaluations for an FO are kept.
+    if (!m_context || m_depth != 0 || !value.isUnparsed())
+        return evaluateValue(value, property);
+    const UnicodeString text = value.getStringValue();
+    if (text.length() > kMaxEvaluatedTextLength)
+        return evaluateValue(value, property);
+    const int32_t code = KvName(property.getName()).getCode();
+    EvaluatedText& kept = evaluatedTextSlot(code, text);
+    if (!kept.value.isNull() && kept.property == code && kept.text == text)
+        return kept.value;
+
+    // What an enclosing evaluation noted stays noted, also when this one throws.
+    struct Restore {
+        bool& flag;
+        bool before;
+        ~Restore() { flag = flag || before; }
+    } restore{m_readContext, std::exchange(m_readContext, false)};
+    KvValue result = evaluateValue(value, property);
+    // Compounds and arrays can be changed in place: never shared.
+    if (!m_readContext && !result.isNull() && !result.isCompound() && !result.isArray()) {
+        kept.property = code;
+        kept.text = text;
+        kept.value = result;
+    }
+    return result;
+}
+
+KvValue FPEvaluator::evaluateValue(const KvValue& value, FPName property)
 {
     if (value.isCompound()) {
         // The parser bounds compound nesting; values built in code get the same bound.
@@ -145,6 +204,7 @@ KvValue FPEvaluator::evaluatePropertyValue(const KvValue& value, FPName property
 
     if (m_context) {
         if (result.isName(KvName(KN_inherit))) {
+            noteContextRead();
             if (property.getName() == KN_id)
                 return KvValue();
             result = m_context->inheritValue(property, m_context->getParentFO());
@@ -183,6 +243,7 @@ KvValue FPEvaluator::resolveCurrentColor(const KvValue& value, FPName property)
     const KvColor c = value.getColorValue();
     if (!m_context || !(c.isCurrentColor() || c.isInvertColor()))
         return value;
+    noteContextRead();
     const FPName color(KN_color);
     KvValue v = property.getName() == KN_color ? m_context->getComputedValue(color, nullptr, nullptr)
                                                : m_context->getPropertyValue(color, nullptr, nullptr);
@@ -348,6 +409,11 @@ KvValue FPEvaluator::evalNameValue(const KvValue& v, FPName property)
         return v;
     if (takesOnlyText(property))
         return KvValue();
+    if (v.isNumber()) {
+        const KvUnitType unit = v.getUnitType();
+        if (unit == KU_PERCENT || unit == KU_EM || unit == KU_EX || unit == KU_PX)
+            noteContextRead();
+    }
     return resolveRelativeUnits(v, property, m_context);
 }
 

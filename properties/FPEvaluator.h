@@ -65,6 +65,8 @@ public:
     KvValue evaluateCheckedValue(const KvValue& value, FPName property);
 
 private:
+    // evaluatePropertyValue without the kept results of repeated texts.
+    KvValue evaluateValue(const KvValue& value, FPName property);
     KvValue evalAdditive(KvTokenizer& tokenizer, FPName property);
     KvValue evalMultiplicative(KvTokenizer& tokenizer, FPName property);
     KvValue evalFactor(KvTokenizer& tokenizer, FPName property);
@@ -76,9 +78,14 @@ private:
     // The settings of the context, else the built-in defaults.
     DRSettings& settings() const;
 
+    // Noted wherever a result depends on more than the text and the property (the FO, the
+    // settings, a report): such results are not kept for the next FO.
+    void noteContextRead() const noexcept { m_readContext = true; }
+
     FPEvaluationContext* m_context;
     int32_t m_depth = 0;
     int32_t m_compoundDepth = 0;
+    mutable bool m_readContext = false;
 };
 
 // Unit resolution for one number: percentages against the property's base, em and ex against

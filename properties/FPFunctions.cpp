@@ -384,6 +384,7 @@ KvValue FPEvaluator::evalFunctionCall(KvName function, KvTokenizer& tok, FPName 
         // A shorthand takes the call to its components when it is expanded.
         if (target.isShorthand())
             return KvValue::makeUnparsed(function.toString() + UnicodeString(u"()"));
+        noteContextRead();
         if (!m_context)
             return KvValue();
         switch (fn) {
@@ -402,10 +403,13 @@ KvValue FPEvaluator::evalFunctionCall(KvName function, KvTokenizer& tok, FPName 
         }
     }
     case KN_body_start:
+        noteContextRead();
         return m_context ? m_context->bodyStart() : KvValue();
     case KN_label_end:
+        noteContextRead();
         return m_context ? m_context->labelEnd() : KvValue();
     case KN_proportional_column_width:
+        noteContextRead();
         if (!m_context || property.getName() != KN_column_width || read < 1)
             return KvValue();
         return m_context->proportionalColumnWidth(args[0]);
@@ -521,6 +525,7 @@ KvValue FPEvaluator::resolveKeywordValue(KvName keyword, FPName property)
 
     if (isFontSizeProperty(p)) {
         if (k == KN_larger || k == KN_smaller) {
+            noteContextRead();
             if (!m_context)
                 return self;
             const KvValue inherited = m_context->getComputedValue(property, nullptr, nullptr).normalizeUnit();
@@ -539,12 +544,14 @@ KvValue FPEvaluator::resolveKeywordValue(KvName keyword, FPName property)
             return KvValue(int32_t{700});
         if (k != KN_bolder && k != KN_lighter)
             return KvValue();
+        noteContextRead();
         if (!m_context)
             return self;
         const int32_t base = weightOf(m_context->getComputedValue(FPName(KN_font_weight), nullptr, nullptr));
         return KvValue(k == KN_bolder ? std::min(base + 200, 900) : std::max(base - 200, 100));
     }
     if (p == KN_font_stretch && (k == KN_wider || k == KN_narrower)) {
+        noteContextRead();
         if (!m_context)
             return self;
         const KvValue current = m_context->getComputedValue(property, nullptr, nullptr);
@@ -591,6 +598,7 @@ KvValue FPEvaluator::resolveKeywordValue(KvName keyword, FPName property)
     if (p == KN_caption_side) {
         if (k != KN_top && k != KN_bottom && k != KN_left && k != KN_right)
             return self;
+        noteContextRead();
         if (!m_context)
             return self;
         const KvValue wm = m_context->getComputedValue(FPName(KN_writing_mode), nullptr, nullptr);

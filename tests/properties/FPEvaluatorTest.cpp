@@ -370,6 +370,46 @@ TEST_F(FPEvaluatorTest, PantoneSeparations)
     EXPECT_TRUE(block.errors.empty());
 }
 
+// The same text for two FOs: whatever reads the FO (em, percentages, the property functions,
+// inheritance) is evaluated for each, and a report is made at each.
+TEST_F(FPEvaluatorTest, RepeatedTextsAreEvaluatedForEachFO)
+{
+    TestContext big(&settings, &root);
+    big.set("font-size", KvValue(KvLength(30.0f)));
+    big.set("color", KvValue(KvColor::fromRGB(0, 0, 255)));
+    TestContext small(&settings, &big);
+    small.set("font-size", KvValue(KvLength(12.0f)));
+    struct Repeated {
+        const char* property;
+        const char* text;
+        const char* forBig;
+        const char* forSmall;
+    };
+    const Repeated cases[] = {
+        {"width", "2em - 4pt", "56pt", "20pt"},
+        {"width", "max(1em, 15pt)", "30pt", "15pt"},
+        {"width", "from-parent(font-size) + 1pt", "11pt", "31pt"},
+        {"font-size", "150% + 0pt", "15pt", "45pt"},
+        {"width", "3pt * 2", "6pt", "6pt"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Repeated& c : cases) {
+            const std::string what = std::string(c.property) + "=" + c.text;
+            expectValue(evaluate(&big, c.property, c.text), c.forBig, what + " (big)");
+            expectValue(evaluate(&small, c.property, c.text), c.forSmall, what + " (small)");
+        }
+    }
+    const FPName color(KN_color);
+    const KvValue parent = KvValue::makeUnparsed(UnicodeString(u"from-parent(color)"));
+    EXPECT_TRUE(FPEvaluator(&small).evaluatePropertyValue(parent, color).getColorValue() == KvColor::fromRGB(0, 0, 255));
+    EXPECT_FALSE(FPEvaluator(&big).evaluatePropertyValue(parent, color).getColorValue() == KvColor::fromRGB(0, 0, 255));
+
+    for (TestContext* fo : {&big, &small, &big})
+        evaluate(fo, "color", "rgb-icc(0,0,255,#Separation,'PANTONE 99999 C',1)");
+    EXPECT_EQ(big.errors.size(), 2u);
+    EXPECT_EQ(small.errors.size(), 1u);
+}
+
 TEST_F(FPEvaluatorTest, PropertyFunctionsAskTheFO)
 {
     expectValue(evaluate(&child, "line-height", "from-parent(font-size)"), "10pt", "from-parent(font-size)");
