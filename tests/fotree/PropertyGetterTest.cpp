@@ -321,5 +321,30 @@ TEST(PropertyFunctions, CurrentRegionStandsInWhilePagesAreMade)
     doc.formatter->setContext(nullptr);
 }
 
+// Siblings entered in turn read their own size whichever comes first, and what each
+// inherits is the parent's size, not the sibling's (the computed cache holds inherited values).
+TEST(PropertyGetters, FontSizeOfSiblingsDoesNotDependOnTheOrderRead)
+{
+    for (bool secondFirst : {false, true}) {
+        LoadedFO doc = loadFO(inFlow("<fo:block font-size='14pt'>a</fo:block><fo:block font-size='20pt'>b</fo:block>",
+                                     " flow-name='xsl-region-body' font-size='12pt'"));
+        FObject* blocks[] = {findFO(doc.tree->getRootFO(), KN_block), findFO(doc.tree->getRootFO(), KN_block, 1)};
+        ASSERT_TRUE(blocks[0] && blocks[1]);
+        const float expected[] = {14.0f, 20.0f};
+        for (int k = 0; k < 2; ++k) {
+            const int i = secondFirst ? 1 - k : k;
+            FObject* fo = blocks[i];
+            fo->beforeFormatting();
+            for (int pass = 0; pass < 2; ++pass) {
+                EXPECT_FLOAT_EQ(fo->getFontSize().toPoints(), expected[i]) << i << secondFirst;
+                EXPECT_FLOAT_EQ(fo->getPropertyValue(FPName(KN_font_size)).getLengthValue().toPoints(), expected[i]);
+                EXPECT_FLOAT_EQ(fo->getComputedValue(FPName(KN_font_size)).getLengthValue().toPoints(), 12.0f);
+            }
+            fo->afterFormatting();
+            EXPECT_FLOAT_EQ(fo->getFontSize().toPoints(), expected[i]);
+        }
+    }
+}
+
 } // namespace
 } // namespace DroEngine::test
