@@ -9,6 +9,10 @@
 #include <unicode/ucnv.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -40,40 +44,55 @@ bool isAllSpace(const UnicodeString& s)
     return true;
 }
 
+// Sixteen bytes at a time where the processor has SSE2.
+bool isAscii(const char* s, size_t n) noexcept
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) != 0)
+            return false;
+#endif
+    unsigned char high = 0;
+    for (; i < n; ++i)
+        high |= static_cast<unsigned char>(s[i]);
+    return (high & 0x80) == 0;
+}
+
+void widenAscii(const char* s, size_t n, UChar* out) noexcept
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = static_cast<UChar>(static_cast<unsigned char>(s[i]));
+}
+
 // Most document text is ASCII: it is widened as it stands, without ICU's decoding of each
 // character; any other text goes through ICU. expat hands over well-formed UTF-8 only.
 UnicodeString fromUtf8(const char* s, size_t n)
 {
-    // Short texts, most attribute values among them, are checked and widened in one pass.
+    const auto length = static_cast<int32_t>(std::min<size_t>(n, INT32_MAX));
+    if (!isAscii(s, n) || n > static_cast<size_t>(INT32_MAX))
+        return UnicodeString::fromUTF8(icu::StringPiece(s, length));
+    // Short texts, most attribute values among them, are widened on the stack.
     constexpr size_t kShort = 24;
     if (n <= kShort) {
         UChar units[kShort];
-        for (size_t k = 0; k < n; ++k) {
-            const auto c = static_cast<unsigned char>(s[k]);
-            if (c & 0x80)
-                return UnicodeString::fromUTF8(icu::StringPiece(s, static_cast<int32_t>(n)));
-            units[k] = c;
-        }
-        return UnicodeString(units, static_cast<int32_t>(n));
+        widenAscii(s, n, units);
+        return UnicodeString(units, length);
     }
-    uint64_t high = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, s + i, 8);
-        high |= word;
-    }
-    for (; i < n; ++i)
-        high |= static_cast<unsigned char>(s[i]);
-    if ((high & 0x8080808080808080u) != 0 || n > static_cast<size_t>(INT32_MAX))
-        return UnicodeString::fromUTF8(icu::StringPiece(s, static_cast<int32_t>(std::min<size_t>(n, INT32_MAX))));
     UnicodeString text;
-    const auto length = static_cast<int32_t>(n);
     UChar* buf = text.getBuffer(length);
     if (!buf)
         return UnicodeString::fromUTF8(icu::StringPiece(s, length));
-    for (int32_t k = 0; k < length; ++k)
-        buf[k] = static_cast<UChar>(static_cast<unsigned char>(s[k]));
+    widenAscii(s, n, buf);
     text.releaseBuffer(length);
     return text;
 }
