@@ -93,7 +93,10 @@ FObject::FObject(KvDocument* owner)
     setFOId();
 }
 
-FObject::~FObject() = default;
+FObject::~FObject()
+{
+    delete m_kept;
+}
 
 KvName FObject::getNamespaceUri() const
 {

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <unicode/locid.h>
 
@@ -373,7 +375,8 @@ private:
     KvValue computedInitialValue(FPName name);
     FObject* getFunctionParent();
     FObject* findFlaggedFO(uint32_t flag);
-    std::atomic<FObject*>* flaggedSourceSlot(uint32_t flag) noexcept;
+    std::atomic<FObject*>* flaggedSourceSlot(uint32_t flag);
+    FObject* knownFlaggedSource(uint32_t flag) const noexcept;
     // Drops what findFlaggedFO and getEnclosingKinds keep, as the FO is entered and left.
     void clearFlaggedSources() noexcept;
     uint16_t decodeFlags(uint16_t& cache, uint16_t filledBit, uint16_t (FObject::*decode)());
@@ -396,27 +399,37 @@ private:
     KvLock m_specifiedLock;
     KvLock m_computedLock;
     KvLock m_traitReadLock;
-    // The parent getEnclosingKinds last asked while the FO is being formatted, with the
-    // parent's kinds in the low bits; 0 for none.
-    mutable std::atomic<uintptr_t> m_enclosingCheck{0};
-    // What findFlaggedFO found for hasFontSize and hasWhiteSpaceHandling, kept only while the
-    // FO is being formatted: its ancestors' properties, and so their flags, are set by then.
-    std::atomic<FObject*> m_fontSizeSource{nullptr};
-    std::atomic<FObject*> m_whiteSpaceSource{nullptr};
-    // The white-space settings read from this FO for the FOs below it that take them from
-    // here, kept on the same terms (under the computed-value lock).
-    bool m_whiteSpaceKept = false;
-    WhiteSpaceHandling m_whiteSpaceHandling;
-    // The font of the FO's own properties (getFont with no script, language or hint given),
-    // kept on the same terms while no property of any FO has been written since.
-    bool m_fontKept = false;
-    uint64_t m_fontKeptAt = 0;
-    DroFont::DRFont* m_keptFont = nullptr;
-    // The line-height this FO takes from its ancestors with numbers left as numbers (no
-    // font-size context), kept on the same terms as the font.
-    bool m_lineHeightKept = false;
-    uint64_t m_lineHeightKeptAt = 0;
-    KvValue m_keptLineHeight;
+    // What the FO keeps while it is being formatted, for itself and the FOs below it. Only the
+    // FOs on the walk's path hold one at a time, so it lives outside the FO: made on first use
+    // while the FO is being formatted, given back by clearFlaggedSources.
+    struct FormattingKeep {
+        // The parent getEnclosingKinds last asked, with the parent's kinds in the low bits;
+        // 0 for none.
+        std::atomic<uintptr_t> enclosingCheck{0};
+        // What findFlaggedFO found for hasFontSize and hasWhiteSpaceHandling: the ancestors'
+        // properties, and so their flags, are set by then.
+        std::atomic<FObject*> fontSizeSource{nullptr};
+        std::atomic<FObject*> whiteSpaceSource{nullptr};
+        // The rest under the computed-value lock.
+        // The white-space settings read from this FO for the FOs below it that take them here.
+        bool whiteSpaceKept = false;
+        // The font of the FO's own properties (getFont with no script, language or hint
+        // given), and the line-height the FO takes from its ancestors with numbers left as
+        // numbers (no font-size context), each kept while no property of any FO is written.
+        bool fontKept = false;
+        bool lineHeightKept = false;
+        WhiteSpaceHandling whiteSpaceHandling;
+        uint64_t fontKeptAt = 0;
+        DroFont::DRFont* keptFont = nullptr;
+        uint64_t lineHeightKeptAt = 0;
+        KvValue keptLineHeight;
+    };
+    // The FO's keep, made if it has none; only while the FO is being formatted.
+    FormattingKeep& formattingKeep() const;
+    // The FO's keep, or null when it has none.
+    static void giveBackFormattingKeep(FormattingKeep* keep) noexcept;
+    static std::vector<std::unique_ptr<FormattingKeep>>& freeFormattingKeeps() noexcept;
+    mutable FormattingKeep* m_kept = nullptr;
 };
 
 // Marker content: the FO is an fo:marker or lies inside one.

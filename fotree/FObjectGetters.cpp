@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include <unicode/locid.h>
 
@@ -90,25 +92,79 @@ bool languageIsOtherThanJapanese(FObject* fo)
 
 // ---- Font and text --------------------------------------------------------------------
 
-std::atomic<FObject*>* FObject::flaggedSourceSlot(uint32_t flag) noexcept
+std::vector<std::unique_ptr<FObject::FormattingKeep>>& FObject::freeFormattingKeeps() noexcept
 {
+    // Keeps of FOs that left formatting, reset for the next FO entered.
+    thread_local std::vector<std::unique_ptr<FormattingKeep>> pool;
+    return pool;
+}
+
+FObject::FormattingKeep& FObject::formattingKeep() const
+{
+    if (!m_kept) {
+        std::vector<std::unique_ptr<FormattingKeep>>& pool = freeFormattingKeeps();
+        if (pool.empty()) {
+            m_kept = new FormattingKeep;
+        } else {
+            m_kept = pool.back().release();
+            pool.pop_back();
+        }
+    }
+    return *m_kept;
+}
+
+void FObject::giveBackFormattingKeep(FormattingKeep* keep) noexcept
+{
+    if (!keep)
+        return;
+    std::vector<std::unique_ptr<FormattingKeep>>& pool = freeFormattingKeeps();
+    std::unique_ptr<FormattingKeep> owned(keep);
+    if (static_cast<int32_t>(pool.size()) >= kMaxPooledFormattingKeeps)
+        return;
+    owned->enclosingCheck.store(0, std::memory_order_relaxed);
+    owned->fontSizeSource.store(nullptr, std::memory_order_relaxed);
+    owned->whiteSpaceSource.store(nullptr, std::memory_order_relaxed);
+    owned->whiteSpaceKept = false;
+    owned->fontKept = false;
+    owned->lineHeightKept = false;
+    owned->keptLineHeight = KvValue();
+    try {
+        pool.push_back(std::move(owned));
+    } catch (...) {
+        // Not kept: owned still holds it and frees it.
+    }
+}
+
+std::atomic<FObject*>* FObject::flaggedSourceSlot(uint32_t flag)
+{
+    FormattingKeep& keep = formattingKeep();
     if (flag == FOFlag::hasFontSize)
-        return &m_fontSizeSource;
+        return &keep.fontSizeSource;
     if (flag == FOFlag::hasWhiteSpaceHandling)
-        return &m_whiteSpaceSource;
+        return &keep.whiteSpaceSource;
+    return nullptr;
+}
+
+FObject* FObject::knownFlaggedSource(uint32_t flag) const noexcept
+{
+    const FormattingKeep* keep = m_kept;
+    if (!keep)
+        return nullptr;
+    if (flag == FOFlag::hasFontSize)
+        return keep->fontSizeSource.load(std::memory_order_relaxed);
+    if (flag == FOFlag::hasWhiteSpaceHandling)
+        return keep->whiteSpaceSource.load(std::memory_order_relaxed);
     return nullptr;
 }
 
 void FObject::clearFlaggedSources() noexcept
 {
-    m_fontSizeSource.store(nullptr, std::memory_order_relaxed);
-    m_whiteSpaceSource.store(nullptr, std::memory_order_relaxed);
-    m_enclosingCheck.store(0, std::memory_order_relaxed);
-    KvMutex hold(m_computedLock);
-    m_whiteSpaceKept = false;
-    m_fontKept = false;
-    m_lineHeightKept = false;
-    m_keptLineHeight = KvValue();
+    FormattingKeep* keep = nullptr;
+    {
+        KvMutex hold(m_computedLock);
+        std::swap(keep, m_kept);
+    }
+    giveBackFormattingKeep(keep);
 }
 
 FObject* FObject::findFlaggedFO(uint32_t flag)
@@ -123,7 +179,7 @@ FObject* FObject::findFlaggedFO(uint32_t flag)
             break;
         }
         if (fo->hasNodeFlag(FOFlag::beingFormatted)) {
-            if (FObject* known = fo->flaggedSourceSlot(flag)->load(std::memory_order_relaxed)) {
+            if (FObject* known = fo->knownFlaggedSource(flag)) {
                 found = known;
                 break;
             }
@@ -167,8 +223,8 @@ WhiteSpaceHandling FObject::getWhiteSpaceHandling()
     const bool keep = fo->hasNodeFlag(FOFlag::beingFormatted);
     if (keep) {
         KvMutex hold(fo->m_computedLock);
-        if (fo->m_whiteSpaceKept)
-            return fo->m_whiteSpaceHandling;
+        if (const FormattingKeep* kept = fo->m_kept; kept && kept->whiteSpaceKept)
+            return kept->whiteSpaceHandling;
     }
     auto read = [fo](KvNameEnum name) { return nameOf(fo->getPropertyValue(FPName(name), nullptr, fo)); };
     const WhiteSpaceHandling handling(read(KN_linefeed_treatment), read(KN_white_space_treatment),
@@ -176,8 +232,9 @@ WhiteSpaceHandling FObject::getWhiteSpaceHandling()
                                       read(KN_white_space_tab_treatment), WhiteSpaceHandling::kSourceFO);
     if (keep) {
         KvMutex hold(fo->m_computedLock);
-        fo->m_whiteSpaceHandling = handling;
-        fo->m_whiteSpaceKept = true;
+        FormattingKeep& kept = fo->formattingKeep();
+        kept.whiteSpaceHandling = handling;
+        kept.whiteSpaceKept = true;
     }
     return handling;
 }
@@ -194,15 +251,16 @@ DroFont::DRFont* FObject::getFont(int32_t script, DroCommon::DRLang language, bo
     const uint64_t writes = getPropertyWriteCount();
     if (keep) {
         KvMutex hold(m_computedLock);
-        if (m_fontKept && m_fontKeptAt == writes)
-            return m_keptFont;
+        if (const FormattingKeep* kept = m_kept; kept && kept->fontKept && kept->fontKeptAt == writes)
+            return kept->keptFont;
     }
     DroFont::DRFont* font = selectFont(manager, script, language, ignoreVariant, hint, fallbackLevel);
     if (keep) {
         KvMutex hold(m_computedLock);
-        m_keptFont = font;
-        m_fontKeptAt = writes;
-        m_fontKept = true;
+        FormattingKeep& kept = formattingKeep();
+        kept.keptFont = font;
+        kept.fontKeptAt = writes;
+        kept.fontKept = true;
     }
     return font;
 }

@@ -357,15 +357,16 @@ KvValue FObject::getUnresolvedLineHeight(FPName name, Area* area)
     const uint64_t writes = getPropertyWriteCount();
     if (keep) {
         KvMutex hold(m_computedLock);
-        if (m_lineHeightKept && m_lineHeightKeptAt == writes)
-            return m_keptLineHeight;
+        if (const FormattingKeep* kept = m_kept; kept && kept->lineHeightKept && kept->lineHeightKeptAt == writes)
+            return kept->keptLineHeight;
     }
     const KvValue v = getAttributeOrDefault(name, area, nullptr);
     if (keep) {
         KvMutex hold(m_computedLock);
-        m_keptLineHeight = v;
-        m_lineHeightKeptAt = writes;
-        m_lineHeightKept = true;
+        FormattingKeep& kept = formattingKeep();
+        kept.keptLineHeight = v;
+        kept.lineHeightKeptAt = writes;
+        kept.lineHeightKept = true;
     }
     return v;
 }
@@ -768,14 +769,15 @@ uint32_t FObject::getEnclosingKinds() const
     const auto key = reinterpret_cast<uintptr_t>(parent);
     static_assert(alignof(FObject) > EnclosingKind::mask);
     if (keep) {
-        const uintptr_t check = m_enclosingCheck.load(std::memory_order_relaxed);
+        const FormattingKeep* kept = m_kept;
+        const uintptr_t check = kept ? kept->enclosingCheck.load(std::memory_order_relaxed) : 0;
         if ((check & ~uintptr_t{EnclosingKind::mask}) == key)
             return own | uint32_t(check & EnclosingKind::mask);
     }
     // Nesting is bounded by the parser's depth limit.
     const uint32_t above = static_cast<const FObject*>(parent)->getEnclosingKinds();
     if (keep)
-        m_enclosingCheck.store(key | above, std::memory_order_relaxed);
+        formattingKeep().enclosingCheck.store(key | above, std::memory_order_relaxed);
     return own | above;
 }
 

@@ -31,6 +31,8 @@ inline constexpr int32_t kMaxFallbackCandidates = 64;
 // Emptied computed-value caches a thread keeps for reuse (each keeps its room): deeper FO
 // nestings than this make fresh ones rather than hold memory after the walk.
 inline constexpr int32_t kMaxPooledComputedCaches = 64;
+// What a thread keeps for reuse of the FOs' formatting-time keeps, on the same terms.
+inline constexpr int32_t kMaxPooledFormattingKeeps = 64;
 
 // Pixels along one side of an image; far beyond any page at any resolution, so a larger value
 // is a broken or hostile header.

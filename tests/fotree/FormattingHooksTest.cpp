@@ -12,6 +12,7 @@
 #include "formatter/FContext.h"
 #include "fotree/FOInlines.h"
 #include "fotree/TextFO.h"
+#include "fotree/WhiteSpaceHandling.h"
 #include "fotree/support/FOTestSupport.h"
 #include "properties/FPName.h"
 
@@ -391,4 +392,48 @@ TEST(FormattingHooks, AComputedCacheLeftBehindNeverCarriesValuesIntoTheNextFO)
     EXPECT_FALSE(cacheOf(blocks[3])->hasNamedItem(marked));
     blocks[3]->afterFormatting();
     EXPECT_EQ(held->getNamedItem(marked).getStringValue(), UnicodeString(u"held"));
+}
+
+// What an FO keeps while it is formatted (the white-space settings it passes down, where its
+// font size comes from, the line-height from its ancestors) goes with it when it is left:
+// the next FO, which may be handed the same room, reads its own.
+TEST(FormattingHooks, WhatAnFOKeptWhileFormattedNeverReachesTheNextFO)
+{
+    LoadedFO fo = loadFO(document("<fo:block linefeed-treatment='preserve' font-size='8pt' line-height='2'>"
+                                  "<fo:inline>a</fo:inline></fo:block>"
+                                  "<fo:block white-space-collapse='false' font-size='16pt' line-height='3'>"
+                                  "<fo:inline>b</fo:inline></fo:block>"));
+    ASSERT_TRUE(fo.errors.empty());
+    const std::vector<FObject*> blocks = fosNamed(fo.tree.get(), KN_block);
+    const std::vector<FObject*> inlines = fosNamed(fo.tree.get(), KN_inline);
+    ASSERT_EQ(blocks.size(), 3u); // the static content's block first
+    ASSERT_EQ(inlines.size(), 2u);
+    struct Expected {
+        KvNameEnum linefeed;
+        bool collapse;
+        float fontSize;
+        double lineHeight;
+    };
+    const Expected expected[] = {{KN_preserve, true, 8.0f, 2.0}, {KN_treat_as_space, false, 16.0f, 3.0}};
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < 2; ++i) {
+            FObject* block = blocks[i + 1];
+            FObject* inl = inlines[i];
+            block->beforeFormatting();
+            inl->beforeFormatting();
+            for (int read = 0; read < 2; ++read) {
+                // Asked first, so that both FOs hold their room before the other reads.
+                EXPECT_EQ(block->getEnclosingKinds(), 0u);
+                EXPECT_EQ(inl->getEnclosingKinds(), 0u);
+                const WhiteSpaceHandling handling = inl->getWhiteSpaceHandling();
+                EXPECT_EQ(handling.linefeedTreatment, expected[i].linefeed) << i;
+                EXPECT_EQ(handling.collapse, expected[i].collapse) << i;
+                EXPECT_FLOAT_EQ(inl->getFontSize().toPoints(), expected[i].fontSize) << i;
+                EXPECT_DOUBLE_EQ(inl->getPropertyValue(FPName(KN_line_height)).getRealValue(), expected[i].lineHeight)
+                    << i;
+            }
+            inl->afterFormatting();
+            block->afterFormatting();
+        }
+    }
 }
