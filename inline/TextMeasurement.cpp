@@ -178,8 +178,23 @@ DRLengthRange measureTextWithGlyphSubstitution(DroFont::DRFont* font, float size
         return DRLengthRange(KvLength(0.0f));
 
     const uint32_t options = substituteGlyphs(font, size, script, area, string);
+    // Code points as countChar32 takes them (a pair only when both halves are inside), and the
+    // word and zero-width spaces that justification stretches, in one walk.
     TextCounts counts;
-    counts.characters = string.countChar32(start, length);
+    const UChar* units = text.getBuffer();
+    const bool countSpaces = !script.isCJKJustify();
+    const bool nbspIsSpace = string.isNoBreakSpaceAsSpace();
+    for (int32_t i = start; i < start + length; ++i) {
+        const UChar c = units[i];
+        if (!(U16_IS_TRAIL(c) && i > start && U16_IS_LEAD(units[i - 1])))
+            ++counts.characters;
+        if (!countSpaces)
+            continue;
+        if (isWordSpace(c, nbspIsSpace))
+            ++counts.spaces;
+        else if (c == 0x200B)
+            ++counts.zeroWidth;
+    }
     float width = 0.0f;
     if (emBoxes) {
         width = static_cast<float>(counts.characters) * size * font->getEmWidthFactor();
@@ -190,16 +205,6 @@ DRLengthRange measureTextWithGlyphSubstitution(DroFont::DRFont* font, float size
             *missing = reported;
             if (reported >= 0)
                 return DRLengthRange(KvLength(0.0f));
-        }
-    }
-    if (!script.isCJKJustify()) {
-        const bool nbspIsSpace = string.isNoBreakSpaceAsSpace();
-        for (int32_t i = start; i < start + length; ++i) {
-            const UChar c = text[i];
-            if (isWordSpace(c, nbspIsSpace))
-                ++counts.spaces;
-            else if (c == 0x200B)
-                ++counts.zeroWidth;
         }
     }
     return rangeOfWidth(width, counts, text, size, script, justifyTrim(area));

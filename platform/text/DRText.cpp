@@ -125,9 +125,14 @@ bool DRText::glyphSubstitution(DRStringWithGlyphInfo& string, KvError& error, ui
         return std::max(1, to - from);
     };
     int32_t substitutions = 0;
+    const UChar* units = text.getBuffer();
+    const int32_t length = text.length();
     for (size_t i = 0; i < glyphs.size();) {
         const size_t j = clusterEnd(i);
-        const UChar32 c = text.char32At(static_cast<int32_t>(glyphs[i].cluster));
+        const auto at = static_cast<int32_t>(glyphs[i].cluster);
+        UChar32 c = 0xFFFF;   // what char32At answers past the end
+        if (at < length)
+            U16_GET(units, 0, at, length, c);
         const bool plain = j - i == 1 && characterCount(i, j) == U16_LENGTH(c) &&
                            glyphs[i].glyph == m_font->getGlyphIDCacheInfo(c) && glyphs[i].xOffset == 0 &&
                            glyphs[i].yOffset == 0;
