@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Area.h"
+#include "common/KvChar.h"
 #include "common/KvNameEnum.h"
 #include "fotree/FObject.h"
 
@@ -39,7 +40,7 @@ inline bool endsWithForcedLineBreak(const Area* line)
     if (text.length() == 0)
         return false;
     const UChar ch = text.charAt(text.length() - 1);
-    return ch == 0x000A || ch == 0x000C || ch == 0x2028 || ch == 0x2029;
+    return KvChar::isLineEnd(ch);
 }
 
 inline bool isPageParityBreak(KvName v)

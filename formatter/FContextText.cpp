@@ -38,7 +38,7 @@ bool isCitationFO(const FObject* fo)
 
 bool isLineSeparator(UChar32 c)
 {
-    return c == 0x0A || c == 0x0C || c == 0x2028 || c == 0x2029;
+    return KvChar::isLineEnd(c);
 }
 
 bool isSingleLineSeparator(const UnicodeString& text)
@@ -61,7 +61,7 @@ bool isCombiningMark(UChar32 c)
 // A preserved line feed or separator is a forced break, shown by no glyph.
 bool isLineSeparatorChar(UChar32 c)
 {
-    return c == 0x0A || c == 0x2028 || c == 0x2029;
+    return c != 0x0C && KvChar::isLineEnd(c);
 }
 
 UChar32 referenceCharacter(UChar32 c, KvScript script)

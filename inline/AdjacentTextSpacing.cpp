@@ -53,7 +53,7 @@ constexpr UChar32 kNone = -1;
 
 bool isLineEnd(UChar32 c)
 {
-    return c == 0x0A || c == 0x0C || c == 0x2028 || c == 0x2029;
+    return KvChar::isLineEnd(c);
 }
 
 bool present(UChar32 c)

@@ -7,6 +7,7 @@
 #include "block/AreaCursor.h"
 #include "block/SpaceResolution.h"
 #include "block/KeepStrengths.h"
+#include "common/KvChar.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
 #include "fotree/FObject.h"
@@ -20,7 +21,7 @@ using Position = AreaCursor::Position;
 
 bool isLineSeparator(UChar c)
 {
-    return c == 0x0A || c == 0x0C || c == 0x2028 || c == 0x2029;
+    return KvChar::isLineEnd(c);
 }
 
 bool isBreakSpace(UChar c)

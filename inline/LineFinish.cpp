@@ -14,6 +14,7 @@
 #include "areatree/ReferenceAreas.h"
 #include "block/AreaCursor.h"
 #include "block/SpaceResolution.h"
+#include "common/KvChar.h"
 #include "common/KvNameEnum.h"
 #include "font/DRFont.h"
 #include "formatter/FContext.h"
@@ -28,7 +29,7 @@ using Position = AreaCursor::Position;
 
 bool isLineSeparator(UChar c)
 {
-    return c == 0x0A || c == 0x0C || c == 0x2028 || c == 0x2029;
+    return KvChar::isLineEnd(c);
 }
 
 bool isTrimmedSpace(UChar c)

@@ -19,6 +19,12 @@ public:
     {
         return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D;
     }
+    // Characters that end a line: line feed, form feed, next line, line and paragraph
+    // separator (the mandatory breaks of UAX #14 that a text keeps; CR is gone after parsing).
+    static constexpr bool isLineEnd(UChar32 c) noexcept
+    {
+        return c == 0x0A || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+    }
     // True for the empty text and for a text of XML white space only.
     static bool isEmptyOrWhitespace(const UnicodeString& text) noexcept;
     // The last code point of the text (a trailing surrogate pair counts as one), U_SENTINEL

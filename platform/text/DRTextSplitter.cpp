@@ -6,6 +6,8 @@
 #include <unicode/uscript.h>
 #include <unicode/utf16.h>
 
+#include "common/KvChar.h"
+
 using DroCommon::DRLang;
 
 namespace DroText {
@@ -45,7 +47,7 @@ bool isFullWidth(UChar32 c)
 // forced line ends by themselves.
 bool isAlwaysAlone(UChar32 c)
 {
-    return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x2028 || c == 0x2029;
+    return c == 0x09 || KvChar::isLineEnd(c);
 }
 
 // KvLang keeps languages in their two-letter form.
