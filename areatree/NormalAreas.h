@@ -606,8 +606,9 @@ class LeaderArea : public InlineArea, public DRLeader {
     bool isLeader() const override { return true; }
     bool isSpecialNonReferenceNormalArea() const override { return true; }
     DRLeader* getLeader() override { return this; }
-    KvName getLeaderPattern() const override { return getTrait(FPName(KN_leader_pattern)).getNameValue(); }
-    KvName getRuleStyle() const override { return getTrait(FPName(KN_rule_style)).getNameValue(); }
+    // The FO's value where the area holds none: both are inherited (inline/LeaderArea.cpp).
+    KvName getLeaderPattern() const override;
+    KvName getRuleStyle() const override;
     // Leader layout (inline/LeaderArea.cpp): finish takes the leader-length as the leader's
     // width, measures its pattern and repeats it to fill that width; refinish repeats again.
     void finish() override;

@@ -3,6 +3,7 @@
 // by leader-pattern-width and placed by leader-alignment.
 #include <cmath>
 
+#include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
 #include "block/AreaCursor.h"
 #include "common/KvNameEnum.h"
@@ -130,6 +131,16 @@ void LeaderArea::refinish()
 {
     buildLeaderContent(this);
     Area::refinish();
+}
+
+KvName LeaderArea::getLeaderPattern() const
+{
+    return traitOrInherited(this, FPName(KN_leader_pattern)).getNameValue();
+}
+
+KvName LeaderArea::getRuleStyle() const
+{
+    return traitOrInherited(this, FPName(KN_rule_style)).getNameValue();
 }
 
 KvPtr<Area> LeaderArea::clone(bool deep) const

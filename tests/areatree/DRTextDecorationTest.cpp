@@ -156,4 +156,28 @@ TEST_F(DRTextDecorationTest, LeaderPatternAndRuleStyle)
     EXPECT_EQ(make(KN_InlineArea, leader)->getLeader(), nullptr);
 }
 
+// What the leader's FO inherits, or its initial value, is what the renderer is told: the area
+// stores only what the FO itself sets.
+TEST_F(DRTextDecorationTest, LeaderReadsInheritedAndInitialValues)
+{
+    KvPtr<FObject> block = makeFO(nullptr, KN_block, {{KN_leader_pattern, u"rule"}, {KN_rule_style, u"dashed"}});
+    KvPtr<FObject> inherited = makeFO(block, KN_leader);
+    KvPtr<FObject> bare = makeFO(nullptr, KN_leader);
+    const struct {
+        FObject* fo;
+        KvNameEnum pattern;
+        KvNameEnum style;
+    } cases[] = {
+        {inherited.get(), KN_rule, KN_dashed},
+        {bare.get(), KN_space, KN_solid},
+    };
+    for (const auto& c : cases) {
+        KvPtr<Area> area = make(KN_LeaderArea, c.fo);
+        DRLeader* part = area->getLeader();
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->getLeaderPattern(), c.pattern);
+        EXPECT_EQ(part->getRuleStyle(), c.style);
+    }
+}
+
 } // namespace
