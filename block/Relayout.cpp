@@ -7,6 +7,7 @@
 #include "areatree/ReferenceAreas.h"
 #include "block/AreaCursor.h"
 #include "formatter/FContext.h"
+#include "fotree/FOTables.h"
 #include "fotree/FObject.h"
 #include "fotree/TextFO.h"
 
@@ -167,21 +168,6 @@ float deferralLimit(const FlowReferenceArea* flow)
     if (length.isNaN() || !(float(length) > 0.0f))
         return NAN;
     return 2.0f * float(length) + kTolerance;
-}
-
-// Whether a marker lies below the table: its rows' refinish also tells the markers where they
-// stand now, which the retrievals on this page and in the table's next footer read.
-bool tableHoldsMarkers(const TableArea* table)
-{
-    const FObject* fo = table->getGeneratedBy();
-    for (const KvNode* n = fo ? fo->getFirstChild() : nullptr; n; n = n->getNextSibling()) {
-        if (!n->isFO())
-            continue;
-        const FObject* child = static_cast<const FObject*>(n);
-        if (child->hasNodeFlag(FOFlag::markerBelow) || child->getFOName() == KN_marker)
-            return true;
-    }
-    return false;
 }
 
 // Refinishes a table moved into the flow as refinishArea does, except for body rows that start
@@ -382,7 +368,10 @@ bool FlowReferenceArea::relayoutContent(bool checkLeadingLines)
             if (area->isViewportArea()) {
                 if (Area* child = area->getFirstChildArea()) {
                     TableArea* table = std::isnan(limit) ? nullptr : kvCast<TableArea>(child);
-                    if (table && tableHoldsMarkers(table))
+                    // A marker's refinish tells it where it stands now, which the retrievals on
+                    // this page and in the table's next footer read.
+                    const FOTable* fo = table ? table->getFOTable() : nullptr;
+                    if (fo && fo->holdsMarkers())
                         table = nullptr;
                     if (!table)
                         changed = refinishArea(child, context) || changed;

@@ -178,6 +178,9 @@ public:
     bool hasHeader() const noexcept { return m_hasHeader; }
     bool hasFooter() const noexcept { return m_hasFooter; }
     bool hasRetrievedTableMarkers() const noexcept { return m_retrievedTableMarkers; }
+    // Whether an fo:marker lies anywhere below the table (its row groups are marked when one is
+    // formatted).
+    bool holdsMarkers() const;
     void setRetrievedTableMarkers() noexcept { m_retrievedTableMarkers = true; }
     bool isFooterEmptyAfterMarkerRetrieval() const noexcept { return m_footerEmptyAfterMarkerRetrieval; }
     bool isRepeatingRows() const noexcept { return m_repeatingRows; }

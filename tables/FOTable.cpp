@@ -23,6 +23,18 @@ bool FOTable::isAutoInlineDimension()
     return optimum.isNull() || optimum.isName(KvName(KN_auto));
 }
 
+bool FOTable::holdsMarkers() const
+{
+    for (const KvNode* n = getFirstChild(); n; n = n->getNextSibling()) {
+        if (!n->isFO())
+            continue;
+        const FObject* child = static_cast<const FObject*>(n);
+        if (child->hasNodeFlag(FOFlag::markerBelow) || child->getFOName() == KN_marker)
+            return true;
+    }
+    return false;
+}
+
 int32_t FOTable::getAutoLayoutLimit()
 {
     const KvValue limit = getPropertyValue(FPName(KN_table_auto_layout_limit));

@@ -527,7 +527,8 @@ KvPtr<Area> TableArea::createContinuation(Area* breakRow)
     continueCellsAcrossCut(next, asRow(breakRow));
     // Markers of the rows that moved now count in the new fragment: the header and footer
     // retrieve from the fragment they stand in.
-    FOMarker::updateMarkerSpans(next, /*recurse=*/true, 0);
+    if (table->holdsMarkers())
+        FOMarker::updateMarkerSpans(next, /*recurse=*/true, 0);
 
     FObject* footer = nullptr;
     if (table->hasFooter() && !omitFooter) {
