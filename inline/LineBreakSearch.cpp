@@ -111,8 +111,9 @@ bool hasUserBreakCharacters(const FContext* context)
            !sets.exceptedNonStarters.empty() || !sets.exceptedNonEndOfLine.empty();
 }
 
-// The iterator's boundaries asked at rising positions: one step of the iterator per
-// boundary passed, instead of a search of its cache at every position asked.
+// The iterator's boundaries asked at rising positions: its own forward steps from the text's
+// start, one per boundary passed, instead of a search of its cache around every position
+// asked (a search from a position first runs back to a safe point).
 class RisingBoundaries {
 public:
     explicit RisingBoundaries(icu::BreakIterator* iterator) : m_iterator(iterator) {}
@@ -120,12 +121,10 @@ public:
     {
         if (position > m_next) {
             // Stepping on holds only while the iterator still stands where this left it.
-            if (m_next >= 0 && m_iterator->current() == m_next) {
-                while (m_next >= 0 && m_next < position)
-                    m_next = m_iterator->next();
-            } else {
-                m_next = m_iterator->following(position - 1);
-            }
+            if (m_next < 0 || m_iterator->current() != m_next)
+                m_next = m_iterator->first();
+            while (m_next != icu::BreakIterator::DONE && m_next < position)
+                m_next = m_iterator->next();
             if (m_next == icu::BreakIterator::DONE)
                 m_next = std::numeric_limits<int32_t>::max();
         }
