@@ -132,8 +132,9 @@ static_assert(sizeof(FPName) == sizeof(void*), "FPName is one pointer, copied by
 
 FPName::FPName() noexcept : m_row(undefinedRow()) {}
 
-FPName::FPName(KvName name) noexcept : m_row(undefinedRow())
+void FPName::bindOther(KvName name) noexcept
 {
+    m_row = undefinedRow();
     init(name);
 }
 

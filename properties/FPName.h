@@ -24,7 +24,12 @@ class FPName {
 public:
     FPName() noexcept;
     FPName(KvNameEnum name) noexcept : FPName(KvName(name)) {}
-    FPName(KvName name) noexcept;
+    // Most names are bound by their code alone: one look-up, inline.
+    FPName(KvName name) noexcept : m_row(findPropertyRowOf(name.getCode()))
+    {
+        if (!m_row)
+            bindOther(name);
+    }
     // The name the value holds (KvValue::toDRName).
     explicit FPName(const KvValue& value);
     // An attribute: a standard row binds only in no namespace, an extension row only in the
@@ -116,6 +121,7 @@ private:
     bool has(uint32_t bit) const noexcept { return (m_row->flags & bit) != 0; }
     bool any(uint32_t mask) const noexcept { return (m_row->flags & mask) != 0; }
     bool init(KvName name) noexcept;
+    void bindOther(KvName name) noexcept;
     void construct(KvName namespaceUri, KvName localName);
     bool checkCompound(KvValue& value, KvName* failedComponent) const;
     int32_t rowNumber() const noexcept;

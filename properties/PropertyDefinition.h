@@ -118,6 +118,8 @@ void releaseGlobalTables();
 // parallel per-row structures.
 const PropertyDefinition* getPropertyRows() noexcept;
 int32_t findPropertyRow(KvNameEnum localName) noexcept;
+// The row bound to a local-name code itself; null when none.
+const PropertyDefinition* findPropertyRowOf(int32_t code) noexcept;
 const KvValue& getPropertyInitialValue(int32_t row) noexcept;
 const KvNameListInstance* getPropertyKeywords(int32_t row) noexcept;
 // Empties the initial values and keyword lists (FPName::cleanup).

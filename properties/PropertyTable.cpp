@@ -161,6 +161,12 @@ int32_t findPropertyRow(KvNameEnum localName) noexcept
     return (code > 0 && code < KN__COUNT) ? kNameMap[code] : 0;
 }
 
+const PropertyDefinition* findPropertyRowOf(int32_t code) noexcept
+{
+    const int32_t row = (code > 0 && code < KN__COUNT) ? kNameMap[code] : 0;
+    return row != 0 ? g_rows.data() + row : nullptr;
+}
+
 const KvValue& getPropertyInitialValue(int32_t row) noexcept
 {
     return (row > 0 && row < kPropertyTableSize) ? g_initialValues[row] : KvValue::NULL_VALUE;
