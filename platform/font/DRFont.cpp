@@ -848,6 +848,8 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
     }
     for (const DRShapedGlyph& g : run->glyphs)
         run->width += g.advance + g.kerning;
+    run->ordered = std::is_sorted(run->glyphs.begin(), run->glyphs.end(),
+                                  [](const DRShapedGlyph& a, const DRShapedGlyph& b) { return a.cluster < b.cluster; });
     return run;
 }
 
@@ -1121,15 +1123,22 @@ std::shared_ptr<const DRShapedRun> DRFont::sliceRun(const DRShapedRun& whole, co
     const int32_t end = start + length;
     size_t first = glyphs.size();
     size_t last = glyphs.size();   // one past the part's glyphs
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        const int32_t c = static_cast<int32_t>(glyphs[i].cluster);
-        if (i > 0 && c < static_cast<int32_t>(glyphs[i - 1].cluster))
-            return nullptr;
-        if (first == glyphs.size() && c >= start)
-            first = i;
-        if (c >= end) {
-            last = i;
-            break;
+    if (whole.ordered) {
+        auto before = [](const DRShapedGlyph& g, int32_t at) { return static_cast<int32_t>(g.cluster) < at; };
+        const auto from = std::lower_bound(glyphs.begin(), glyphs.end(), start, before);
+        first = static_cast<size_t>(from - glyphs.begin());
+        last = static_cast<size_t>(std::lower_bound(from, glyphs.end(), end, before) - glyphs.begin());
+    } else {
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            const int32_t c = static_cast<int32_t>(glyphs[i].cluster);
+            if (i > 0 && c < static_cast<int32_t>(glyphs[i - 1].cluster))
+                return nullptr;
+            if (first == glyphs.size() && c >= start)
+                first = i;
+            if (c >= end) {
+                last = i;
+                break;
+            }
         }
     }
     // Both ends must start a cluster the shaper lets the text break before; characters past
@@ -1161,6 +1170,7 @@ std::shared_ptr<const DRShapedRun> DRFont::sliceRun(const DRShapedRun& whole, co
     part->sliceable = true;
     part->nominal = whole.nominal;
     part->scriptGiven = whole.scriptGiven;
+    part->ordered = true;
     part->script = whole.script;
     part->glyphs.assign(glyphs.begin() + static_cast<ptrdiff_t>(first), glyphs.begin() + static_cast<ptrdiff_t>(last));
     if (!whole.nominal)

@@ -84,6 +84,7 @@ struct DRShapedRun {
     bool sliceable = false;
     bool nominal = false;                // one cmap glyph per character, no layout
     bool scriptGiven = false;
+    bool ordered = false;                // clusters never decrease from glyph to glyph
     uint32_t script = 0;                 // hb_script_t
     std::vector<uint8_t> unsafeToBreak;
 };
