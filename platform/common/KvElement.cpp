@@ -13,8 +13,8 @@
 
 namespace {
 
-// The block size for a count: attribute blocks are always exactly this big, so the element
-// need not store a capacity.
+// The block size a count grows to. A block keeps its capacity in a header before the
+// attributes, so that the parser can make it big enough for a start tag at once.
 uint32_t capacityFor(uint32_t count)
 {
     if (count == 0)
@@ -59,16 +59,36 @@ void indexAttribute(KvAttribute* attrs, uint32_t capacity, uint32_t position) no
     index[slot] = position + 1;
 }
 
+// The header keeps the attributes aligned.
+constexpr size_t kHeaderBytes = alignof(KvAttribute) > sizeof(uint32_t) ? alignof(KvAttribute) : sizeof(uint32_t);
+
+uint32_t capacityOf(const KvAttribute* attrs) noexcept
+{
+    if (!attrs)
+        return 0;
+    uint32_t capacity;
+    std::memcpy(&capacity, reinterpret_cast<const char*>(attrs) - kHeaderBytes, sizeof capacity);
+    return capacity;
+}
+
 KvAttribute* allocateAttributes(uint32_t capacity)
 {
-    size_t bytes = sizeof(KvAttribute) * capacity;
+    size_t bytes = kHeaderBytes + sizeof(KvAttribute) * capacity;
     static_assert(alignof(KvAttribute) >= alignof(uint32_t));
     if (isIndexed(capacity))
         bytes += sizeof(uint32_t) * indexSlots(capacity);
-    auto* attrs = static_cast<KvAttribute*>(::operator new(bytes));
+    char* block = static_cast<char*>(::operator new(bytes));
+    std::memcpy(block, &capacity, sizeof capacity);
+    auto* attrs = reinterpret_cast<KvAttribute*>(block + kHeaderBytes);
     if (isIndexed(capacity))
         std::memset(indexOf(attrs, capacity), 0, sizeof(uint32_t) * indexSlots(capacity));
     return attrs;
+}
+
+void freeAttributes(KvAttribute* attrs) noexcept
+{
+    if (attrs)
+        ::operator delete(reinterpret_cast<char*>(attrs) - kHeaderBytes);
 }
 
 // Indexes the first count attributes of a fresh block.
@@ -84,7 +104,7 @@ void destroyAttributes(KvAttribute* attrs, uint32_t count) noexcept
 {
     for (uint32_t i = 0; i < count; ++i)
         attrs[i].~KvAttribute();
-    ::operator delete(attrs);
+    freeAttributes(attrs);
 }
 
 } // namespace
@@ -140,7 +160,7 @@ void KvElement::saveAttributes(KvXmlSerializer* serializer)
 
 KvAttribute* KvElement::findAttribute(KvName namespaceUri, KvName localName) const noexcept
 {
-    const uint32_t capacity = capacityFor(m_attrCount);
+    const uint32_t capacity = capacityOf(m_attrs);
     if (isIndexed(capacity)) {
         const uint32_t* index = indexOf(m_attrs, capacity);
         const uint32_t slots = indexSlots(capacity);
@@ -171,19 +191,29 @@ KvValue KvElement::getAttributeNS(KvName namespaceUri, KvName localName) const
     return v ? *v : KvValue();
 }
 
-void KvElement::reserveForOneMore()
+void KvElement::growAttributes(uint32_t capacity)
 {
-    if (m_attrCount < capacityFor(m_attrCount))
-        return;
-    const uint32_t capacity = capacityFor(m_attrCount + 1);
     KvAttribute* grown = allocateAttributes(capacity);
     for (uint32_t i = 0; i < m_attrCount; ++i) {
         new (&grown[i]) KvAttribute(std::move(m_attrs[i]));
         m_attrs[i].~KvAttribute();
     }
-    ::operator delete(m_attrs);
+    freeAttributes(m_attrs);
     m_attrs = grown;
     indexAll(m_attrs, capacity, m_attrCount);
+}
+
+void KvElement::reserveForOneMore()
+{
+    if (m_attrCount < capacityOf(m_attrs))
+        return;
+    growAttributes(capacityFor(m_attrCount + 1));
+}
+
+void KvElement::reserveAttributes(uint32_t count)
+{
+    if (count > capacityOf(m_attrs))
+        growAttributes(capacityFor(count));
 }
 
 void KvElement::setAttributeNS(KvName namespaceUri, KvName prefix, KvName localName, const KvValue& value)
@@ -196,7 +226,7 @@ void KvElement::setAttributeNS(KvName namespaceUri, KvName prefix, KvName localN
     reserveForOneMore();
     new (&m_attrs[m_attrCount]) KvAttribute{namespaceUri, localName, prefix, value};
     ++m_attrCount;
-    if (const uint32_t capacity = capacityFor(m_attrCount); isIndexed(capacity))
+    if (const uint32_t capacity = capacityOf(m_attrs); isIndexed(capacity))
         indexAttribute(m_attrs, capacity, m_attrCount - 1);
 }
 
@@ -205,23 +235,14 @@ void KvElement::appendNewAttributes(const KvAttribute* attributes, uint32_t coun
     if (count == 0)
         return;
     const uint32_t total = m_attrCount + count;
-    const uint32_t capacity = capacityFor(total);
-    const bool grow = m_attrCount == 0 || capacity != capacityFor(m_attrCount);
-    if (grow) {
-        KvAttribute* grown = allocateAttributes(capacity);
-        for (uint32_t i = 0; i < m_attrCount; ++i) {
-            new (&grown[i]) KvAttribute(std::move(m_attrs[i]));
-            m_attrs[i].~KvAttribute();
-        }
-        ::operator delete(m_attrs);
-        m_attrs = grown;
-    }
-    const uint32_t first = m_attrCount;
-    for (uint32_t i = 0; i < count; ++i)
-        new (&m_attrs[m_attrCount++]) KvAttribute(attributes[i]);
-    if (isIndexed(capacity)) {
-        for (uint32_t i = grow ? 0 : first; i < total; ++i)
-            indexAttribute(m_attrs, capacity, i);
+    if (total > capacityOf(m_attrs))
+        growAttributes(capacityFor(total));
+    const uint32_t capacity = capacityOf(m_attrs);
+    for (uint32_t i = 0; i < count; ++i) {
+        new (&m_attrs[m_attrCount]) KvAttribute(attributes[i]);
+        if (isIndexed(capacity))
+            indexAttribute(m_attrs, capacity, m_attrCount);
+        ++m_attrCount;
     }
 }
 
@@ -240,10 +261,10 @@ bool KvElement::removeAttributeNS(KvName namespaceUri, KvName localName)
             new (&kept[k++]) KvAttribute(std::move(m_attrs[i]));
         m_attrs[i].~KvAttribute();
     }
-    ::operator delete(m_attrs);
+    freeAttributes(m_attrs);
     m_attrs = kept;
     m_attrCount = k;
-    indexAll(m_attrs, capacityFor(k), k);
+    indexAll(m_attrs, capacityOf(m_attrs), k);
     return true;
 }
 
@@ -277,6 +298,7 @@ int32_t KvElement::getAttributeCount()
 
 void KvElement::copyAttributesFrom(const KvElement& from)
 {
+    reserveAttributes(m_attrCount + from.m_attrCount);
     for (uint32_t i = 0; i < from.m_attrCount; ++i) {
         const KvAttribute& a = from.m_attrs[i];
         setAttributeNS(a.namespaceUri, a.prefix, a.localName, a.value);

@@ -63,6 +63,8 @@ public:
         return findAttributeNS(namespaceUri, localName) != nullptr;
     }
     bool hasAttribute(KvName localName) const noexcept { return hasAttributeNS(KvName(), localName); }
+    // Room for this many attributes in all, so that setting them grows the block no further.
+    void reserveAttributes(uint32_t count);
     // Appends attributes the element does not have yet (the caller has checked each), growing
     // the block at most once.
     void appendNewAttributes(const KvAttribute* attributes, uint32_t count);
@@ -86,12 +88,14 @@ protected:
 private:
     KvAttribute* findAttribute(KvName namespaceUri, KvName localName) const noexcept;
     void reserveForOneMore();
+    void growAttributes(uint32_t capacity);
 
     KvName m_namespaceUri;
     KvName m_prefix;
     KvName m_localName;
-    // Attributes in insertion order; the capacity is the count rounded up to a power of two.
-    // A block for many attributes also holds a hash index behind them (KvElement.cpp).
+    // Attributes in insertion order, in a block whose capacity (a power of two) is kept in a
+    // header before them. A block for many attributes also holds a hash index behind them
+    // (KvElement.cpp).
     uint32_t m_attrCount = 0;
     KvAttribute* m_attrs = nullptr;
 };

@@ -922,6 +922,12 @@ void KvXmlParser::buildStart(const QName& name, const char** atts)
     KvNode* node = element.get();
     node->setSourcePosition(m_line, m_column);
     node->setLibraryFlag(KvNode::kFlagLoaded | KvNode::kFlagLoading, true);
+    // One block for the whole start tag rather than one for every doubling.
+    size_t attributeCount = decls.size();
+    for (const char** a = atts; a && a[0]; a += 2)
+        ++attributeCount;
+    if (attributeCount > 1)
+        element->reserveAttributes(static_cast<uint32_t>(std::min<size_t>(attributeCount, UINT32_MAX / 2)));
     if (!decls.empty()) {
         const KvName xmlns = KvXmlUtil::getXmlnsNamespace();
         const KvName xmlnsName = KvXmlUtil::getXmlnsPrefix();

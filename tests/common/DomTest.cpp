@@ -174,34 +174,45 @@ TEST(DomTest, AttributeLookupAcrossStoreSizes)
     }
 }
 
-// Appending a batch: every size before and after, across the indexed sizes (within the block,
-// growing it, from none), keeps the order, finds every attribute and takes more after it.
-TEST(DomTest, AppendedAttributesAreFoundLikeSetOnes)
+// Reserving room and appending a batch, across the indexed sizes (within the block, growing
+// it, from none, reserving less than there is): the order is kept, every attribute is found,
+// and more can be set after them.
+TEST(DomTest, ReservedAndAppendedAttributesAreFoundLikeSetOnes)
 {
     KvPtr<KvDocument> doc(new KvDocument);
     auto local = [](int i) { return N(("a" + std::to_string(i)).c_str()); };
-    const std::pair<int, int> cases[] = {{0, 1}, {0, 40}, {3, 1}, {20, 10}, {20, 16}, {31, 1}, {32, 1}, {33, 40}};
-    for (const auto& [before, added] : cases) {
-        SCOPED_TRACE(std::to_string(before) + "+" + std::to_string(added));
+    struct Case {
+        int before, reserve, added, setAfter;
+    };
+    const Case cases[] = {{0, 0, 1, 0},  {0, 0, 40, 1}, {3, 0, 1, 1},   {20, 0, 10, 1}, {20, 0, 16, 1}, {31, 0, 1, 2},
+                          {32, 0, 1, 1}, {33, 0, 40, 1}, {0, 20, 0, 20}, {0, 33, 0, 40}, {5, 2, 0, 3},  {0, 64, 16, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " reserve " + std::to_string(c.reserve) + " +" + std::to_string(c.added));
         KvElement* e = add(doc, "e");
-        for (int i = 0; i < before; ++i)
-            e->setAttribute(local(i), KvValue(int32_t(i)));
+        int next = 0;
+        for (; next < c.before; ++next)
+            e->setAttribute(local(next), KvValue(int32_t(next)));
+        e->reserveAttributes(static_cast<uint32_t>(c.reserve));
         std::vector<KvAttribute> batch;
-        for (int i = before; i < before + added; ++i)
-            batch.push_back(KvAttribute{KvName(), local(i), KvName(), KvValue(int32_t(i))});
+        for (; next < c.before + c.added; ++next)
+            batch.push_back(KvAttribute{KvName(), local(next), KvName(), KvValue(int32_t(next))});
         e->appendNewAttributes(batch.data(), static_cast<uint32_t>(batch.size()));
-        const int total = before + added;
-        ASSERT_EQ(e->getStoredAttributeCount(), total);
-        for (int i = 0; i < total; ++i) {
+        for (const int end = next + c.setAfter; next < end; ++next)
+            e->setAttribute(local(next), KvValue(int32_t(next)));
+        ASSERT_EQ(e->getStoredAttributeCount(), next);
+        for (int i = 0; i < next; ++i) {
             ASSERT_EQ(e->getAttributeAt(i).localName, local(i)) << i;
             ASSERT_EQ(e->getAttribute(local(i)).getIntegerValue(), i) << i;
         }
-        e->setAttribute(local(total), KvValue(int32_t(total)));
         e->setAttribute(local(0), KvValue(int32_t(-1)));
-        EXPECT_EQ(e->getAttribute(local(total)).getIntegerValue(), total);
         EXPECT_EQ(e->getAttribute(local(0)).getIntegerValue(), -1);
-        EXPECT_EQ(e->getStoredAttributeCount(), total + 1);
+        EXPECT_EQ(e->getStoredAttributeCount(), next);
         EXPECT_TRUE(e->getAttribute(N("absent")).isNull());
+        if (next > 1) {
+            EXPECT_TRUE(e->removeAttributeNS(KvName(), local(1)));
+            EXPECT_TRUE(e->getAttribute(local(1)).isNull());
+            EXPECT_EQ(e->getAttribute(local(next - 1)).getIntegerValue(), next - 1);
+        }
     }
 }
 
