@@ -360,7 +360,13 @@ KvLength Area::getBaselineIdentifierOffset(KvName id) const
 
 KvColor Area::getColor() const
 {
-    return getTrait(FPName(KN_color)).getColorValue();
+    // Inherited, and most areas store none: the nearest area that holds one gives it. (The
+    // FO's computed value would be stored on the FO and written out with the area.)
+    const FPName color(KN_color);
+    for (const Area* a = this; a; a = a->getParentArea())
+        if (const KvValue v = a->getTrait(color); v.isColor())
+            return v.getColorValue();
+    return KvColor();
 }
 
 KvColor Area::getBackgroundColor() const

@@ -98,6 +98,22 @@ TEST_F(AreaQueryTest, ResultantBackgroundColour)
     EXPECT_TRUE(text->getBackgroundColor().isTransparent());
 }
 
+// Colour is inherited: an area whose FO sets none takes the nearest enclosing area's, which the
+// SVG current colour and a box shadow without colour rely on.
+TEST_F(AreaQueryTest, ColourComesFromTheNearestAreaThatHasOne)
+{
+    KvPtr<FObject> red = makeFO(KN_block), inner = makeFO(KN_inline);
+    write(red.get(), KN_color, u"red");
+    red->appendChild(inner.get());
+    KvPtr<Area> block = make(KN_BlockArea, red), line = make(KN_LineArea, red), graphic = make(KN_InlineArea, inner);
+    block->appendChild(line);
+    line->appendChild(graphic);
+    EXPECT_EQ(graphic->getColor().getRGB24(), 0xFF0000u);
+    graphic->setColorTrait(KvColor::fromRGB(0, 0, 255));
+    EXPECT_EQ(graphic->getColor().getRGB24(), 0x0000FFu);
+    EXPECT_FALSE(make(KN_TextArea)->getColor().isValid());
+}
+
 TEST_F(AreaQueryTest, SetupFOOfPageAreas)
 {
     KvPtr<FObject> sequence = makeFO(KN_page_sequence);
