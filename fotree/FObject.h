@@ -241,6 +241,9 @@ public:
     // so that what is kept from their reads can tell it is still current.
     static uint64_t getPropertyWriteCount() noexcept;
     static void notePropertyWrite() noexcept;
+    // Some FO (of any tree: subtrees move between trees) was given text-transform as an
+    // attribute, specified or override value; until then every FO has the initial value.
+    static bool isTextTransformGiven() noexcept;
 
     // ---- Property storage and access --------------------------------------------------
     // Writing. Attributes hold property values as parsed, not yet evaluated.

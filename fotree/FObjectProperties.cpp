@@ -145,6 +145,13 @@ KvValue resolveLineHeightItems(FObject* fo, const KvValue& v, FObject* fontSizeC
 }
 
 std::atomic<uint64_t> propertyWrites{0};
+std::atomic<bool> textTransformGiven{false};
+
+void noteGiven(FPName name) noexcept
+{
+    if (name.getName() == KvName(KN_text_transform))
+        textTransformGiven.store(true, std::memory_order_relaxed);
+}
 
 } // namespace
 
@@ -156,6 +163,11 @@ uint64_t FObject::getPropertyWriteCount() noexcept
 void FObject::notePropertyWrite() noexcept
 {
     propertyWrites.fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool FObject::isTextTransformGiven() noexcept
+{
+    return textTransformGiven.load(std::memory_order_relaxed);
 }
 
 // ---- Writing --------------------------------------------------------------------------
@@ -232,6 +244,7 @@ void FObject::setAttributeEx(KvName namespaceUri, KvName prefix, KvName localNam
 void FObject::setPropertyAttribute(FPName name, const KvValue& value)
 {
     notePropertyWrite();
+    noteGiven(name);
     setAttributeNS(name.getNamespaceUri(), name.getPrefix(), name.getLocalName(), value);
 }
 
@@ -247,6 +260,7 @@ void FObject::setPropertyValue(FPName name, const KvValue& value)
     // content exists yet to hold what was read from its properties.
     if (getFOName() != KN_table_cell || hasNodeFlag(FOFlag::beingFormatted | FOFlag::formatted))
         notePropertyWrite();
+    noteGiven(name);
     KvMutex hold(m_specifiedLock);
     m_specifiedValues.setNamedItem(name.getName(), value);
 }
@@ -254,6 +268,7 @@ void FObject::setPropertyValue(FPName name, const KvValue& value)
 void FObject::setOverrideValue(FPName name, const KvValue& value)
 {
     notePropertyWrite();
+    noteGiven(name);
     if (value.isNull() && !m_overrideValues)
         return;
     if (!m_overrideValues)

@@ -26,6 +26,14 @@ FObject* followingFO(const FObject* fo)
     return fo->getParentFO();
 }
 
+int32_t textTransformFlagsOf(const KvValue& value)
+{
+    // One keyword (the common case, "none" above all) needs no tokenizing of its text.
+    if (value.isName())
+        return foldTextTransformKeyword(0, value.getNameValue());
+    return textTransformFlags(value.toString());
+}
+
 } // namespace
 
 KvName TextFO::getFOName() const
@@ -114,6 +122,8 @@ void TextFO::startFormatting()
 int32_t TextFO::getTextTransformFlags(FObject* fo)
 {
     const FPName textTransform(KN_text_transform);
+    if (!FObject::isTextTransformGiven())
+        return textTransformFlagsOf(fo->getInitialValue(textTransform));
     // A text node has no value of its own: with nothing set on it and a parent that is no
     // marker content, its inherited value is the one the parent gives, asked there at once
     // (the parent keeps it for all its texts) rather than through the node's own cache.
@@ -123,11 +133,7 @@ int32_t TextFO::getTextTransformFlags(FObject* fo)
         if (parent && !FOMarker::isMarkerLike(parent, false))
             source = parent;
     }
-    const KvValue value = source->getPropertyValue(textTransform, nullptr, fo);
-    // One keyword (the common case, "none" above all) needs no tokenizing of its text.
-    if (value.isName())
-        return foldTextTransformKeyword(0, value.getNameValue());
-    return textTransformFlags(value.toString());
+    return textTransformFlagsOf(source->getPropertyValue(textTransform, nullptr, fo));
 }
 
 bool TextFO::applyTextTransform(FObject* fo, UnicodeString& text)

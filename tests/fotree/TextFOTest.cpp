@@ -146,6 +146,42 @@ TEST(TextFO, TextTransformComesFromTheNearestFOThatGivesIt)
     }
 }
 
+// Until some FO is given text-transform, texts take the initial value without looking for
+// it; the first value given after loading, whichever way it is written, is then found. Each
+// way is a test of its own: ctest runs each in a process of its own, where nothing has given
+// the property before.
+void expectGivenAfterLoading(void (*give)(FObject* block))
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block><fo:inline>ab</fo:inline></fo:block>"));
+    FObject* block = firstNamed(doc.tree.get(), KN_block);
+    TextFO* text = firstText(firstNamed(doc.tree.get(), KN_inline));
+    ASSERT_TRUE(block && text);
+    give(block);
+    text->prepareText();
+    EXPECT_EQ(utf8(text->getText()), "AB");
+}
+
+TEST(TextFO, TextTransformGivenAsASpecifiedValueAfterLoading)
+{
+    expectGivenAfterLoading([](FObject* block) {
+        block->setPropertyValue(FPName(KN_text_transform), KvValue(KvName(KN_uppercase)));
+    });
+}
+
+TEST(TextFO, TextTransformGivenAsAnOverrideAfterLoading)
+{
+    expectGivenAfterLoading([](FObject* block) {
+        block->setOverrideValue(FPName(KN_text_transform), KvValue(KvName(KN_uppercase)));
+    });
+}
+
+TEST(TextFO, TextTransformGivenAsAnAttributeAfterLoading)
+{
+    expectGivenAfterLoading([](FObject* block) {
+        block->setAttributeEx(KvName(), KvName(), KvName(KN_text_transform), UnicodeString(u"uppercase"));
+    });
+}
+
 // With no case or width transformation the option still turns the double prime quotation
 // marks of horizontal Japanese back into quotation marks; without it nothing changes.
 TEST(TextFO, DoublePrimeQuotationWithoutATransformation)
