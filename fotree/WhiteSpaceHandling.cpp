@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace DroEngine {
 
 namespace {
@@ -128,12 +132,38 @@ bool unitMayChange(UChar c, bool& space, bool spacesIgnored, bool collapse) noex
 // Whether the handling may change the text: false only where every step is sure to leave it
 // as it is. Without line feeds nothing happens to spaces unless they are removed or collapse,
 // and collapsing changes only tabs and runs of two or more. This runs over every text of a
-// document, so four units are tested at a time, and words that hold a control character
-// go unit by unit.
+// document, so eight or four units are tested at a time, and words that hold a control
+// character go unit by unit.
 bool mayChange(const UChar* buf, int32_t len, bool spacesIgnored, bool collapse) noexcept
 {
     bool space = false;
     int32_t i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time, on the same terms as the four below.
+    const __m128i spaceUnits = _mm_set1_epi16(static_cast<short>(kSpace));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= len; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i));
+        // Two mask bits per unit: up to U+0020, and a space.
+        const int low = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, spaceUnits), zero));
+        if (low == 0) {
+            space = false;
+            continue;
+        }
+        const int spaces = _mm_movemask_epi8(_mm_cmpeq_epi16(units, spaceUnits));
+        if (low != spaces) {
+            for (int32_t k = i; k < i + 8; ++k)
+                if (unitMayChange(buf[k], space, spacesIgnored, collapse))
+                    return true;
+            continue;
+        }
+        if (spacesIgnored)
+            return true;
+        if (collapse && ((spaces & (spaces >> 2)) != 0 || (space && (spaces & 1) != 0)))
+            return true;
+        space = (spaces & 0x8000) != 0;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 4 <= len; i += 4) {
             uint64_t word;

@@ -113,7 +113,7 @@ TEST(WhiteSpaceHandling, ChangesAreFoundAtEveryPosition)
 {
     const WhiteSpaceHandling initial = handling(KN_treat_as_space, KN_ignore_if_surrounding_linefeed, true);
     const UnicodeString letters(u"abcdefghijklmnopqrstuvwxyz0123456789");
-    for (int32_t at = 1; at < 12; ++at) {
+    for (int32_t at = 1; at < 20; ++at) {
         struct Inserted {
             const char16_t* what;
             const char16_t* becomes;
