@@ -100,6 +100,12 @@ void FOFloat::startFormatting()
         startSideFloat(ctx);
 }
 
+void FOFloat::abortFormatting()
+{
+    m_saver.release();
+    FObject::abortFormatting();
+}
+
 void FOFloat::startBeforeFloat(FContext* ctx)
 {
     Area* current = ctx->getCurrentArea();

@@ -279,6 +279,12 @@ void FOFootnoteBody::startFormatting()
     note->setAnchor(citationOf(saved));
 }
 
+void FOFootnoteBody::abortFormatting()
+{
+    m_saver.release();
+    FObject::abortFormatting();
+}
+
 void FOFootnoteBody::endFormatting()
 {
     FContext* ctx = getFContext();

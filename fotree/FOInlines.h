@@ -135,6 +135,8 @@ class FOFloat : public FObject {
     // is formatted in a nested context.
     void startFormatting() override;
     void endFormatting() override;
+    // The nested context holds the walk, which holds this FO: an abort lets both go.
+    void abortFormatting() override;
     KvName getFloatValue() const noexcept { return m_floatValue; }
 
 private:
@@ -184,6 +186,8 @@ class FOFootnoteBody : public FObject {
     // a nested context; the end hook closes it and brings the citation's context back.
     void startFormatting() override;
     void endFormatting() override;
+    // The nested context holds the walk, which holds this FO: an abort lets both go.
+    void abortFormatting() override;
     // A side note beside the citing line, in the start or end region of the page.
     void placeSideNote(KvName side, KvName alignment);
 

@@ -284,6 +284,60 @@ TEST(FormatterJob, AbortInsideANestedNextPageWaitsForTheOutermost)
     EXPECT_FALSE(f.formatter->hasNextPage());
 }
 
+FObject* firstFONamed(KvNode* node, KvNameEnum name)
+{
+    for (KvNode* c = node->getFirstChild(); c; c = c->getNextSibling()) {
+        if (!c->isFO())
+            continue;
+        auto* fo = static_cast<FObject*>(c);
+        if (fo->getFOName() == KvName(name))
+            return fo;
+        if (FObject* found = firstFONamed(c, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// A footnote body and a float format their content in a nested context that holds the walk,
+// and the walk holds them: an abort inside that content must still let the trees go.
+TEST(FormatterJob, AnAbortInsideANoteOrAFloatLetsTheTreesGo)
+{
+    for (const char* outOfLine :
+         {"<fo:footnote><fo:inline>1</fo:inline><fo:footnote-body><fo:block>note</fo:block></fo:footnote-body>"
+          "</fo:footnote>",
+          "<fo:float float='before'><fo:block>float</fo:block></fo:float>",
+          "<fo:float float='start'><fo:block>float</fo:block></fo:float>"}) {
+        SCOPED_TRACE(outOfLine);
+        std::istringstream in(std::string("<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'>"
+                                          "<fo:layout-master-set><fo:simple-page-master master-name='p'>"
+                                          "<fo:region-body/></fo:simple-page-master></fo:layout-master-set>"
+                                          "<fo:page-sequence master-reference='p'><fo:flow flow-name='xsl-region-body'>"
+                                          "<fo:block>text") +
+                              outOfLine + "</fo:block></fo:flow></fo:page-sequence></fo:root>");
+        KvPtr<Formatter> formatter(new Formatter());
+        formatter->getFOTree()->load(in);
+        formatter->getFOTree()->loadAll();
+        FObject* nested = firstFONamed(formatter->getFOTree(), KN_footnote_body);
+        if (!nested)
+            nested = firstFONamed(formatter->getFOTree(), KN_float);
+        ASSERT_NE(nested, nullptr);
+        FObject* inner = firstFONamed(nested, KN_block);
+        ASSERT_NE(inner, nullptr);
+        Trace trace;
+        KvPtr<TraceFO> probe(new TraceFO(formatter->getFOTree(), "probe", &trace, KN_block));
+        probe->onStart = [&] { formatter->abortFormatting(); };
+        inner->appendChild(probe.get());
+        KvPtr<FObject> hold(nested);
+        formatter->startFormatting();
+        EXPECT_EQ(formatter->nextPage(), nullptr);
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.back(), "abort probe");
+        formatter->clearTrees();
+        probe = nullptr;
+        EXPECT_EQ(hold->getRefCount(), 1) << "the nested context still holds the FO";
+    }
+}
+
 TEST(FormatterJob, RendererPageCountIsBoundedWithoutAFormattingThread)
 {
     JobFixture f;
