@@ -690,10 +690,8 @@ DRFont::~DRFont()
         hb_font_destroy(m_hbFont);
 }
 
-uint16_t DRFont::getGlyphIDCacheInfo(UChar32 c) const
+uint16_t DRFont::mappedGlyph(UChar32 c) const
 {
-    if (c >= 0 && c < 256)
-        return m_latin1[c];
     auto it = std::lower_bound(m_cmap.begin(), m_cmap.end(), std::make_pair(c, uint16_t(0)));
     if (it == m_cmap.end() || it->first != c)
         return kNoGlyph;

@@ -143,7 +143,10 @@ public:
     float getBaselineOffset(DRBaseline baseline, float size) const;
 
     // Glyph presence from the character map: the glyph index, or kNoGlyph.
-    uint16_t getGlyphIDCacheInfo(UChar32 c) const;
+    uint16_t getGlyphIDCacheInfo(UChar32 c) const
+    {
+        return (c >= 0 && c < 256) ? m_latin1[c] : mappedGlyph(c);
+    }
     bool hasGlyph(UChar32 c) const { return getGlyphIDCacheInfo(c) != kNoGlyph; }
     int32_t getGlyphAdvance(uint32_t glyph) const;  // font units
     float getCharWidth(UChar32 c, float size) const;
@@ -182,6 +185,7 @@ public:
 
 private:
     DRFont() = default;
+    uint16_t mappedGlyph(UChar32 c) const;   // the character map past Latin-1
     bool usesGlyphRecords(const DRStringWithGlyphInfo& string) const;
     // The string shaped whole with the options, kept on the string.
     std::shared_ptr<const DRShapedRun> memoRun(const DRStringWithGlyphInfo& string, uint32_t options) const;
