@@ -374,6 +374,7 @@ private:
 
     KvValue resolveSpecifiedValue(FPName name, const KvValue& value, Area* area, FObject* fontSizeContext);
     KvValue getUnresolvedLineHeight(FPName name, Area* area);
+    DroCommon::DRLang readLanguage();
     KvValue computeValue(FPName name, Area* area, FObject* fontSizeContext);
     KvValue computedInitialValue(FPName name);
     FObject* getFunctionParent();
@@ -426,6 +427,13 @@ private:
         DroFont::DRFont* keptFont = nullptr;
         uint64_t lineHeightKeptAt = 0;
         KvValue keptLineHeight;
+        // The FO's language (getLanguage), and the inherited properties it found no value
+        // for (the computed cache keeps values only), kept on the same terms.
+        bool languageKept = false;
+        uint64_t languageKeptAt = 0;
+        DroCommon::DRLang keptLanguage;
+        uint64_t nullReadsAt = 0;
+        std::vector<KvName> nullReads;
     };
     // The FO's keep, made if it has none; only while the FO is being formatted.
     FormattingKeep& formattingKeep() const;

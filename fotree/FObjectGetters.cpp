@@ -128,6 +128,8 @@ void FObject::giveBackFormattingKeep(FormattingKeep* keep) noexcept
     owned->fontKept = false;
     owned->lineHeightKept = false;
     owned->keptLineHeight = KvValue();
+    owned->languageKept = false;
+    owned->nullReads.clear();
     try {
         pool.push_back(std::move(owned));
     } catch (...) {
@@ -284,15 +286,38 @@ DroFont::DRFont* FObject::selectFont(DroFont::DRFontManager* manager, int32_t sc
 
 DroCommon::DRLang FObject::getLanguage(icu::Locale* locale)
 {
+    // Fonts, texts and their spacing ask again and again while the FO is formatted.
+    const bool keep = hasNodeFlag(FOFlag::beingFormatted);
+    const uint64_t writes = getPropertyWriteCount();
+    if (keep) {
+        KvMutex hold(m_computedLock);
+        if (const FormattingKeep* kept = m_kept; kept && kept->languageKept && kept->languageKeptAt == writes) {
+            if (locale)
+                *locale = kept->keptLanguage.getLocale();
+            return kept->keptLanguage;
+        }
+    }
+    const DroCommon::DRLang lang = readLanguage();
+    if (locale)
+        *locale = lang.getLocale();
+    if (keep && getPropertyWriteCount() == writes) {
+        KvMutex hold(m_computedLock);
+        FormattingKeep& kept = formattingKeep();
+        kept.keptLanguage = lang;
+        kept.languageKeptAt = writes;
+        kept.languageKept = true;
+    }
+    return lang;
+}
+
+DroCommon::DRLang FObject::readLanguage()
+{
     const KvValue language = getPropertyValue(FPName(KN_language), nullptr, this);
     const KvValue country = getPropertyValue(FPName(KN_country), nullptr, this);
     // "none" and the empty text name no language.
     UnicodeString tag = language.isName(KvName(KN_none)) ? UnicodeString() : language.toString();
     UnicodeString region = country.isName(KvName(KN_none)) ? UnicodeString() : country.toString();
-    const DroCommon::DRLang lang(KvLang(tag, region));
-    if (locale)
-        *locale = lang.getLocale();
-    return lang;
+    return DroCommon::DRLang(KvLang(tag, region));
 }
 
 KvNameEnum FObject::getDirection()

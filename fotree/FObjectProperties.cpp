@@ -1,5 +1,6 @@
 // Property storage and access on an FO: attributes parsed at load, specified values, override
 // values and the computed-value cache, read in that fixed order.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -444,11 +445,30 @@ KvValue FObject::getComputedValue(FPName name, Area* area, FObject* fontSizeCont
     KvMutex hold(m_computedLock);
     if (const KvValue* v = findIn(m_computedValues.get(), key))
         return *v;
-    KvValue v = computeValue(name, area, fontSizeContext);
     // Both depend on the area and font-size context of the call.
     const KvNameEnum code = key;
-    if (m_computedValues && !v.isNull() && code != KN_leader_length && code != KN_line_height)
+    const bool contextual = code == KN_leader_length || code == KN_line_height;
+    // A property no FO above gives (most extensions) walks to the root at every read unless
+    // kept: while nothing is written, the walk finds nothing again.
+    const bool keepNull = m_computedValues && !contextual;
+    const uint64_t writes = getPropertyWriteCount();
+    if (keepNull) {
+        const FormattingKeep* kept = m_kept;
+        if (kept && kept->nullReadsAt == writes &&
+            std::find(kept->nullReads.begin(), kept->nullReads.end(), key) != kept->nullReads.end())
+            return KvValue();
+    }
+    KvValue v = computeValue(name, area, fontSizeContext);
+    if (m_computedValues && !v.isNull() && !contextual) {
         m_computedValues->setNamedItem(key, v);
+    } else if (keepNull && v.isNull() && getPropertyWriteCount() == writes && hasNodeFlag(FOFlag::beingFormatted)) {
+        FormattingKeep& kept = formattingKeep();
+        if (kept.nullReadsAt != writes) {
+            kept.nullReads.clear();
+            kept.nullReadsAt = writes;
+        }
+        kept.nullReads.push_back(key);
+    }
     return v;
 }
 

@@ -179,6 +179,40 @@ TEST(PropertyGetters, KeptFontFollowsPropertyWrites)
     block->setNodeFlag(FOFlag::beingFormatted, false);
 }
 
+// The language of an FO being formatted, and an inherited property no FO gives, are kept
+// and read again once any property is written.
+TEST(PropertyGetters, KeptLanguageAndMissingValuesFollowWrites)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block language='de'><fo:inline>x</fo:inline></fo:block>"));
+    FObject* block = findFO(doc.tree->getRootFO(), KN_block);
+    FObject* inl = findFO(block, KN_inline);
+    ASSERT_TRUE(block && inl);
+    block->beforeFormatting();
+    inl->beforeFormatting();
+    auto language = [inl] { return std::string(inl->getLanguage().getLanguage()); };
+    auto country = [inl] { return std::string(inl->getLanguage().getCountry()); };
+    const std::string german = KvLang("de").getLanguage();
+    const std::string french = KvLang("fr").getLanguage();
+    ASSERT_NE(german, french);
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(language(), german);
+    inl->setOverrideValue(FPName(KN_language), KvValue(UnicodeString(u"fr")));
+    EXPECT_EQ(language(), french);
+    inl->setPropertyValue(FPName(KN_country), KvValue(UnicodeString(u"CH")));
+    EXPECT_EQ(country(), std::string(KvLang(UnicodeString(u"fr"), UnicodeString(u"CH")).getCountry()));
+    inl->clearOverrideValues();
+    EXPECT_EQ(language(), german);
+
+    // Nothing gives line-number: the walk to the root finds nothing, twice, then what an
+    // ancestor is given.
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_TRUE(inl->getPropertyValue(FPName(KN_line_number)).isNull());
+    block->setOverrideValue(FPName(KN_line_number), KvValue(KvName(KN_hide)));
+    EXPECT_EQ(inl->getPropertyValue(FPName(KN_line_number)).getNameValue(), KvName(KN_hide));
+    inl->afterFormatting();
+    block->afterFormatting();
+}
+
 // A line-height taken from an ancestor is kept while the FO is formatted, its numbers
 // scaled by the asking context's font size, and read again once any property is written.
 TEST(PropertyGetters, KeptLineHeightFollowsContextAndWrites)
