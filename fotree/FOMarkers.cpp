@@ -129,6 +129,10 @@ int32_t FOMarker::getFragmentNumber(const Area* table)
 {
     if (!table)
         return 0;
+    // The chain loses its first parts when their pages are written and freed; a table
+    // fragment keeps its own number.
+    if (const auto* fragment = kvCast<TableArea>(table))
+        return fragment->getFragmentNumber();
     int32_t n = 1;
     for (const Area* a = table->getPreviousContinued(); a && n < INT32_MAX; a = a->getPreviousContinued())
         ++n;
