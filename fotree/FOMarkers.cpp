@@ -1,5 +1,6 @@
 #include "fotree/FOMarkers.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "Area.h"
@@ -44,6 +45,19 @@ Area* tableAreaOf(const Area* area)
         return const_cast<Area*>(area);
     return nearest;
 }
+
+} // namespace
+
+int32_t FOMarker::getLandingPage(const Area* area)
+{
+    const int32_t own = area->getAbsPageNumber();
+    for (const Area* a = area; a; a = a->getParentArea())
+        if (kvCast<NormalFlowReferenceArea>(a))
+            return std::max(own, a->getAbsPageNumber());
+    return own;
+}
+
+namespace {
 
 const Area* firstOfChain(const Area* area)
 {
@@ -264,7 +278,7 @@ void FOMarker::updateFromArea(Area* area, int32_t pageNumber)
     }
     if (!fo)
         return;
-    int32_t n = area->getAbsPageNumber();
+    int32_t n = getLandingPage(area);
     if (pageNumber != 0 && n < pageNumber)
         n = pageNumber;
     const int32_t t = FOMarker::getFragmentNumber(tableAreaOf(area));

@@ -35,6 +35,9 @@ public:
     static bool isMarkerLike(const FObject* fo, bool excludeMarker);
     // Table content repeated on a later fragment (header or footer rows, repeated cells).
     static bool isRepeatedTableContent(const Area* area);
+    // The absolute page an area will stand on: content laid out ahead, in a flow not yet on a
+    // page of its own, still hangs under the page its flow came from.
+    static int32_t getLandingPage(const Area* area);
     // A table area's fragment number: its place in its continued chain, from 1; 0 for null.
     static int32_t getFragmentNumber(const Area* tableArea);
 

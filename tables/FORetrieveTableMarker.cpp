@@ -183,7 +183,7 @@ void FORetrieveTableMarker::startFormatting()
     if (!chosen)
         chosen = carryOver;
     if (!chosen && boundary != KN_table_fragment) {
-        const int32_t page = ctx->getCurrentArea() ? ctx->getCurrentArea()->getAbsPageNumber() : 0;
+        const int32_t page = ctx->getCurrentArea() ? FOMarker::getLandingPage(ctx->getCurrentArea()) : 0;
         for (const KvPtr<FObject>& entry : ctx->document.markers) {
             FOMarker* m = candidate(entry);
             if (!m)
