@@ -263,6 +263,11 @@ public:
     // Reading: override, specified, attribute, computed, in that order; percentages resolve
     // against getPercentageBase, line-height numbers against fontSizeContext's font size.
     KvValue getPropertyValue(FPName name, Area* area = nullptr, FObject* fontSizeContext = nullptr) override;
+    // getPropertyValue for reads made again for every line or text area of the FO: a name,
+    // string, integer, boolean or angle (which no area changes) is kept from the FO's entry
+    // until it is entered again, while no property of any FO has been written since. Lengths
+    // and compounds are read each time.
+    KvValue getKeptPropertyValue(KvNameEnum name, Area* area = nullptr);
     KvValue getAttributeValue(FPName name) const;
     bool hasPropertyAttribute(FPName name) const;
     bool hasPropertyAttribute(KvName namespaceUri, KvName localName) const;
@@ -375,6 +380,7 @@ private:
     KvValue resolveSpecifiedValue(FPName name, const KvValue& value, Area* area, FObject* fontSizeContext);
     KvValue getUnresolvedLineHeight(FPName name, Area* area);
     DroCommon::DRLang readLanguage();
+    bool isRootedForKeptReads() const;
     KvValue computeValue(FPName name, Area* area, FObject* fontSizeContext);
     KvValue computedInitialValue(FPName name);
     FObject* getFunctionParent();
@@ -441,6 +447,17 @@ private:
     static void giveBackFormattingKeep(FormattingKeep* keep) noexcept;
     static std::vector<std::unique_ptr<FormattingKeep>>& freeFormattingKeeps() noexcept;
     mutable FormattingKeep* m_kept = nullptr;
+    // What getKeptPropertyValue keeps, made on its first keep and dropped on entry and exit.
+    // It outlives the formatting keep: lines are broken and kept together after the walk has
+    // left their FO. A dozen names cover every such read of one FO; past that, reads are not kept.
+    struct KeptReads {
+        static constexpr int32_t kSlots = 12;
+        uint64_t at = 0;
+        int32_t count = 0;
+        KvNameEnum names[kSlots] = {};
+        KvValue values[kSlots];
+    };
+    std::unique_ptr<KeptReads> m_keptReads;
 };
 
 // Marker content: the FO is an fo:marker or lies inside one.

@@ -165,6 +165,7 @@ void FObject::clearFlaggedSources() noexcept
     {
         KvMutex hold(m_computedLock);
         std::swap(keep, m_kept);
+        m_keptReads.reset();
     }
     giveBackFormattingKeep(keep);
 }

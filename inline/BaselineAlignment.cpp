@@ -26,9 +26,12 @@ KvValue property(const Area* area, KvNameEnum name)
     return area->getPropertyOrTrait(FPName(name));
 }
 
+// Asked again for every area of every line: the FO keeps the name it read.
 KvNameEnum propertyName(const Area* area, KvNameEnum name, KvNameEnum fallback)
 {
-    const KvValue v = property(area, name);
+    Area* a = const_cast<Area*>(area);
+    FObject* fo = a->getGeneratedBy();
+    const KvValue v = fo ? fo->getKeptPropertyValue(name, a) : a->getTrait(FPName(name));
     return v.isName() ? static_cast<KvNameEnum>(v.getNameValue().getCode()) : fallback;
 }
 

@@ -108,7 +108,7 @@ void LineArea::setUpFromFO(FObject* fo)
                                       halfOf(lh.getLength(), h)),
                         1);
     halfLeading.setPrecedence(lineHeight.getPrecedence());
-    const KvValue strategy = fo->getPropertyValue(FPName(KN_line_stacking_strategy), this);
+    const KvValue strategy = fo->getKeptPropertyValue(KN_line_stacking_strategy, this);
     if (strategy.getNameValue() == KN_line_height) {
         setBPDimRange(lh);
         m_baselineAfter = KvLength(lineHeight.isSuppressed() ? depth : depth + float(halfLeading.getSpecifiedRange().getLength()));

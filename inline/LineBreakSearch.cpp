@@ -257,7 +257,9 @@ DroCommon::DRLang searchLanguage(const Area* text)
 // The text's inherited value: its FO computes it, the area's own trait stands without FO.
 KvValue textProperty(const TextArea* text, KvNameEnum name)
 {
-    return text->getPropertyOrTrait(FPName(name));
+    TextArea* area = const_cast<TextArea*>(text);
+    FObject* fo = area->getGeneratedBy();
+    return fo ? fo->getKeptPropertyValue(name, area) : area->getTrait(FPName(name));
 }
 
 int32_t traitCount(const TextArea* text, KvNameEnum name, int32_t fallback)
@@ -402,7 +404,7 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
         w = x;
 
     // Inherited: a block around the inline that holds the text may give it.
-    const KvName wordBreak = text->getPropertyOrTrait(FPName(KN_word_break)).getNameValue();
+    const KvName wordBreak = textProperty(text, KN_word_break).getNameValue();
     const bool keepAll = wordBreak == KN_keep_all;
     const bool breakAll = wordBreak == KN_break_all && isLatinGroup(script);
     if (keepAll)

@@ -206,7 +206,7 @@ void LineArea::finish()
 
     // The mark of a line the block continues on the next one.
     if (!reformatting && fo && !isLast() && !endsWithForcedLineBreak(this)) {
-        const UnicodeString mark = fo->getPropertyValue(FPName(KN_line_continued_mark)).getStringValue();
+        const UnicodeString mark = fo->getKeptPropertyValue(KN_line_continued_mark).getStringValue();
         if (!mark.isEmpty() && standsInFlowText(this)) {
             // Made without FO: the mark is no content of the block and takes none of its traits.
             AreaTree* tree = getAreaTree();
@@ -226,7 +226,7 @@ void LineArea::countLineNumber()
     FObject* fo = getGeneratedBy();
     if (!fo)
         return;
-    const KvName mode = fo->getPropertyValue(FPName(KN_line_number)).getNameValue();
+    const KvName mode = fo->getKeptPropertyValue(KN_line_number).getNameValue();
     if (mode != KN_show && mode != KN_hide)
         return;
     if (!standsInFlowText(this))

@@ -144,7 +144,7 @@ KvName LineArea::keptAlignProperty(int32_t which) const
     if (which == 0)
         value = foTextAlign(fo);
     else if (fo)
-        value = KvName(nameOf(fo->getPropertyValue(FPName(which == 1 ? KN_text_align_last : KN_text_align_first), self),
+        value = KvName(nameOf(fo->getKeptPropertyValue(which == 1 ? KN_text_align_last : KN_text_align_first, self),
                               KN_relative));
     m_alignProperties[which] = value;
     m_alignPropertiesRead |= bit;

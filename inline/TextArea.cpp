@@ -68,10 +68,10 @@ void TextArea::setUpFlagsFromFO()
     if (!fo)
         return;
     setTextFlag(kTextPreserveSoftHyphen,
-                fo->getPropertyValue(FPName(KN_soft_hyphen_treatment)).getNameValue() == KN_preserve);
+                fo->getKeptPropertyValue(KN_soft_hyphen_treatment).getNameValue() == KN_preserve);
     const bool vertical = KvWritingMode(foWritingModeCode(fo) & 3u).isVerticalText();
     const KvValue orientation =
-        fo->getPropertyValue(FPName(vertical ? KN_glyph_orientation_vertical : KN_glyph_orientation_horizontal));
+        fo->getKeptPropertyValue(vertical ? KN_glyph_orientation_vertical : KN_glyph_orientation_horizontal);
     bool given = false;
     if (vertical)
         given = !orientation.isNull() && !orientation.isName(KvName(KN_auto));

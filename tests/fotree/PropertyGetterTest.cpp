@@ -254,6 +254,40 @@ TEST(PropertyGetters, KeptLineHeightFollowsContextAndWrites)
     block->setNodeFlag(FOFlag::beingFormatted, false);
 }
 
+// Names, strings and integers read for every line are kept on the FO from its entry on,
+// equal to a plain read, and read again once any property is written.
+TEST(PropertyGetters, KeptReadsFollowWritesAndPlainReads)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block qvr:line-continued-mark='+' widows='3' qvr:line-number='show'>"
+                                 "<fo:block>x</fo:block></fo:block>"));
+    FObject* outer = findFO(doc.tree->getRootFO(), KN_block);
+    FObject* inner = outer ? findFO(outer, KN_block) : nullptr;
+    ASSERT_TRUE(outer && inner);
+    const KvNameEnum names[] = {KN_line_continued_mark, KN_widows, KN_line_number, KN_orphans,
+                                KN_line_stacking_strategy, KN_hyphenate, KN_word_break};
+    auto agrees = [&](const char* when) {
+        for (KvNameEnum name : names) {
+            const KvValue plain = inner->getPropertyValue(FPName(name));
+            EXPECT_TRUE(inner->getKeptPropertyValue(name) == plain) << when << " " << int(name);
+            EXPECT_TRUE(inner->getKeptPropertyValue(name) == plain) << when << " again " << int(name);
+        }
+    };
+    for (uint32_t flag : {FOFlag::beingFormatted, FOFlag::formatted}) {
+        inner->setNodeFlag(flag, true);
+        agrees("entered");
+        EXPECT_EQ(inner->getKeptPropertyValue(KN_line_continued_mark).getStringValue(), UnicodeString(u"+"));
+        EXPECT_EQ(inner->getKeptPropertyValue(KN_widows).getIntegerValue(), 3);
+        outer->setOverrideValue(FPName(KN_line_continued_mark), KvValue(UnicodeString(u"\u00bb")));
+        outer->setOverrideValue(FPName(KN_widows), KvValue(5));
+        EXPECT_EQ(inner->getKeptPropertyValue(KN_line_continued_mark).getStringValue(), UnicodeString(u"\u00bb"));
+        EXPECT_EQ(inner->getKeptPropertyValue(KN_widows).getIntegerValue(), 5);
+        agrees("written");
+        outer->clearOverrideValues();
+        EXPECT_EQ(inner->getKeptPropertyValue(KN_widows).getIntegerValue(), 3);
+        inner->setNodeFlag(flag, false);
+    }
+}
+
 // Appends a new FO of that element to the parent, past the content-model gate.
 template <class T = FObject>
 T* append(FObject* parent, KvNameEnum name, const char* attribute = nullptr, const char* text = nullptr)

@@ -1,0 +1,70 @@
+// Property reads the layout code makes for every line or text area of an FO, kept on the FO:
+// each such read otherwise climbs to the root again when the value is inherited and not kept
+// among the computed values (an empty one never is).
+#include "fotree/FObject.h"
+
+#include "common/KvLimits.h"
+
+namespace DroEngine {
+
+namespace {
+
+// Values no area changes: the area of a read only resolves lengths and percentages.
+bool isAreaFree(const KvValue& v)
+{
+    return v.isNull() || v.isName() || v.isString() || v.isInteger() || v.isBoolean() || v.isAngle();
+}
+
+} // namespace
+
+// Content formatted away from its place takes inherited values from where it is formatted,
+// so only an FO whose parents lead to the root, outside marker content, keeps its reads.
+bool FObject::isRootedForKeptReads() const
+{
+    if (isMarkerContent())
+        return false;
+    const FObject* root = getFORoot();
+    const FObject* fo = this;
+    for (int32_t depth = 0; fo && depth <= kMaxXmlNestingDepth; ++depth) {
+        if (fo == root)
+            return true;
+        fo = fo->getParentFO();
+    }
+    return false;
+}
+
+KvValue FObject::getKeptPropertyValue(KvNameEnum name, Area* area)
+{
+    // Kept from the FO's entry on, past its exit (its lines are broken and kept together
+    // after its walk has left it) until it is entered again. The writing mode and direction
+    // follow the region of the page being made, not only the properties.
+    const bool keep = hasNodeFlag(FOFlag::beingFormatted | FOFlag::formatted) && name != KN_writing_mode &&
+                      name != KN_direction;
+    const uint64_t writes = getPropertyWriteCount();
+    if (keep) {
+        KvMutex hold(m_computedLock);
+        if (m_keptReads && m_keptReads->at == writes)
+            for (int32_t i = 0; i < m_keptReads->count; ++i)
+                if (m_keptReads->names[i] == name)
+                    return m_keptReads->values[i];
+    }
+    const KvValue v = getPropertyValue(FPName(name), area);
+    if (keep && isAreaFree(v) && isRootedForKeptReads()) {
+        KvMutex hold(m_computedLock);
+        if (!m_keptReads)
+            m_keptReads = std::make_unique<KeptReads>();
+        KeptReads& kept = *m_keptReads;
+        if (kept.at != writes) {
+            kept.count = 0;
+            kept.at = writes;
+        }
+        if (kept.count < KeptReads::kSlots) {
+            kept.names[kept.count] = name;
+            kept.values[kept.count] = v;
+            ++kept.count;
+        }
+    }
+    return v;
+}
+
+} // namespace DroEngine
