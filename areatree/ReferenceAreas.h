@@ -753,6 +753,9 @@ private:
     bool m_headerFooterFormattedAtBreak = false;
     bool m_footerResolvedAlone = false;
     int32_t m_fragmentNumber = 1;
+    // The body row getRowArea last answered: searches start there (held, so that a row gone
+    // since is only seen as gone).
+    mutable KvPtr<Area> m_rowHint;
 };
 
 // Column and row-group areas carry a background only in the collapsing border model, and

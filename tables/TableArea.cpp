@@ -196,11 +196,52 @@ Area* TableArea::getFirstFooterRowArea() const
     return firstRowWhere(getFirstRowArea(), [](const TableRowArea& r) { return r.isFooterRow(); });
 }
 
+namespace {
+
+const TableRowArea* asBodyRow(const Area* area)
+{
+    const TableRowArea* row = kvCast<TableRowArea>(area);
+    return row && row->isBodyRow() ? row : nullptr;
+}
+
+// The first body row numbered rowNumber, walking from hint through the body rows next to it;
+// null when the walk leaves them first (the number is then looked for from the start).
+Area* bodyRowFrom(Area* hint, int32_t rowNumber)
+{
+    Area* a = hint;
+    if (asBodyRow(a)->getTableRowNumber() < rowNumber) {
+        do {
+            a = a->getNextSiblingArea();
+            if (!asBodyRow(a))
+                return nullptr;
+        } while (asBodyRow(a)->getTableRowNumber() < rowNumber);
+    } else {
+        for (Area* p = a->getPreviousSiblingArea(); asBodyRow(p) && asBodyRow(p)->getTableRowNumber() >= rowNumber;
+             p = p->getPreviousSiblingArea())
+            a = p;
+    }
+    return asBodyRow(a)->getTableRowNumber() == rowNumber ? a : nullptr;
+}
+
+} // namespace
+
+// Body rows stand together in the order of their numbers (the parts of a split row one after
+// the other), so the search for one goes from the last answer; header and footer rows are
+// numbered apart from where they stand and are looked for from the start.
 Area* TableArea::getRowArea(int32_t rowNumber) const
 {
+    if (m_rowHint && m_rowHint->getParentArea() == this && asBodyRow(m_rowHint.get())) {
+        if (Area* found = bodyRowFrom(m_rowHint.get(), rowNumber)) {
+            m_rowHint = found;
+            return found;
+        }
+    }
     for (Area* child = getFirstChildArea(); child; child = child->getNextSiblingArea()) {
-        if (const TableRowArea* row = kvCast<TableRowArea>(child); row && row->getTableRowNumber() == rowNumber)
+        if (const TableRowArea* row = kvCast<TableRowArea>(child); row && row->getTableRowNumber() == rowNumber) {
+            if (row->isBodyRow())
+                m_rowHint = child;
             return child;
+        }
     }
     return nullptr;
 }
