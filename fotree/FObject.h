@@ -409,6 +409,25 @@ private:
     KvLock m_specifiedLock;
     KvLock m_computedLock;
     KvLock m_traitReadLock;
+    // A value kept while no property of any FO is written: the write count it was read at.
+    template <typename T>
+    struct KeptValue {
+        bool kept = false;
+        uint64_t at = 0;
+        T value{};
+        const T* find(uint64_t writes) const noexcept { return kept && at == writes ? &value : nullptr; }
+        void keep(const T& v, uint64_t writes)
+        {
+            value = v;
+            at = writes;
+            kept = true;
+        }
+        void reset()
+        {
+            kept = false;
+            value = T();
+        }
+    };
     // What the FO keeps while it is being formatted, for itself and the FOs below it. Only the
     // FOs on the walk's path hold one at a time, so it lives outside the FO: made on first use
     // while the FO is being formatted, given back by clearFlaggedSources.
@@ -426,23 +445,35 @@ private:
         // The font of the FO's own properties (getFont with no script, language or hint
         // given), and the line-height the FO takes from its ancestors with numbers left as
         // numbers (no font-size context), each kept while no property of any FO is written.
-        bool fontKept = false;
-        bool lineHeightKept = false;
         WhiteSpaceHandling whiteSpaceHandling;
-        uint64_t fontKeptAt = 0;
-        DroFont::DRFont* keptFont = nullptr;
-        uint64_t lineHeightKeptAt = 0;
-        KvValue keptLineHeight;
+        KeptValue<DroFont::DRFont*> font;
+        KeptValue<KvValue> lineHeight;
         // The FO's language (getLanguage), and the inherited properties it found no value
         // for (the computed cache keeps values only), kept on the same terms.
-        bool languageKept = false;
-        uint64_t languageKeptAt = 0;
-        DroCommon::DRLang keptLanguage;
+        KeptValue<DroCommon::DRLang> language;
         uint64_t nullReadsAt = 0;
         std::vector<KvName> nullReads;
     };
     // The FO's keep, made if it has none; only while the FO is being formatted.
     FormattingKeep& formattingKeep() const;
+    // The slot's value while nothing has been written since it was kept; else compute()'s,
+    // kept when keep holds and nothing was written meanwhile.
+    template <typename T, typename Compute>
+    T keptWhileFormatting(bool keep, KeptValue<T> FormattingKeep::*slot, Compute&& compute)
+    {
+        const uint64_t writes = getPropertyWriteCount();
+        if (keep) {
+            KvMutex hold(m_computedLock);
+            if (const T* v = m_kept ? (m_kept->*slot).find(writes) : nullptr)
+                return *v;
+        }
+        T value = compute();
+        if (keep && getPropertyWriteCount() == writes) {
+            KvMutex hold(m_computedLock);
+            (formattingKeep().*slot).keep(value, writes);
+        }
+        return value;
+    }
     // The FO's keep, or null when it has none.
     static void giveBackFormattingKeep(FormattingKeep* keep) noexcept;
     static std::vector<std::unique_ptr<FormattingKeep>>& freeFormattingKeeps() noexcept;

@@ -125,10 +125,9 @@ void FObject::giveBackFormattingKeep(FormattingKeep* keep) noexcept
     owned->fontSizeSource.store(nullptr, std::memory_order_relaxed);
     owned->whiteSpaceSource.store(nullptr, std::memory_order_relaxed);
     owned->whiteSpaceKept = false;
-    owned->fontKept = false;
-    owned->lineHeightKept = false;
-    owned->keptLineHeight = KvValue();
-    owned->languageKept = false;
+    owned->font.reset();
+    owned->lineHeight.reset();
+    owned->language.reset();
     owned->nullReads.clear();
     try {
         pool.push_back(std::move(owned));
@@ -251,21 +250,9 @@ DroFont::DRFont* FObject::getFont(int32_t script, DroCommon::DRLang language, bo
     // Lines and texts ask for the FO's own font again and again while it is formatted.
     const bool keep = script == -1 && language.isEmpty() && !ignoreVariant && hint == 65535 && fallbackLevel == 0 &&
                       hasNodeFlag(FOFlag::beingFormatted);
-    const uint64_t writes = getPropertyWriteCount();
-    if (keep) {
-        KvMutex hold(m_computedLock);
-        if (const FormattingKeep* kept = m_kept; kept && kept->fontKept && kept->fontKeptAt == writes)
-            return kept->keptFont;
-    }
-    DroFont::DRFont* font = selectFont(manager, script, language, ignoreVariant, hint, fallbackLevel);
-    if (keep) {
-        KvMutex hold(m_computedLock);
-        FormattingKeep& kept = formattingKeep();
-        kept.keptFont = font;
-        kept.fontKeptAt = writes;
-        kept.fontKept = true;
-    }
-    return font;
+    return keptWhileFormatting(keep, &FormattingKeep::font, [&] {
+        return selectFont(manager, script, language, ignoreVariant, hint, fallbackLevel);
+    });
 }
 
 DroFont::DRFont* FObject::selectFont(DroFont::DRFontManager* manager, int32_t script, DroCommon::DRLang language,
@@ -288,26 +275,10 @@ DroFont::DRFont* FObject::selectFont(DroFont::DRFontManager* manager, int32_t sc
 DroCommon::DRLang FObject::getLanguage(icu::Locale* locale)
 {
     // Fonts, texts and their spacing ask again and again while the FO is formatted.
-    const bool keep = hasNodeFlag(FOFlag::beingFormatted);
-    const uint64_t writes = getPropertyWriteCount();
-    if (keep) {
-        KvMutex hold(m_computedLock);
-        if (const FormattingKeep* kept = m_kept; kept && kept->languageKept && kept->languageKeptAt == writes) {
-            if (locale)
-                *locale = kept->keptLanguage.getLocale();
-            return kept->keptLanguage;
-        }
-    }
-    const DroCommon::DRLang lang = readLanguage();
+    const DroCommon::DRLang lang = keptWhileFormatting(hasNodeFlag(FOFlag::beingFormatted), &FormattingKeep::language,
+                                                       [this] { return readLanguage(); });
     if (locale)
         *locale = lang.getLocale();
-    if (keep && getPropertyWriteCount() == writes) {
-        KvMutex hold(m_computedLock);
-        FormattingKeep& kept = formattingKeep();
-        kept.keptLanguage = lang;
-        kept.languageKeptAt = writes;
-        kept.languageKept = true;
-    }
     return lang;
 }
 

@@ -369,22 +369,8 @@ KvValue FObject::getPropertyValue(FPName name, Area* area, FObject* fontSizeCont
 KvValue FObject::getUnresolvedLineHeight(FPName name, Area* area)
 {
     // Every line and text asks again; the walk to the root is paid once while nothing is written.
-    const bool keep = hasNodeFlag(FOFlag::beingFormatted);
-    const uint64_t writes = getPropertyWriteCount();
-    if (keep) {
-        KvMutex hold(m_computedLock);
-        if (const FormattingKeep* kept = m_kept; kept && kept->lineHeightKept && kept->lineHeightKeptAt == writes)
-            return kept->keptLineHeight;
-    }
-    const KvValue v = getAttributeOrDefault(name, area, nullptr);
-    if (keep) {
-        KvMutex hold(m_computedLock);
-        FormattingKeep& kept = formattingKeep();
-        kept.keptLineHeight = v;
-        kept.lineHeightKeptAt = writes;
-        kept.lineHeightKept = true;
-    }
-    return v;
+    return keptWhileFormatting(hasNodeFlag(FOFlag::beingFormatted), &FormattingKeep::lineHeight,
+                               [&] { return getAttributeOrDefault(name, area, nullptr); });
 }
 
 KvValue FObject::resolveSpecifiedValue(FPName name, const KvValue& value, Area* area, FObject* fontSizeContext)
