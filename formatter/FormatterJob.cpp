@@ -12,8 +12,11 @@
 #include "common/KvXmlParser.h"
 #include "font/DRFontManager.h"
 #include "formatter/FContext.h"
+#include "fotree/FOMarkers.h"
+#include "fotree/FOTables.h"
 #include "fotree/FOTree.h"
 #include "graphic/DRGraphicLoader.h"
+#include "properties/FPName.h"
 #include "settings/DRSettings.h"
 
 namespace DroEngine {
@@ -58,6 +61,32 @@ bool isBodyRegionViewport(KvNode* node)
 {
     const RegionViewportArea* region = kvCast<RegionViewportArea>(node);
     return region && hasFOName(region->getFORegion(), KN_region_body);
+}
+
+// Table FOs outlive some of their areas: header and footer rows are walked again into every
+// fragment while the table goes on, a cell that repeats its content at a continuation is laid
+// out again from its FOs, and the rows, columns and groups of a table are only gone once none
+// of their cells is left.
+bool keepsTableFO(const Area* area, const Area* parent, const FObject* fo)
+{
+    if (kvCast<TableRowArea>(area) || area->getAncestorByTypeID(TableRowArea::getStaticTypeID())) {
+        for (const Area* a = area; a; a = a->getParentArea()) {
+            if (kvCast<TableCellArea>(a) && a->getNextContinued() &&
+                a->getTrait(FPName(KN_repeat_at_continued)).isTrue())
+                return true;
+            const auto* row = kvCast<TableRowArea>(a);
+            const Area* group = row ? row->getParentArea() : nullptr;
+            if (group && !row->isBodyRow() && (group->getPreviousContinued() || group->getNextContinued()))
+                return true;
+        }
+    }
+    if (kvCast<TableArea>(parent)) {
+        if (fo->hasChildNodes())
+            return true;
+        if (!hasFOName(fo, KN_table_row) && (parent->getPreviousContinued() || parent->getNextContinued()))
+            return true;
+    }
+    return false;
 }
 
 // Undoes the depth count on every way out of nextPage, exceptions included.
@@ -511,10 +540,6 @@ void Formatter::freeAreaAndFO(Area* area, bool freeFO)
     if (freeFO && fo && lastOfChain && fo != parent->getGeneratedBy() && m_context &&
         fo != m_context->getWalkNode() && !fo->isLoading() && fo->getAncestorFO(KvName(KN_flow)) &&
         !fo->getAncestorFO(KvName(KN_marker))) {
-        // Table FOs are shared by the row and cell areas of every part of a table; they are
-        // freed with the table's own rules, which come with table layout.
-        const bool inTable = kvCast<TableRowArea>(area) || area->getAncestorByTypeID(TableRowArea::getStaticTypeID()) ||
-                             kvCast<TableArea>(parent);
         bool inlineOverBlock = false;
         if (fo->isInline()) {
             for (KvNode* c = fo->getLastChild(); c && c->isFO(); c = c->getLastChild()) {
@@ -526,8 +551,17 @@ void Formatter::freeAreaAndFO(Area* area, bool freeFO)
                 }
             }
         }
-        if (!inTable && !inlineOverBlock)
+        if (!inlineOverBlock && !keepsTableFO(area, parent, fo)) {
+            const KvPtr<FObject> keep(fo); // the lock below lives in it
+            KvMutex hold(fo->getComputedLock());
+            if (auto* cell = kvCast<FOTableCell>(fo)) {
+                if (FOTable* table = getAncestorTable(cell))
+                    table->releaseCellSlots(cell);
+            }
+            if (auto* body = kvCast<FOTableBody>(fo->getParentFO()))
+                body->keepFirstRowNumber();
             freeDomTree(fo);
+        }
     }
     if (area->hasNodeFlag(Area::kIdRegistered) || area->hasNodeFlag(Area::kIndexRangeArea)) {
         // An area without a parent answers its page from these.
@@ -551,7 +585,17 @@ void Formatter::freeDomTree(KvNode* node)
         freeAreaAndFO(area, true);
         return;
     }
-    // Retrieve-table-marker references to a freed table move up with the table code.
+    // Markers found in a freed table are looked for from the table around it.
+    if (m_context && !m_context->document.markers.empty()) {
+        if (auto* table = kvCast<FOTable>(node)) {
+            FObject* outer = table->getAncestorFO(KvName(KN_table));
+            for (const KvPtr<FObject>& entry : m_context->document.markers) {
+                auto* marker = kvCast<FOMarker>(entry.get());
+                if (marker && marker->getEnclosingTable() == table)
+                    marker->setEnclosingTable(outer);
+            }
+        }
+    }
     if (KvNode* parent = node->getParentNode())
         parent->removeChild(node);
 }

@@ -58,6 +58,7 @@ public:
         m_lastFragment = last;
     }
     FObject* getEnclosingTable() const noexcept { return m_enclosingTable; }
+    void setEnclosingTable(FObject* table) noexcept { m_enclosingTable = table; }
 
 private:
     void registerInList(FContext* ctx);

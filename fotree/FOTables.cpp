@@ -160,6 +160,8 @@ int32_t FOTableFooter::getTableRowNumber() const
 
 int32_t FOTableBody::getTableRowNumber() const
 {
+    if (m_firstRowNumber != 0)
+        return m_firstRowNumber;
     for (const KvNode* node = getFirstChild(); node; node = node->getNextSibling()) {
         const FObject* fo = kvCast<FObject>(node);
         if (!fo || fo->isChangeBar() || fo->isMarker())

@@ -99,6 +99,8 @@ public:
     bool setGridSlot(int32_t row, int32_t column, FOTableCell* cell, bool reformatting);
     // Null outside the grid.
     FOTableCell* getCell(int32_t row, int32_t column) const;
+    // The slots a freed cell covers become free (those it still holds).
+    void releaseCellSlots(FOTableCell* cell);
     // Drops the grid rows above n; the grid then has n rows.
     void truncateGrid(int32_t n);
     void clearCellGrid();
@@ -338,10 +340,21 @@ class FOTableBody : public FObject {
     FO_DECLARE_PROPERTY_LISTS()
 
 public:
-    // The row number of the first row or cell; 0 while it has none.
+    // The row number of the first row or cell; 0 while it has none. Once rows are freed, the
+    // number the first had.
     int32_t getTableRowNumber() const override;
     void startFormatting() override;
     void endFormatting() override;
+    // Before a row or cell of the body is freed.
+    void keepFirstRowNumber()
+    {
+        if (m_firstRowNumber == 0)
+            m_firstRowNumber = getTableRowNumber();
+    }
+    void forgetFirstRowNumber() noexcept { m_firstRowNumber = 0; }
+
+private:
+    int32_t m_firstRowNumber = 0;
 };
 
 class FOTableRow : public FObject {

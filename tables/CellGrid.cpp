@@ -359,6 +359,21 @@ FOTableCell* FOTable::getCell(int32_t row, int32_t column) const
     return entry->second[column - 1].get();
 }
 
+void FOTable::releaseCellSlots(FOTableCell* cell)
+{
+    const int32_t row = cell->getTableRowNumber();
+    const int32_t column = cell->getTableColumnNumber();
+    if (row < 1 || column < 1)
+        return;
+    KvMutex hold(m_gridLock);
+    for (int32_t r = row; r < row + std::max(cell->getNumberRowsSpanned(), 1); ++r) {
+        for (int32_t c = column; c < column + std::max(cell->getNumberColumnsSpanned(), 1); ++c) {
+            if (getCell(r, c) == cell)
+                setGridSlot(r, c, nullptr, false);
+        }
+    }
+}
+
 void FOTable::truncateGrid(int32_t n)
 {
     KvMutex hold(m_gridLock);
@@ -386,6 +401,8 @@ void FOTable::resetGrid()
         FObject* group = kvCast<FObject>(node);
         if (auto* marker = kvCast<FORetrieveTableMarker>(group))
             marker->setTableRowNumber(0);
+        if (auto* body = kvCast<FOTableBody>(group))
+            body->forgetFirstRowNumber();
         if (!group || !isRowGroup(group))
             continue;
         for (KvNode* child = group->getFirstChild(); child; child = child->getNextSibling()) {

@@ -1,0 +1,142 @@
+// FOs of a long table freed with the pages that showed them, while the table goes on: a
+// freed cell leaves its grid slots free, and what later fragments still lay out again stays.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AreaTree.h"
+#include "common/KvXmlParser.h"
+#include "fotree/FOMarkers.h"
+#include "properties/FPName.h"
+#include "tables/support/TableTestSupport.h"
+
+namespace DroEngine::test {
+namespace {
+
+// A 200pt region body and rows of one 12pt line: the header and 15 body rows a page.
+std::string document(const std::string& content)
+{
+    return std::string("<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format' xmlns:qvr='") + kExtensionNamespaceUri +
+           "'><fo:layout-master-set><fo:simple-page-master master-name='p' page-width='400pt' "
+           "page-height='240pt'><fo:region-body margin='20pt'/></fo:simple-page-master></fo:layout-master-set>"
+           "<fo:page-sequence master-reference='p'><fo:flow flow-name='xsl-region-body' "
+           "font-family='DejaVu Sans' font-size='10pt' line-height='12pt'>" +
+           content + "</fo:flow></fo:page-sequence></fo:root>";
+}
+
+std::string cell(const std::string& text, const std::string& attributes = "")
+{
+    return "<fo:table-cell " + attributes + "><fo:block>" + text + "</fo:block></fo:table-cell>";
+}
+
+// Header, 40 body rows in column 1; body rows 14-17 also hold, in columns 2 and 3, one cell
+// each spanning the cut before row 16: the first repeats its content at the continuation.
+std::string spanningTable(const std::string& tableAttributes = "")
+{
+    std::string fo = "<fo:table " + tableAttributes +
+                     "><fo:table-column column-width='100pt' number-columns-repeated='3'/>"
+                     "<fo:table-header><fo:table-row>" +
+                     cell("Head") + "</fo:table-row></fo:table-header><fo:table-body>";
+    for (int i = 1; i <= 40; ++i) {
+        fo += "<fo:table-row>" + cell(std::to_string(i));
+        if (i == 14)
+            fo += cell("repeated", "number-rows-spanned='4' qvr:repeat-at-continued='true'") +
+                  cell("plain", "number-rows-spanned='4'");
+        fo += "</fo:table-row>";
+    }
+    return fo + "</fo:table-body></fo:table>";
+}
+
+// Pulls pages as a host does, handing each back, up to and including page n.
+void pullTo(const TableDocument& doc, int n)
+{
+    if (n == 1)
+        doc.formatter->startFormatting();
+    for (int pulls = 0; pulls < 100; ++pulls) {
+        Area* page = doc.formatter->nextPage();
+        ASSERT_NE(page, nullptr) << "the job ended before page " << n;
+        ASSERT_FALSE(doc.formatter->hasError());
+        doc.formatter->setDoneOutput(page);
+        if (page->getAbsPageNumber() >= n)
+            return;
+    }
+    FAIL() << "page " << n << " never came";
+}
+
+bool attached(const KvNode* node)
+{
+    return node->getParentNode() != nullptr;
+}
+
+TEST(TableFreeing, AFreedCellLeavesItsSlotsFreeWhileHeaderAndRepeatedContentStay)
+{
+    TableDocument doc = loadDocument(document(spanningTable()));
+    const KvPtr<FOTable> table(doc.table());
+    // Grid rows: the header is row 1, body row i is row i + 1.
+    const KvPtr<FOTableCell> head(doc.cell(0));
+    const KvPtr<FOTableCell> first(doc.cell(1));
+    const KvPtr<FOTableCell> repeated(doc.cell(15));
+    const KvPtr<FOTableCell> plain(doc.cell(16));
+    const KvPtr<FObject> repeatedBlock(kvCast<FObject>(repeated->getFirstChild()));
+    const KvPtr<FObject> plainBlock(kvCast<FObject>(plain->getFirstChild()));
+    const KvPtr<FOTableCell> row16(doc.cell(18));
+    ASSERT_TRUE(repeatedBlock && plainBlock);
+
+    pullTo(doc, 1);
+    ASSERT_EQ(row16->getTableRowNumber(), 17);
+    pullTo(doc, 2);
+    EXPECT_EQ(table->getCell(2, 1), first.get()) << "nothing is freed before page 1 is two pages behind";
+    pullTo(doc, 3);
+    // Page 1 (header, body rows 1-15) is freed.
+    for (int row = 2; row <= 16; ++row)
+        EXPECT_EQ(table->getCell(row, 1), nullptr) << "grid row " << row;
+    EXPECT_FALSE(attached(first.get()));
+    EXPECT_EQ(table->getCell(17, 1), row16.get()) << "page 2 stays";
+    EXPECT_TRUE(attached(row16.get()));
+    EXPECT_EQ(table->getCell(1, 1), head.get()) << "the header is walked again while the table goes on";
+    EXPECT_TRUE(attached(head.get()));
+    // The cells spanning the cut go on on page 2: both stay; the content of the one that
+    // repeats it stays with it, the other's is freed with page 1.
+    for (int row = 15; row <= 18; ++row) {
+        EXPECT_EQ(table->getCell(row, 2), repeated.get()) << "grid row " << row;
+        EXPECT_EQ(table->getCell(row, 3), plain.get()) << "grid row " << row;
+    }
+    EXPECT_TRUE(attached(repeatedBlock.get()));
+    EXPECT_FALSE(attached(plainBlock.get()));
+    // The body still answers the number of its first row.
+    EXPECT_EQ(doc.table()->getFirstTableBody()->getTableRowNumber(), 2);
+
+    // To the end: every page is pulled and handed back.
+    for (int pulls = 0; pulls < 10 && doc.formatter->nextPage(); ++pulls) {
+    }
+    EXPECT_FALSE(doc.formatter->hasError());
+}
+
+TEST(TableFreeing, MarkersOfAFreedTableAreLookedForInTheTableAroundIt)
+{
+    // A marker in a table nested in a cell: once the inner table is freed, the marker's
+    // table is the outer one (its own would be gone).
+    std::string rows;
+    for (int i = 1; i <= 40; ++i)
+        rows += "<fo:table-row>" + cell(std::to_string(i)) + "</fo:table-row>";
+    const std::string inner = "<fo:table><fo:table-column column-width='80pt'/><fo:table-body><fo:table-row>"
+                              "<fo:table-cell><fo:block><fo:marker marker-class-name='m'>M</fo:marker>in"
+                              "</fo:block></fo:table-cell></fo:table-row></fo:table-body></fo:table>";
+    const std::string fo = "<fo:table><fo:table-column column-width='100pt'/><fo:table-body><fo:table-row>"
+                           "<fo:table-cell>" + inner + "</fo:table-cell></fo:table-row>" + rows +
+                           "</fo:table-body></fo:table>";
+    TableDocument doc = loadDocument(document(fo));
+    const KvPtr<FOTable> outer(doc.table(0));
+    const KvPtr<FOTable> nested(doc.table(1));
+    const KvPtr<FOMarker> marker(doc.find<FOMarker>(KN_marker));
+    ASSERT_TRUE(outer && nested && marker);
+    pullTo(doc, 1);
+    EXPECT_EQ(marker->getEnclosingTable(), nested.get());
+    pullTo(doc, 3);
+    EXPECT_FALSE(attached(nested.get()));
+    EXPECT_EQ(marker->getEnclosingTable(), outer.get());
+}
+
+} // namespace
+} // namespace DroEngine::test
