@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Area.h"
 #include "fotree/FObject.h"
 
 namespace DroEngine {
@@ -293,8 +294,14 @@ private:
     };
     SelectionKey nextSelectionKey() const;
     // Reports that the current flow has no page to go on to and stops its page requests.
-    void strandFlow(Area* breakArea);
-    void takeBackBreakArea(Area* breakArea);
+    struct WalkPosition {
+        KvPtr<Area> area;
+        KvPtr<Area> line;
+    };
+    void strandFlow(Area* breakArea, const WalkPosition& walk, bool report);
+    void takeBackBreakArea(Area* breakArea, const WalkPosition& walk);
+    void reopenStrandedPage(Area* flow);
+    void closeStrandedPage();
 
     // Where master selection stood before a page of the sequence was made, one per page.
     struct SelectionPosition {
@@ -316,6 +323,8 @@ private:
     FlowFO* m_pendingFlow = nullptr;
     // A flow that no page the masters can still give has a region for: it asks for no more pages.
     FlowFO* m_strandedFlow = nullptr;
+    // The stranded flow's area and its ancestors up to its page, open again for its content.
+    std::vector<KvPtr<Area>> m_strandedAreas;
     FObject* m_flowMap = nullptr;
     std::vector<KvName> m_fromPageMasterRegion;
     int32_t m_backgroundPageCount = 0;

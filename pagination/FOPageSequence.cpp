@@ -151,8 +151,9 @@ void FOPageSequence::endFormatting()
         return;
     splitOverflow(/*final=*/true, /*balance=*/false, /*closing=*/true, nullptr);
     if (m_strandedFlow) {
-        // The stranded flow's areas closed on the page it last had; the sequence ends on the
-        // last page it made.
+        // The stranded flow's content ended on the page it last had, which is closed again;
+        // the sequence ends on the last page it made.
+        closeStrandedPage();
         AreaTree* tree = getAreaTree();
         auto* last = kvCast<PageViewportArea>(tree ? tree->getAreaRoot()->getLastChildArea() : nullptr);
         if (last && last->getGeneratedBy() == this && !last->isFinished())

@@ -142,7 +142,7 @@ bool carriedContentNeedsRelayout(Area* breakArea, FlowReferenceArea* flow, bool 
 } // namespace
 
 // What the page just made leaves to do.
-enum class FOPageSequence::PageOutcome { done, againForBreakArea, stop };
+enum class FOPageSequence::PageOutcome { done, againForBreakArea, stranded, stop };
 
 void FOPageSequence::createPage(Area* breakArea, bool isBlank, bool isLast)
 {
@@ -150,6 +150,8 @@ void FOPageSequence::createPage(Area* breakArea, bool isBlank, bool isLast)
     if (breakArea && m_strandedFlow && m_currentFlow == m_strandedFlow)
         return; // reported once when it was found; its content stays where it is
     KvPtr<Area> holdBreak(breakArea);
+    // Where the walk stands: a flow that no page takes goes on there.
+    const WalkPosition walk{ctx ? ctx->getCurrentArea() : nullptr, ctx ? ctx->getCurrentLineArea() : nullptr};
     std::vector<SelectionKey> tried;
     for (int32_t made = 0;; ++made) {
         // Pages are made until one offers a region to the flow. Master selection that comes
@@ -157,16 +159,19 @@ void FOPageSequence::createPage(Area* breakArea, bool isBlank, bool isLast)
         if (!isBlank && !isLast && ctx) {
             const SelectionKey key = nextSelectionKey();
             if (made > 0 && std::find(tried.begin(), tried.end(), key) != tried.end()) {
-                strandFlow(breakArea);
+                strandFlow(breakArea, walk, /*report=*/true);
                 return;
             }
             tried.push_back(key);
         }
-        if (makePage(breakArea, isBlank, isLast) != PageOutcome::againForBreakArea)
+        const PageOutcome outcome = makePage(breakArea, isBlank, isLast);
+        if (outcome == PageOutcome::stranded)
+            strandFlow(breakArea, walk, /*report=*/false);
+        if (outcome != PageOutcome::againForBreakArea)
             return;
         // Past the limit the flow cannot be placed at all.
         if (made + 1 >= kMaxPagesWithoutFlow) {
-            strandFlow(breakArea);
+            strandFlow(breakArea, walk, /*report=*/true);
             return;
         }
         isBlank = false;
@@ -174,32 +179,81 @@ void FOPageSequence::createPage(Area* breakArea, bool isBlank, bool isLast)
     }
 }
 
-void FOPageSequence::strandFlow(Area* breakArea)
+void FOPageSequence::strandFlow(Area* breakArea, const WalkPosition& walk, bool report)
 {
     FContext* ctx = getFContext();
-    reportError(DRERR_FLOW_NOT_ASSIGNED_ON_PAGE, masterNameText(ctx->pages.currentPageMaster));
+    if (report)
+        reportError(DRERR_FLOW_NOT_ASSIGNED_ON_PAGE, masterNameText(ctx->pages.currentPageMaster));
     m_strandedFlow = m_currentFlow;
-    takeBackBreakArea(breakArea);
+    takeBackBreakArea(breakArea, walk);
 }
 
-void FOPageSequence::takeBackBreakArea(Area* breakArea)
+void FOPageSequence::takeBackBreakArea(Area* breakArea, const WalkPosition& walk)
 {
-    // The content moved on for a page that never comes goes back to the column it left, where
-    // it overflows: hidden in a column of no page it would be lost unseen. The rest of the
-    // flow has nowhere to go (the report says so).
+    // The content moved on for a page that never comes goes back to the column it left, and
+    // the rest of the flow follows it there, overflowing: in a column of no page, or dropped,
+    // it would be lost unseen. The report says the flow has no further page.
     FContext* ctx = getFContext();
     Area* root = getAreaTree()->getAreaRoot();
     Area* previous = breakArea ? breakArea->getPreviousContinued() : nullptr;
+    Area* resume = nullptr;
     if (previous && previous->isDescendantOf(root) && breakArea->getParentArea() == previous->getParentArea()) {
+        // The walk's open areas, innermost first, with the pieces they continue: a piece of the
+        // moved part leaves the tree when it joins the piece before it.
+        std::vector<std::pair<KvPtr<Area>, KvPtr<Area>>> open;
+        for (Area* a = walk.area.get(); a && a != root; a = a->getParentArea()) {
+            open.emplace_back(a, a->getPreviousContinued());
+            if (a == breakArea)
+                break;
+        }
         previous->unsplitArea();
+        for (const auto& [a, before] : open) {
+            if (a->isDescendantOrSelfOf(previous))
+                resume = a.get();
+            else if (before && before->isDescendantOrSelfOf(previous))
+                resume = before.get();
+            if (resume)
+                break;
+        }
         if (Area* flow = flowAreaOf(previous)) {
             AreaCursor().initBlock(flow, AreaCursor::Position::BeforeEdge).restackFrom();
             if (float(flow->getContentAmount().getLength()) - float(flow->getBPDim()) > KvLength::kTolerance)
                 flow->setOverflowed(true);
+            if (!resume)
+                resume = flow;
+            reopenStrandedPage(flow);
         }
     }
-    ctx->setCurrentArea(root);
-    ctx->setCurrentLineArea(nullptr);
+    ctx->setCurrentArea(resume ? resume : root);
+    Area* line = walk.line.get();
+    ctx->setCurrentLineArea(resume && line && line->isDescendantOf(root) ? line : nullptr);
+}
+
+void FOPageSequence::reopenStrandedPage(Area* flow)
+{
+    // The page the flow stays on takes its remaining content: it is not handed out before the
+    // sequence ends and closes it again.
+    m_strandedAreas.clear();
+    for (Area* a = flow; a; a = a->getParentArea()) {
+        m_strandedAreas.emplace_back(a);
+        a->setFinished(false);
+        if (kvCast<PageViewportArea>(a))
+            break;
+    }
+}
+
+void FOPageSequence::closeStrandedPage()
+{
+    if (m_strandedAreas.empty())
+        return;
+    Area* flow = m_strandedAreas.front().get();
+    AreaCursor().initBlock(flow, AreaCursor::Position::BeforeEdge).restackFrom();
+    for (const KvPtr<Area>& a : m_strandedAreas)
+        if (!a->isFinished())
+            a->finish();
+    if (float(flow->getContentAmount().getLength()) - float(flow->getBPDim()) > KvLength::kTolerance)
+        flow->setOverflowed(true);
+    m_strandedAreas.clear();
 }
 
 UnicodeString FOPageSequence::masterNameText(FObject* master)
@@ -321,11 +375,8 @@ FOPageSequence::PageOutcome FOPageSequence::makePage(Area* breakArea, bool isBla
         if (breakArea->getPageNumber() <= newNumber && !missingFlowReported)
             return PageOutcome::againForBreakArea;
         // Reported for a page the flow's content waits for: no later page will take it either.
-        if (missingFlowReported && !isLast) {
-            m_strandedFlow = m_currentFlow;
-            takeBackBreakArea(breakArea);
-            return PageOutcome::done;
-        }
+        if (missingFlowReported && !isLast)
+            return PageOutcome::stranded;
         ctx->setCurrentArea(nullptr);
     } else {
         ctx->setCurrentArea(placed.flowArea);
