@@ -46,6 +46,25 @@ bool isSingleLineSeparator(const UnicodeString& text)
     return text.length() == 1 && isLineSeparator(text[0]);
 }
 
+// Text areas hold a forced line end as a single line feed.
+bool isForcedLineEnd(const Area* area)
+{
+    const auto* text = kvCast<TextArea>(area);
+    return text && text->getText() == UnicodeString(u'\n');
+}
+
+// How many characters open the run that the FO drops at a line start: after a forced line end
+// as after any other line break, when its white-space handling drops spaces after line feeds.
+int32_t suppressedAtLineStart(FObject* fo, const UnicodeString& run)
+{
+    if (!fo->getWhiteSpaceHandling().dropsLineStartSpace())
+        return 0;
+    int32_t n = 0;
+    while (n < run.length() && !U16_IS_SURROGATE(run[n]) && fo->isSuppressedAtLineBreak(run[n]))
+        ++n;
+    return n;
+}
+
 bool isAlphabetic(UChar32 c)
 {
     return u_isalpha(c) != 0;
@@ -162,6 +181,14 @@ int32_t FContext::makeTextAreas(const UnicodeString& text, FObject* fo)
             break;
         if (!m_currentArea)
             break;
+        if (!citation && isForcedLineEnd(previous ? previous : m_lastTextArea.get())) {
+            if (const int32_t n = suppressedAtLineStart(fo, run)) {
+                // Dropped: what follows in the run comes back as a run of its own.
+                if (n < run.length())
+                    splitter.splitBack(n);
+                continue;
+            }
+        }
         if (letterSpaced) {
             // One character (with its combining marks) per area: the letter spaces go between.
             int32_t cut = run.moveIndex32(0, 1);
