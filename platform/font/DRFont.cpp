@@ -11,6 +11,7 @@
 #include <hb.h>
 #include <unicode/uchar.h>
 
+#include "common/KvAssert.h"
 #include "common/KvLimits.h"
 #include "font/DRStringWithGlyphInfo.h"
 
@@ -369,6 +370,33 @@ size_t wordHash(const UChar* text, int32_t length, int32_t rule) noexcept
     return static_cast<size_t>(h);
 }
 
+// The direct-mapped caches start small and double while a quarter of their slots hold
+// something, up to their limit: a short document neither zero-fills nor frees the full tables
+// of every font it opens. Sizes are powers of two, so the entry of slot i goes to slot i or
+// i + n of the doubled table, and growing keeps every entry.
+constexpr size_t kFirstShapeCacheSlots = 256;
+static_assert((kMaxShapeCacheEntries & (kMaxShapeCacheEntries - 1)) == 0 && kMaxShapeCacheEntries >= 256);
+static_assert((kMaxWordShapeCacheEntries & (kMaxWordShapeCacheEntries - 1)) == 0 && kMaxWordShapeCacheEntries >= 256);
+
+template <class Slot, class Held>
+void makeRoom(std::vector<Slot>& slots, size_t filled, size_t most, Held Slot::*held)
+{
+    if (slots.empty()) {
+        slots.resize(kFirstShapeCacheSlots);
+        return;
+    }
+    if (slots.size() >= most || filled * 4 < slots.size())
+        return;
+    std::vector<Slot> grown(slots.size() * 2);
+    for (Slot& slot : slots)
+        if (slot.*held) {
+            Slot& to = grown[slot.hash % grown.size()];
+            DR_ASSERT(!(to.*held), "a doubled direct-mapped table gives each kept entry a slot of its own");
+            to = std::move(slot);
+        }
+    slots.swap(grown);
+}
+
 int64_t wordBytes(size_t length, size_t glyphs)
 {
     return int64_t(length * sizeof(UChar) + glyphs * (sizeof(DRShapedGlyph) + 1));
@@ -519,8 +547,6 @@ bool DRFont::shapeByWords(const UChar* text, int32_t length, const DRShapeParams
     std::lock_guard<std::mutex> hold(m_cacheLock);
     if (!m_cacheEnabled)
         return true;
-    if (m_wordCache.empty())
-        m_wordCache.resize(static_cast<size_t>(kMaxWordShapeCacheEntries));
     for (size_t w = 0; w < words; ++w) {
         const auto wordLength = static_cast<size_t>(starts[w + 1] - starts[w]);
         if (!fresh[w] || wordLength > static_cast<size_t>(kMaxShapeCacheTextLength))
@@ -531,10 +557,14 @@ bool DRFont::shapeByWords(const UChar* text, int32_t length, const DRShapeParams
                 replaced.push_back(std::move(slot.word));
             m_wordCache.assign(m_wordCache.size(), WordSlot{});
             m_wordCacheBytes = 0;
+            m_wordCacheFilled = 0;
         }
+        makeRoom(m_wordCache, m_wordCacheFilled, static_cast<size_t>(kMaxWordShapeCacheEntries), &WordSlot::word);
         WordSlot& slot = m_wordCache[hashes[w] % m_wordCache.size()];
         if (slot.word)
             m_wordCacheBytes -= wordBytes(slot.text.size(), slot.word->glyphs.size());
+        else
+            ++m_wordCacheFilled;
         replaced.push_back(std::move(slot.word));
         slot.hash = hashes[w];
         slot.rule = rule;
@@ -886,16 +916,19 @@ std::shared_ptr<const DRShapedRun> DRFont::shape(const UChar* text, int32_t leng
     std::lock_guard<std::mutex> hold(m_cacheLock);
     if (!m_cacheEnabled)
         return run;
-    if (m_cache.empty())
-        m_cache.resize(static_cast<size_t>(kMaxShapeCacheEntries));
     if (m_cacheBytes + slotBytes(length, *run) > kMaxShapeCacheBytes) {
+        const size_t slots = m_cache.size();
         dropped.swap(m_cache);
-        m_cache.resize(static_cast<size_t>(kMaxShapeCacheEntries));
+        m_cache.resize(slots);
         m_cacheBytes = 0;
+        m_cacheFilled = 0;
     }
+    makeRoom(m_cache, m_cacheFilled, static_cast<size_t>(kMaxShapeCacheEntries), &CacheSlot::run);
     CacheSlot& slot = m_cache[hash % m_cache.size()];
     if (slot.run)
         m_cacheBytes -= slotBytes(static_cast<int32_t>(slot.text.size()), *slot.run);
+    else
+        ++m_cacheFilled;
     m_cacheBytes += slotBytes(length, *run);
     old = std::move(slot.run);
     slot.hash = hash;
@@ -912,8 +945,10 @@ void DRFont::setShapeCacheEnabled(bool on) const
     if (!on) {
         m_cache.clear();
         m_cacheBytes = 0;
+        m_cacheFilled = 0;
         m_wordCache.clear();
         m_wordCacheBytes = 0;
+        m_wordCacheFilled = 0;
     }
 }
 
@@ -923,6 +958,7 @@ size_t DRFont::getShapeCacheSize() const
     size_t n = 0;
     for (const CacheSlot& slot : m_cache)
         n += slot.run ? 1 : 0;
+    DR_ASSERT(n == m_cacheFilled, "the count of filled slots follows every insertion and reset");
     return n;
 }
 
@@ -931,8 +967,10 @@ void DRFont::clearShapeCache() const
     std::lock_guard<std::mutex> hold(m_cacheLock);
     m_cache.clear();
     m_cacheBytes = 0;
+    m_cacheFilled = 0;
     m_wordCache.clear();
     m_wordCacheBytes = 0;
+    m_wordCacheFilled = 0;
 }
 
 float DRFont::getTextWidth(float size, const UnicodeString& text, uint32_t options, int32_t* missing) const

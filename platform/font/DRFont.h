@@ -229,8 +229,9 @@ private:
     };
     static size_t hashKey(const UChar* text, int32_t length, const DRShapeParams& params) noexcept;
     mutable std::mutex m_cacheLock;
-    mutable std::vector<CacheSlot> m_cache;   // allocated on first use
+    mutable std::vector<CacheSlot> m_cache;   // allocated on first use, grown as it fills
     mutable int64_t m_cacheBytes = 0;         // text and glyphs held by the slots
+    mutable size_t m_cacheFilled = 0;         // slots holding a run
     mutable bool m_cacheEnabled = true;
 
     // Words shaped apart (same locking), keyed by their text and split rule.
@@ -249,8 +250,9 @@ private:
         std::vector<uint64_t> features;      // tag, value and range of each feature
         bool splittable = false;
     };
-    mutable std::vector<WordSlot> m_wordCache;   // allocated on first use
+    mutable std::vector<WordSlot> m_wordCache;   // allocated on first use, grown as it fills
     mutable int64_t m_wordCacheBytes = 0;
+    mutable size_t m_wordCacheFilled = 0;
     mutable std::vector<WordSplitRule> m_splitRules;
 };
 

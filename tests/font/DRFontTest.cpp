@@ -302,6 +302,8 @@ TEST_F(DRFontTest, ShapingCacheIsBoundedAndGivesTheSameWidths)
     for (int i = 0; i < 20000; ++i)
         serif->getTextWidth(10.0f, UnicodeString("w") + UnicodeString(std::to_string(i).c_str()), 0);
     EXPECT_LE(serif->getShapeCacheSize(), 2u * 4096u);
+    // The table grows as it fills and keeps what it held: most slots of the full table are taken.
+    EXPECT_GT(serif->getShapeCacheSize(), 4096u);
     // Long texts are bounded by what they hold, not by the slots alone.
     serif->clearShapeCache();
     const int32_t length = 400;
