@@ -493,6 +493,24 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
     const int32_t xLength = x.length();
     const int32_t wLength = w.length();
     while (cur < x.length()) {
+        // Inside a Latin word (a letter, then a letter or digit, unmapped): no break and no
+        // numeric expression starts there, whatever the rules below; only the bound on the
+        // search still applies.
+        if (!useCharIterator && !userBreaks && cur + 1 < xLength) {
+            const UChar a = xs[cur];
+            const UChar b = xs[cur + 1];
+            if (((a >= u'a' && a <= u'z') || (a >= u'A' && a <= u'Z')) && isAsciiLetterOrDigit(b) && ws[cur] == a &&
+                ws[cur + 1] == b) {
+                const int32_t cand = cur + 1;
+                if (cand > rangeEnd)
+                    break;
+                if (++pairs % 1000 == 0 && lastBreak < 0 && cand > tStart &&
+                    float(widthUpTo(std::min(cand, tEnd)).getOptimum()) > 1.5f * width)
+                    break;
+                cur = cand;
+                continue;
+            }
+        }
         const int32_t cand = nextIndex(xs, xLength, cur);
         if (cand > rangeEnd)
             break;

@@ -257,16 +257,20 @@ DRLengthRange TextPrefixWidths::upTo(int32_t end)
     // Counts as calcTextWidthRange takes them over [0, end): code points, word spaces, and
     // zero-width spaces.
     const bool nbspIsSpace = string.isNoBreakSpaceAsSpace();
-    for (; m_counted < end; ++m_counted) {
-        const UChar c = text[m_counted];
-        if (!(U16_IS_TRAIL(c) && m_counted > 0 && U16_IS_LEAD(text[m_counted - 1])))
-            ++m_counts.characters;
+    const UChar* units = text.getBuffer();
+    TextCounts counts = m_counts;
+    for (int32_t i = m_counted; i < end; ++i) {
+        const UChar c = units[i];
+        if (!(U16_IS_TRAIL(c) && i > 0 && U16_IS_LEAD(units[i - 1])))
+            ++counts.characters;
         if (isWordSpace(c, nbspIsSpace))
-            ++m_counts.spaces;
+            ++counts.spaces;
         else if (c == 0x200B)
-            ++m_counts.zeroWidth;
+            ++counts.zeroWidth;
     }
-    const float width = m_text->m_font->toPoints(m_units[static_cast<size_t>(end)], m_text->m_fontSize);
+    m_counts = counts;
+    m_counted = end;
+    const float width = m_text->m_font->toPoints(m_units.upTo(end), m_text->m_fontSize);
     return rangeOfWidth(width, m_counts, text, m_text->m_fontSize, m_text->m_script, m_mask);
 }
 

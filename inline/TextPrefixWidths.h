@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DRLengthRange.h"
+#include "font/DRFont.h"
 
 namespace DroEngine {
 
@@ -34,7 +35,7 @@ private:
     int32_t m_length = 0;
     bool m_wholeMeasured = false;
     DRLengthRange m_whole;
-    std::vector<int64_t> m_units;
+    DroFont::DRPrefixUnits m_units;
     uint16_t m_mask = 0;
     int32_t m_counted = 0;   // m_counts covers [0, m_counted)
     TextCounts m_counts;

@@ -1077,21 +1077,26 @@ float DRFont::getTextWidth2(float size, const DRStringWithGlyphInfo& string, int
     return toPoints(units, size);
 }
 
-bool DRFont::getPrefixUnits(const DRStringWithGlyphInfo& string, uint32_t options, std::vector<int64_t>& units) const
+bool DRFont::getPrefixUnits(const DRStringWithGlyphInfo& string, uint32_t options, DRPrefixUnits& units) const
 {
-    // The sums of getTextWidth2 from 0, taken for every end in one sweep: a glyph counts once
-    // its cluster starts before the end, its kerning once the glyph it kerns towards does too.
+    // The sums of getTextWidth2 from 0: a glyph counts once its cluster starts before the
+    // end, its kerning once the glyph it kerns towards does too.
     const int32_t total = string.getText().length();
-    units.assign(static_cast<size_t>(total) + 1, 0);
+    units.m_total = total;
+    units.m_run.reset();
+    units.m_swept = 0;
+    units.m_next = 0;
+    units.m_units.assign(static_cast<size_t>(total) + 1, 0);
+    units.m_added.assign(static_cast<size_t>(total) + 2, 0);
     const bool kerning = (options & kShapeKerning) != 0 || string.isPairKerningApplied();
     if (usesGlyphRecords(string)) {
+        // Records are few and rare: summed for every end at once.
         const auto& records = string.getGlyphIDInfo();
-        struct Part {
-            int32_t from;      // the glyph counts for ends past this
-            int64_t units;
+        std::vector<int64_t>& added = units.m_added;
+        auto add = [&](int32_t from, int64_t amount) {
+            if (from >= 0 && from < total)
+                added[static_cast<size_t>(from) + 1] += amount;
         };
-        std::vector<Part> parts;
-        parts.reserve(records.size() * 2);
         int32_t p = 0;
         int32_t clusterEnd = 0;
         for (size_t i = 0; i < records.size(); ++i) {
@@ -1103,49 +1108,64 @@ bool DRFont::getPrefixUnits(const DRStringWithGlyphInfo& string, uint32_t option
                 clusterEnd = p + r.length;
             }
             const int32_t k = string.getKerning(i);
-            parts.push_back({p, string.isPairKerningApplied() ? r.advance - k : r.advance});
+            add(p, string.isPairKerningApplied() ? r.advance - k : r.advance);
             if (kerning) {
                 const bool nextInCluster = i + 1 < records.size() && !records[i + 1].isEmpty() && records[i + 1].length == 0;
-                parts.push_back({nextInCluster ? p : clusterEnd, k});
+                add(nextInCluster ? p : clusterEnd, k);
             }
-        }
-        std::vector<int64_t> added(static_cast<size_t>(total) + 2, 0);
-        for (const Part& part : parts) {
-            if (part.from < 0 || part.from >= total)
-                continue;
-            added[static_cast<size_t>(part.from) + 1] += part.units;
         }
         int64_t sum = 0;
         for (int32_t end = 1; end <= total; ++end) {
             sum += added[static_cast<size_t>(end)];
-            units[static_cast<size_t>(end)] = sum;
+            units.m_units[static_cast<size_t>(end)] = sum;
         }
+        units.m_width = sum;
+        units.m_swept = total;
         return true;
     }
-    const std::shared_ptr<const DRShapedRun> run = memoRun(string, options);
-    const auto& glyphs = run->glyphs;
-    std::vector<int64_t> added(static_cast<size_t>(total) + 2, 0);
-    for (size_t i = 0; i < glyphs.size(); ++i) {
+    std::shared_ptr<const DRShapedRun> run = memoRun(string, options);
+    if (!run->ordered && !run->glyphs.empty())
+        return false; // out of text order: the ranges are no sums of one sweep
+    units.m_width = run->width;
+    units.m_run = std::move(run);
+    return true;
+}
+
+int64_t DRPrefixUnits::upTo(int32_t end)
+{
+    end = std::clamp(end, 0, m_total);
+    if (end == m_total && m_total > 0)
+        return m_width;
+    if (end <= m_swept)
+        return m_units[static_cast<size_t>(end)];
+    // Every glyph whose cluster starts before the end adds its advance, and its kerning at
+    // the cluster of the glyph after it: clusters rise, so the glyphs past these add nothing
+    // up to the end.
+    const DRShapedGlyph* glyphs = m_run->glyphs.data();
+    const size_t count = m_run->glyphs.size();
+    int64_t* added = m_added.data();
+    const int32_t total = m_total;
+    size_t i = m_next;
+    for (; i < count; ++i) {
         const int32_t c = static_cast<int32_t>(glyphs[i].cluster);
-        if (i + 1 < glyphs.size() && static_cast<int32_t>(glyphs[i + 1].cluster) < c)
-            return false; // out of text order: the ranges are no sums of one sweep
-        if (c >= total)
-            continue;
-        added[static_cast<size_t>(c) + 1] += glyphs[i].advance;
-        if (i + 1 < glyphs.size()) {
+        if (c >= end)
+            break;
+        added[c + 1] += glyphs[i].advance;
+        if (i + 1 < count) {
             const int32_t next = static_cast<int32_t>(glyphs[i + 1].cluster);
             if (next < total)
-                added[static_cast<size_t>(next) + 1] += glyphs[i].kerning;
+                added[next + 1] += glyphs[i].kerning;
         }
     }
-    int64_t sum = 0;
-    for (int32_t end = 1; end < total; ++end) {
-        sum += added[static_cast<size_t>(end)];
-        units[static_cast<size_t>(end)] = sum;
+    m_next = i;
+    int64_t* units = m_units.data();
+    int64_t sum = units[m_swept];
+    for (int32_t e = m_swept + 1; e <= end; ++e) {
+        sum += added[e];
+        units[e] = sum;
     }
-    if (total > 0)
-        units[static_cast<size_t>(total)] = run->width;
-    return true;
+    m_swept = end;
+    return sum;
 }
 
 std::shared_ptr<const DRShapedRun> DRFont::sliceRun(const DRShapedRun& whole, const UnicodeString& text, int32_t start,

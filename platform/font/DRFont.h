@@ -89,6 +89,23 @@ struct DRShapedRun {
     std::vector<uint8_t> unsafeToBreak;
 };
 
+// getTextWidth2's font units for [0, end) of one string at any end, summed from the start
+// only as far as the ends asked so far: a line-break search stops within its first line.
+class DRPrefixUnits {
+public:
+    int64_t upTo(int32_t end);   // 0 <= end <= the text's length
+
+private:
+    friend class DRFont;
+    std::shared_ptr<const DRShapedRun> m_run;   // null: m_units holds every end
+    int64_t m_width = 0;                        // the whole text's units
+    std::vector<int64_t> m_units;               // right for ends [0, m_swept]
+    std::vector<int64_t> m_added;               // what each end adds to the one before
+    int32_t m_total = 0;
+    int32_t m_swept = 0;
+    size_t m_next = 0;                          // the first glyph not yet added
+};
+
 class DRFont : public KvRCObject {
     KV_DECLARE_TYPE(DRFont, KvRCObject, 0x5d0f7a31u)
 
@@ -162,9 +179,10 @@ public:
                         int32_t length, int32_t* missing, uint32_t options) const;
     float getTextWidth(float size, const UnicodeString& text, uint32_t options,
                        int32_t* missing = nullptr) const;
-    // The font units getTextWidth2 gives for [0, end) of the string, for every end from 0 to
-    // its length, in one pass; false when the shaped glyphs leave the text's order.
-    bool getPrefixUnits(const DRStringWithGlyphInfo& string, uint32_t options, std::vector<int64_t>& units) const;
+    // Prepares units to answer the font units getTextWidth2 gives for [0, end) of the string;
+    // false when the shaped glyphs leave the text's order. The string must outlive units
+    // unchanged.
+    bool getPrefixUnits(const DRStringWithGlyphInfo& string, uint32_t options, DRPrefixUnits& units) const;
 
     // Shapes text (cached by text and parameters; size plays no part, shaping is unhinted
     // in font units). Never null.
