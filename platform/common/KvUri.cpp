@@ -188,6 +188,11 @@ UnicodeString resolve(const UnicodeString& baseText, const UnicodeString& refTex
     }
     Parts b = split(baseText);
     Parts t;
+    // A relative file path that names its scheme ("file:../a.png") is read against a file
+    // base, as the non-strict reading of the same section allows: documents mean it so.
+    if (r.hasScheme && b.hasScheme && !r.hasAuthority && (r.path.isEmpty() || r.path[0] != '/') &&
+        r.scheme.caseCompare(u"file", 0) == 0 && b.scheme.caseCompare(u"file", 0) == 0)
+        r.hasScheme = false;
     if (r.hasScheme) {
         t = r;
         t.path = removeDotSegments(r.path);

@@ -111,6 +111,17 @@ int8_t base64Value(char16_t c)
     return -1;
 }
 
+// %20, %09, %0A, %0C or %0D: a URI escapes the line breaks of wrapped base64 so.
+bool isEscapedWhiteSpace(char16_t high, char16_t low)
+{
+    if (high == '2')
+        return low == '0';
+    if (high != '0')
+        return false;
+    low = low >= 'a' && low <= 'z' ? char16_t(low - 'a' + 'A') : low;
+    return low == '9' || low == 'A' || low == 'C' || low == 'D';
+}
+
 // Base64 (RFC 4648), white space and percent-encoded white space skipped, padding optional.
 // False on any other character or data after the padding.
 bool decodeBase64(const char16_t* data, int32_t length, std::string& out)
@@ -124,7 +135,7 @@ bool decodeBase64(const char16_t* data, int32_t length, std::string& out)
         char16_t c = data[i];
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f')
             continue;
-        if (c == '%' && i + 2 < length && data[i + 1] == '2' && data[i + 2] == '0') {
+        if (c == '%' && i + 2 < length && isEscapedWhiteSpace(data[i + 1], data[i + 2])) {
             i += 2;
             continue;
         }

@@ -163,6 +163,12 @@ TEST(DRGraphicLoaderTest, Base64DataLoads)
     KvPtr<DRGraphicImage> uri = loader.loadFromFile(U("data:image/png;base64," + wrapped), DROParameters());
     ASSERT_FALSE(loader.isBrokenImage(uri));
     EXPECT_NEAR(heightOf(uri), 36.0f, kTolerance);
+    // A URI escapes those line breaks: as the src of an external graphic it arrives so.
+    for (const char* escape : {"%0A", "%0d%0A", "%09", "%20"}) {
+        std::string escaped = base64.substr(0, 20) + escape + base64.substr(20);
+        KvPtr<DRGraphicImage> e = loader.loadFromFile(U("data:image/png;base64," + escaped), DROParameters());
+        EXPECT_FALSE(loader.isBrokenImage(e)) << escape;
+    }
 
     // A percent-encoded data: URI whose bytes are an image.
     Bytes gif = makeGif(4, 2);
