@@ -31,6 +31,9 @@ namespace {
 // occur in XML 1.0 names or in namespace names.
 constexpr char kNsSep = '\x01';
 constexpr size_t kBaseChunkBytes = 64 * 1024;
+// Attribute texts of start tags up to this many bytes are kept in this many slots.
+constexpr size_t kMaxSharedAttributeBytes = 64;
+constexpr size_t kAttributeTextSlots = 1024;
 
 uint32_t bit(int32_t feature) { return 1u << feature; }
 
@@ -72,6 +75,27 @@ void widenAscii(const char* s, size_t n, UChar* out) noexcept
 #endif
     for (; i < n; ++i)
         out[i] = static_cast<UChar>(static_cast<unsigned char>(s[i]));
+}
+
+// Eight bytes a step; for short texts (attribute values).
+uint64_t hashBytes(const char* s, size_t n) noexcept
+{
+    constexpr uint64_t kMix = 0xff51afd7ed558ccdu;
+    uint64_t h = n * 0x9E3779B97F4A7C15u;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, sizeof w);
+        h = (h ^ w) * kMix;
+        h ^= h >> 32;
+    }
+    if (i < n) {
+        uint64_t w = 0;
+        std::memcpy(&w, s + i, n - i);
+        h = (h ^ w) * kMix;
+        h ^= h >> 32;
+    }
+    return h ^ (h >> 17);
 }
 
 // Most document text is ASCII: it is widened as it stands, without ICU's decoding of each
@@ -316,6 +340,9 @@ void KvXmlParser::reset()
     m_pendingDecls.clear();
     m_values.clear();
     m_parsed.clear();
+    m_attributeTexts.clear();
+    m_deliveredText = nullptr;
+    m_deliveredUnits = nullptr;
     m_skipDepth = 0;
     m_document = nullptr;
     m_container = nullptr;
@@ -945,7 +972,25 @@ void KvXmlParser::buildStart(const QName& name, const char** atts)
             return;
         }
         m_rawValue = a[1];
-        element->setAttributeEx(an.namespaceUri, an.prefix, an.localName, fromUtf8(a[1]));
+        const size_t rawLength = std::strlen(a[1]);
+        if (rawLength <= kMaxSharedAttributeBytes) {
+            if (m_attributeTexts.empty())
+                m_attributeTexts.resize(kAttributeTextSlots);
+            AttributeText& entry = m_attributeTexts[hashBytes(a[1], rawLength) & (kAttributeTextSlots - 1)];
+            if (entry.raw.size() != rawLength || std::memcmp(entry.raw.data(), a[1], rawLength) != 0) {
+                entry.raw.assign(a[1], rawLength);
+                entry.text = fromUtf8(a[1], rawLength);
+                entry.parsed = KvValue();
+            }
+            // The entry stays put while the tag is delivered: the table is only cleared by reset().
+            m_deliveredText = &entry;
+            m_deliveredUnits = &entry.text;
+            element->setAttributeEx(an.namespaceUri, an.prefix, an.localName, entry.text);
+            m_deliveredText = nullptr;
+            m_deliveredUnits = nullptr;
+        } else {
+            element->setAttributeEx(an.namespaceUri, an.prefix, an.localName, fromUtf8(a[1], rawLength));
+        }
         m_rawValue = nullptr;
         if (m_state != State::Reading)
             return;
@@ -984,6 +1029,20 @@ KvValue KvXmlParser::getParsedAttributeValue(const UnicodeString& text, int32_t 
 {
     constexpr int32_t kMaxSharedLength = 64;
     constexpr size_t kParsedSlots = 1024;
+    if (m_deliveredText && m_deliveredUnits == &text) {
+        // The start tag's own text: its entry answers, or keeps the answer for the next tag.
+        AttributeText& entry = *m_deliveredText;
+        if (entry.mode == mode && !entry.parsed.isNull())
+            return entry.parsed;
+        m_deliveredText = nullptr;
+        const KvValue value = getParsedAttributeValue(text, mode);
+        m_deliveredText = &entry;
+        if (!value.isCompound()) {
+            entry.mode = mode;
+            entry.parsed = value;
+        }
+        return value;
+    }
     const int32_t length = text.length();
     if (length > kMaxSharedLength)
         return KvParser::parse(text, mode);

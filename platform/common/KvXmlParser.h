@@ -247,7 +247,7 @@ private:
         const std::string* key = nullptr;
         const QName* name = nullptr;
     };
-    static constexpr int kRecentNameBits = 6;
+    static constexpr int kRecentNameBits = 8;
     RecentName m_recentNames[1 << kRecentNameBits];
     // Attribute texts seen lately and their string values, direct-mapped by hash: repeated
     // values ("10pt") share one.
@@ -263,6 +263,19 @@ private:
         KvValue value;
     };
     std::vector<ParsedValue> m_parsed;
+    // Short attribute texts of start tags seen lately, direct-mapped by the hash of their
+    // UTF-8 bytes: a repeated text is neither decoded nor hashed again, and its parsed value
+    // (in the last mode asked) is found at once.
+    struct AttributeText {
+        std::string raw;
+        UnicodeString text;
+        int32_t mode = 0;
+        KvValue parsed;
+    };
+    std::vector<AttributeText> m_attributeTexts;
+    // The entry of the attribute being delivered and the text handed over for it.
+    AttributeText* m_deliveredText = nullptr;
+    const UnicodeString* m_deliveredUnits = nullptr;
     QName m_uncachedName;
     bool m_finalFed = false;
     // The UTF-16 check: byte order (0 not UTF-16, 1 big-endian, 2 little-endian, -1 not yet

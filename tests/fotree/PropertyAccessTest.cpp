@@ -41,7 +41,8 @@ TEST(PropertyAccess, RepeatedAttributeTextsKeepTheirOwnValues)
     for (int i = 0; i < kBlocks; ++i) {
         const std::string n = std::to_string(i % 1500);
         content += "<fo:block space-before='" + n + "pt' color='red' font-family='red' text-indent='" + n +
-                   "pt + 1em' border-top-color='#" + std::to_string(100000 + i % 1500) + "'/>";
+                   "pt + 1em' border-top-color='#" + std::to_string(100000 + i % 1500) + "' country='#" +
+                   std::to_string(100000 + i % 1500) + "'/>";
     }
     LoadedFO doc = loadFO(inFlow(content));
     const std::vector<FObject*> blocks = fosNamed(doc.tree.get(), KN_block);
@@ -59,6 +60,7 @@ TEST(PropertyAccess, RepeatedAttributeTextsKeepTheirOwnValues)
             {KN_text_indent, n + u"pt + 1em", KvParser::MODE_NUMERIC},
             {KN_border_top_color, UnicodeString::fromUTF8("#" + std::to_string(100000 + i % 1500)),
              KvParser::MODE_COLOR},
+            {KN_country, UnicodeString::fromUTF8("#" + std::to_string(100000 + i % 1500)), KvParser::MODE_GENERAL},
         };
         for (const auto& e : expected) {
             const KvValue v = blocks[static_cast<size_t>(i)]->getAttributeValue(FPName(e.property));
