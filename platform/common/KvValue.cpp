@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "common/KvNameTable.h"
@@ -940,10 +941,21 @@ void KvNamedValueMap::setNamedItem(KvName name, const KvValue& value)
         return;
     }
     const auto it = lowerBound(name);
-    if (it != m_entries.end() && it->name == name)
+    if (it != m_entries.end() && it->name == name) {
         it->value = value;
-    else
-        m_entries.insert(it, Entry{name, value});
+        return;
+    }
+    // An entry is a code and a counted pointer, with no pointer into itself: the entries
+    // after the new one move up one slot as bytes, with no count changed on the way, where
+    // moving them one by one costs most of a property evaluation's inserts.
+    const size_t at = static_cast<size_t>(it - m_entries.begin());
+    Entry entry{name, value};
+    m_entries.emplace_back();
+    Entry* slots = m_entries.data();
+    const size_t last = m_entries.size() - 1;
+    slots[last].~Entry();
+    std::memmove(static_cast<void*>(slots + at + 1), static_cast<const void*>(slots + at), (last - at) * sizeof(Entry));
+    ::new (static_cast<void*>(slots + at)) Entry(std::move(entry));
 }
 
 bool KvNamedValueMap::removeNamedItem(KvName name)

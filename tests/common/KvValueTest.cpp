@@ -218,6 +218,39 @@ class Thing : public KvRCObject {
     KV_DECLARE_TYPE(Thing, KvRCObject, 0x7e570001u)
 };
 
+// Inserts before the end move the later entries up; what they hold keeps its counts, and a
+// value read from the map itself stays valid across the growth its insert causes.
+TEST(KvNamedValueMap, InsertsBeforeTheEndKeepEveryValueAndCount)
+{
+    KvPtr<Thing> thing(new Thing());
+    std::vector<KvName> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back(KvName(("zz-insert-" + std::to_string(i)).c_str()));
+    const KvValue held(thing);
+    {
+        KvPtr<KvNamedValueMap> map(new KvNamedValueMap());
+        map->setNamedItem(names[39], held);
+        for (int i = 38; i >= 0; --i) {
+            if (i % 3 == 0)
+                map->setNamedItem(names[static_cast<size_t>(i)], map->getNamedItemFast(names[39]));
+            else
+                map->setNamedItem(names[static_cast<size_t>(i)], KvValue(UnicodeString::fromUTF8(std::to_string(i))));
+        }
+        ASSERT_EQ(map->getLength(), 40);
+        EXPECT_EQ(thing->getRefCount(), 2 + 1 + 13);
+        for (int i = 0; i < 40; ++i) {
+            const KvValue& v = map->getNamedItemFast(names[static_cast<size_t>(i)]);
+            if (i % 3 == 0 || i == 39)
+                EXPECT_EQ(v.getRCObject(), thing.get()) << i;
+            else
+                EXPECT_EQ(v.getStringValue(), UnicodeString::fromUTF8(std::to_string(i))) << i;
+        }
+        for (int i = 1; i < map->getLength(); ++i)
+            EXPECT_LT(map->getEntry(i - 1).name.getCode(), map->getEntry(i).name.getCode());
+    }
+    EXPECT_EQ(thing->getRefCount(), 2);
+}
+
 TEST(KvValue, ObjectReferenceIsCounted)
 {
     KvPtr<Thing> thing(new Thing());
