@@ -248,9 +248,24 @@ void FOPageSequence::closeStrandedPage()
         return;
     Area* flow = m_strandedAreas.front().get();
     AreaCursor().initBlock(flow, AreaCursor::Position::BeforeEdge).restackFrom();
-    for (const KvPtr<Area>& a : m_strandedAreas)
-        if (!a->isFinished())
-            a->finish();
+    // Innermost first: besides the flow's ancestors, areas that its content added to the page
+    // after the page was first closed (the footnotes it cites) are still open.
+    std::vector<Area*> open;
+    std::vector<std::pair<Area*, bool>> stack{{m_strandedAreas.back().get(), false}};
+    while (!stack.empty()) {
+        auto [a, visited] = stack.back();
+        stack.pop_back();
+        if (visited) {
+            if (!a->isFinished())
+                open.push_back(a);
+            continue;
+        }
+        stack.emplace_back(a, true);
+        for (Area* c = a->getLastChildArea(); c; c = c->getPreviousSiblingArea())
+            stack.emplace_back(c, false);
+    }
+    for (Area* a : open)
+        a->finish();
     if (float(flow->getContentAmount().getLength()) - float(flow->getBPDim()) > KvLength::kTolerance)
         flow->setOverflowed(true);
     m_strandedAreas.clear();
