@@ -422,11 +422,9 @@ private:
             at = writes;
             kept = true;
         }
-        void reset()
-        {
-            kept = false;
-            value = T();
-        }
+        // The value stays until the next keep overwrites it: making a fresh one (a locale for
+        // a language) each time a keep is given back costs more than the walk's reads save.
+        void reset() noexcept { kept = false; }
     };
     // What the FO keeps while it is being formatted, for itself and the FOs below it. Only the
     // FOs on the walk's path hold one at a time, so it lives outside the FO: made on first use
