@@ -85,6 +85,14 @@ public:
     // bodies (the context's deferred-footer flag).
     static bool isFooterDeferredAt(FObject* fo);
     bool isHeaderEmptyAfterMarkerRetrieval() const noexcept { return m_headerEmptyAfterMarkerRetrieval; }
+    // Entered again at the top of a single-column flow, the fragment is made only as far as
+    // its column can take it and a margin: the cut carries the rest on, and the fragment
+    // that holds it is entered again where it stands.
+    void limitRowsOnReentry(TableArea* table);
+    // Whether the walk passes over this body row and every later one: the limit is reached.
+    bool skipsRowOnReentry(const FOTableRow* row);
+    // Whether the table fragment first in flow holds rows the walk has still to make.
+    static bool hasRowsLeftToMake(const Area* flow);
 
     // ---- Cell grid ------------------------------------------------------------------------
     // Places rows and cells. started is null when the table starts, else the fo:table-body,
@@ -238,6 +246,11 @@ private:
     // deferred-footer flag, given back at the end.
     KvPtr<KvRCObject> m_savedWalkPosition;
     bool m_savedDeferredFooter = false;
+    // The fragment entered again with a limit, its column's height (0: no limit) and whether
+    // the walk passed over rows.
+    KvPtr<KvRCObject> m_reentryTable;
+    float m_reentryRoom = 0.0f;
+    bool m_rowsLeftToMake = false;
     KvLock m_gridLock;
     std::map<int32_t, std::vector<KvPtr<FOTableCell>>> m_cellGrid;
     int32_t m_gridRowCount = 0;
@@ -367,6 +380,7 @@ public:
     // Set by the cell grid or by the row's area; 0 until then.
     int32_t getTableRowNumber() const override { return m_rowNumber; }
     virtual void setTableRowNumber(int32_t n) { m_rowNumber = n; }
+    void beforeFormatting() override;
     void startFormatting() override;
     void endFormatting() override;
 

@@ -15,6 +15,7 @@
 #include "fotree/FOFlows.h"
 #include "fotree/FOMarkers.h"
 #include "fotree/FOPageMasters.h"
+#include "fotree/FOTables.h"
 #include "pagination/PageGeometry.h"
 #include "pagination/RegionAreas.h"
 
@@ -121,7 +122,7 @@ bool lengthsDiffer(KvLength a, KvLength b)
 // size, it was laid out for a narrower first line, or it runs past its finished length.
 bool carriedContentNeedsRelayout(Area* breakArea, FlowReferenceArea* flow, bool widthChanged, bool chosenForLast)
 {
-    if (widthChanged)
+    if (widthChanged || FOTable::hasRowsLeftToMake(flow))
         return true;
     Area* previous = kvCast<ColumnReferenceArea>(breakArea->getPreviousContinued());
     if (previous && lengthsDiffer(previous->getIPDim(), breakArea->getIPDim()))

@@ -68,6 +68,8 @@ void FOTable::startFormatting()
 {
     FContext* ctx = getFContext();
     Area* tableArea = nullptr;
+    m_reentryTable = nullptr;
+    m_rowsLeftToMake = false;
     if (ctx) {
         m_savedDeferredFooter = ctx->tables.tableFlag;
         ctx->tables.tableFlag = false;

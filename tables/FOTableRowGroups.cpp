@@ -76,6 +76,19 @@ void FOTableFooter::endFormatting()
     ctx->tables.tableFlag = false;
 }
 
+void FOTableRow::beforeFormatting()
+{
+    FObject* group = getParentFO();
+    auto* table = group && group->getFOName() == KN_table_body ? kvCast<FOTable>(group->getParentFO()) : nullptr;
+    FContext* ctx = getFContext();
+    if (ctx && table && table->skipsRowOnReentry(this)) {
+        // The rest of the group waits for the fragment that carries it on.
+        ctx->setNextFO(group, FOVisit::kLeaving);
+        throw group;
+    }
+    FObject::beforeFormatting();
+}
+
 void FOTableRow::startFormatting()
 {
     if (FOTable* table = tableOfRow(this)) {

@@ -5,6 +5,7 @@
 
 #include "DRLengthRange.h"
 #include "areatree/NormalAreas.h"
+#include "block/KeepStrengths.h"
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
@@ -50,6 +51,8 @@ void TableArea::reopenForReentry(Area* area)
     // The viewport, begun again before its table, took the width of where it stands now: a
     // table without a width keeps its columns' width, and its end edge moves with it.
     FOTable* fo = table->getFOTable();
+    if (fo)
+        fo->limitRowsOnReentry(table);
     Area* viewport = table->getTableViewportArea();
     const Area* reference = viewport ? viewport->getContainingReferenceArea() : nullptr;
     if (!fo || !reference)
@@ -62,6 +65,120 @@ void TableArea::reopenForReentry(Area* area)
         viewport->setPosition(DRSide::END,
                               KvLength(reference->getIPDim() - after - (start.isNaN() ? 0.0f : float(start))));
     }
+}
+
+namespace {
+
+// The single column of a page's main area that holds the flow, or null.
+const Area* singleColumnOf(const Area* flow)
+{
+    const Area* column = flow ? flow->getParentArea() : nullptr;
+    if (!column || !kvCast<ColumnReferenceArea>(column) || kvCast<SpanReferenceArea>(column) ||
+        column->getColumnCount() != 1)
+        return nullptr;
+    return column;
+}
+
+} // namespace
+
+void FOTable::limitRowsOnReentry(TableArea* table)
+{
+    m_reentryTable = nullptr;
+    m_reentryRoom = 0.0f;
+    m_rowsLeftToMake = false;
+    // Markers learn where they stand from every row; a nested table is cut with its cell.
+    if (!table || holdsMarkers() || hasRetrievedTableMarkers() || getAncestorTable(this) ||
+        table->getKeepTogetherStrength() != kKeepAuto)
+        return;
+    Area* viewport = table->getTableViewportArea();
+    const Area* flow = viewport ? viewport->getParentArea() : nullptr;
+    // Only plain blocks between the flow and the table: the way the walk comes back to it.
+    while (flow && !kvCast<NormalFlowReferenceArea>(flow)) {
+        if (!kvCast<BlockArea>(flow) || flow->isSpecialNormalArea())
+            return;
+        flow = flow->getParentArea();
+    }
+    const Area* column = singleColumnOf(flow);
+    const KvLength room = column ? column->getBPDim() : KvLength(0.0f);
+    if (room.isNaN() || float(room) <= KvLength::kTolerance)
+        return;
+    m_reentryTable = KvPtr<KvRCObject>(table);
+    m_reentryRoom = float(room);
+}
+
+bool FOTable::skipsRowOnReentry(const FOTableRow* row)
+{
+    auto* table = static_cast<TableArea*>(static_cast<Area*>(m_reentryTable.get()));
+    FContext* ctx = getFContext();
+    if (!table || !row || !ctx || ctx->getCurrentArea() != table)
+        return false;
+    if (m_rowsLeftToMake)
+        return true;
+    float made = 0.0f;
+    int32_t rows = 0;
+    for (Area* a = table->getFirstBodyRowArea(); a; a = a->getNextSiblingArea()) {
+        if (const auto* r = kvCast<TableRowArea>(a); r && r->isBodyRow()) {
+            made += float(a->getBPDim());
+            ++rows;
+        }
+    }
+    // Rows start at least where the heights made so far end: past twice the column, no cut
+    // of this fragment can reach them.
+    if (!(made > 2.0f * m_reentryRoom))
+        return false;
+    // The cut falls between whole rows near the column's end only when every boundary may
+    // take it, no row is too tall to move whole and no cell spans rows (a cut across it
+    // leaves its rest at the top of the next fragment, where the walk cannot come back).
+    bool cutBetweenRows = rows > 1;
+    const bool omitHeader = isOmitHeaderAtBreak();
+    const bool omitFooter = isOmitFooterAtBreak() && table->getFirstFooterRowArea();
+    float repeated = 0.0f;
+    for (Area* a = table->getFirstRowArea(); a && cutBetweenRows; a = a->getNextSiblingArea()) {
+        const auto* r = kvCast<TableRowArea>(a);
+        if (!r)
+            continue;
+        if (!r->isBodyRow()) {
+            repeated += float(a->getBPDim());
+            continue;
+        }
+        if (!a->isFirst() || !(float(a->getBPDim()) <= m_reentryRoom / 2.0f) ||
+            (a != table->getFirstBodyRowArea() &&
+             table->getKeepStrengthBeforeRow(r, omitHeader, omitFooter) != kKeepAuto))
+            cutBetweenRows = false;
+    }
+    cutBetweenRows = cutBetweenRows && repeated <= m_reentryRoom / 2.0f;
+    for (Area* a = table->getFirstBodyRowArea(); a && cutBetweenRows; a = a->getNextSiblingArea()) {
+        for (Area* c = a->getFirstChildArea(); c && cutBetweenRows; c = c->getNextSiblingArea()) {
+            const auto* cell = kvCast<TableCellArea>(c);
+            const auto* fo = cell ? kvCast<FOTableCell>(cell->getGeneratedBy()) : nullptr;
+            if (cell && (!fo || fo->getNumberRowsSpanned() > 1))
+                cutBetweenRows = false;
+        }
+    }
+    if (!cutBetweenRows) {
+        m_reentryTable = nullptr;
+        return false;
+    }
+    m_rowsLeftToMake = true;
+    return true;
+}
+
+bool FOTable::hasRowsLeftToMake(const Area* flow)
+{
+    if (!singleColumnOf(flow))
+        return false;
+    for (Area* a = flow->getFirstChildNormalArea(); a; a = a->getFirstChildNormalArea()) {
+        if (kvCast<TableViewportArea>(a)) {
+            const TableArea* table = nullptr;
+            for (Area* c = a->getFirstChildArea(); c && !table; c = c->getNextSiblingArea())
+                table = kvCast<TableArea>(c);
+            const FOTable* fo = table ? table->getFOTable() : nullptr;
+            return fo && fo->m_rowsLeftToMake && !table->getNextContinued();
+        }
+        if (!kvCast<BlockArea>(a) || a->isSpecialNormalArea())
+            return false;
+    }
+    return false;
 }
 
 bool FOTable::keepsRowOnReentry(const Area* area)
