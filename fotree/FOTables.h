@@ -88,11 +88,13 @@ public:
     // Entered again at the top of a single-column flow, the fragment is made only as far as
     // its column can take it and a margin: the cut carries the rest on, and the fragment
     // that holds it is entered again where it stands.
-    void limitRowsOnReentry(TableArea* table);
+    // True when the walk enters the fragment again only to make the rows left (see below).
+    bool limitRowsOnReentry(TableArea* table);
     // Whether the walk passes over this body row and every later one: the limit is reached.
     bool skipsRowOnReentry(const FOTableRow* row);
-    // Whether the table fragment first in flow holds rows the walk has still to make.
-    static bool hasRowsLeftToMake(const Area* flow);
+    // Whether the table fragment first in flow holds rows the walk has still to make; if so
+    // the next entry of the fragment is marked as made for them alone.
+    static bool resumeRowsLeftToMake(const Area* flow);
 
     // ---- Cell grid ------------------------------------------------------------------------
     // Places rows and cells. started is null when the table starts, else the fo:table-body,
@@ -251,6 +253,8 @@ private:
     KvPtr<KvRCObject> m_reentryTable;
     float m_reentryRoom = 0.0f;
     bool m_rowsLeftToMake = false;
+    bool m_resumingRowsLeft = false;
+    int8_t m_notesBelow = -1; // footnotes or floats below the table: 1, none: 0, not looked at: -1
     KvLock m_gridLock;
     std::map<int32_t, std::vector<KvPtr<FOTableCell>>> m_cellGrid;
     int32_t m_gridRowCount = 0;

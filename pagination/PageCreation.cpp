@@ -120,9 +120,9 @@ bool lengthsDiffer(KvLength a, KvLength b)
 
 // Whether content carried over to the new page must be laid out again: its column changed
 // size, it was laid out for a narrower first line, or it runs past its finished length.
-bool carriedContentNeedsRelayout(Area* breakArea, FlowReferenceArea* flow, bool widthChanged, bool chosenForLast)
+bool carriedContentNeedsRelayoutAsPlaced(Area* breakArea, FlowReferenceArea* flow, bool widthChanged, bool chosenForLast)
 {
-    if (widthChanged || FOTable::hasRowsLeftToMake(flow))
+    if (widthChanged)
         return true;
     Area* previous = kvCast<ColumnReferenceArea>(breakArea->getPreviousContinued());
     if (previous && lengthsDiffer(previous->getIPDim(), breakArea->getIPDim()))
@@ -138,6 +138,13 @@ bool carriedContentNeedsRelayout(Area* breakArea, FlowReferenceArea* flow, bool 
         return false;
     const float amount = flow->getContentAmount().getLength();
     return amount - float(flow->getBPDim()) > KvLength::kTolerance;
+}
+
+// A table fragment carried on with rows still to make is entered again where it now stands.
+bool carriedContentNeedsRelayout(Area* breakArea, FlowReferenceArea* flow, bool widthChanged, bool chosenForLast)
+{
+    return carriedContentNeedsRelayoutAsPlaced(breakArea, flow, widthChanged, chosenForLast) ||
+           FOTable::resumeRowsLeftToMake(flow);
 }
 
 } // namespace

@@ -70,6 +70,7 @@ void FOTable::startFormatting()
     Area* tableArea = nullptr;
     m_reentryTable = nullptr;
     m_rowsLeftToMake = false;
+    m_resumingRowsLeft = false;
     if (ctx) {
         m_savedDeferredFooter = ctx->tables.tableFlag;
         ctx->tables.tableFlag = false;

@@ -51,12 +51,21 @@ void TableArea::reopenForReentry(Area* area)
     // The viewport, begun again before its table, took the width of where it stands now: a
     // table without a width keeps its columns' width, and its end edge moves with it.
     FOTable* fo = table->getFOTable();
-    if (fo)
-        fo->limitRowsOnReentry(table);
+    const bool resuming = fo && fo->limitRowsOnReentry(table);
     Area* viewport = table->getTableViewportArea();
     const Area* reference = viewport ? viewport->getContainingReferenceArea() : nullptr;
     if (!fo || !reference)
         return;
+    if (resuming) {
+        // Carried whole, the fragment would have stood where its move left it: a viewport
+        // narrower than the flow keeps its end edge from the flow's end.
+        const float d = reference->getIPDim() - viewport->getIPDim();
+        if (std::fabs(d) > KvLength::kTolerance) {
+            const KvLength start = viewport->getPosition(DRSide::START);
+            const KvLength end(d - (start.isNaN() ? 0.0f : float(start)));
+            viewport->setPosition(DRSide::END, end.isAlmostZero() ? KvLength(0.0f) : end);
+        }
+    }
     const float before = viewport->getIPDim();
     fo->fitViewportToAutoWidth(table);
     const float after = viewport->getIPDim();
@@ -79,31 +88,56 @@ const Area* singleColumnOf(const Area* flow)
     return column;
 }
 
+// Notes a row files on its page stay filed when the row is not made again.
+bool holdsNotesBelow(const FObject* top)
+{
+    for (const KvNode* n = top->getFirstChild(); n && n != top;) {
+        if (n->isFO()) {
+            const KvName name = static_cast<const FObject*>(n)->getFOName();
+            if (name == KN_footnote || name == KN_float)
+                return true;
+        }
+        if (const KvNode* child = n->getFirstChild()) {
+            n = child;
+            continue;
+        }
+        while (n && n != top && !n->getNextSibling())
+            n = n->getParentNode();
+        n = n && n != top ? n->getNextSibling() : nullptr;
+    }
+    return false;
+}
+
 } // namespace
 
-void FOTable::limitRowsOnReentry(TableArea* table)
+bool FOTable::limitRowsOnReentry(TableArea* table)
 {
+    const bool resuming = m_resumingRowsLeft;
+    m_resumingRowsLeft = false;
     m_reentryTable = nullptr;
     m_reentryRoom = 0.0f;
     m_rowsLeftToMake = false;
+    if (m_notesBelow < 0)
+        m_notesBelow = holdsNotesBelow(this) ? 1 : 0;
     // Markers learn where they stand from every row; a nested table is cut with its cell.
-    if (!table || holdsMarkers() || hasRetrievedTableMarkers() || getAncestorTable(this) ||
+    if (!table || m_notesBelow > 0 || holdsMarkers() || hasRetrievedTableMarkers() || getAncestorTable(this) ||
         table->getKeepTogetherStrength() != kKeepAuto)
-        return;
+        return resuming;
     Area* viewport = table->getTableViewportArea();
     const Area* flow = viewport ? viewport->getParentArea() : nullptr;
     // Only plain blocks between the flow and the table: the way the walk comes back to it.
     while (flow && !kvCast<NormalFlowReferenceArea>(flow)) {
         if (!kvCast<BlockArea>(flow) || flow->isSpecialNormalArea())
-            return;
+            return resuming;
         flow = flow->getParentArea();
     }
     const Area* column = singleColumnOf(flow);
     const KvLength room = column ? column->getBPDim() : KvLength(0.0f);
     if (room.isNaN() || float(room) <= KvLength::kTolerance)
-        return;
+        return resuming;
     m_reentryTable = KvPtr<KvRCObject>(table);
     m_reentryRoom = float(room);
+    return resuming;
 }
 
 bool FOTable::skipsRowOnReentry(const FOTableRow* row)
@@ -163,7 +197,7 @@ bool FOTable::skipsRowOnReentry(const FOTableRow* row)
     return true;
 }
 
-bool FOTable::hasRowsLeftToMake(const Area* flow)
+bool FOTable::resumeRowsLeftToMake(const Area* flow)
 {
     if (!singleColumnOf(flow))
         return false;
@@ -172,8 +206,11 @@ bool FOTable::hasRowsLeftToMake(const Area* flow)
             const TableArea* table = nullptr;
             for (Area* c = a->getFirstChildArea(); c && !table; c = c->getNextSiblingArea())
                 table = kvCast<TableArea>(c);
-            const FOTable* fo = table ? table->getFOTable() : nullptr;
-            return fo && fo->m_rowsLeftToMake && !table->getNextContinued();
+            FOTable* fo = table ? table->getFOTable() : nullptr;
+            if (!fo || !fo->m_rowsLeftToMake || table->getNextContinued())
+                return false;
+            fo->m_resumingRowsLeft = true;
+            return true;
         }
         if (!kvCast<BlockArea>(a) || a->isSpecialNormalArea())
             return false;
