@@ -1,5 +1,6 @@
 #include "properties/FPEvaluator.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -128,9 +129,8 @@ struct EvaluatedText {
 constexpr int32_t kMaxEvaluatedTextLength = 64;
 constexpr size_t kEvaluatedTextSlots = 256;
 
-EvaluatedText& evaluatedTextSlot(int32_t property, const UnicodeString& text)
+EvaluatedText& evaluatedTextSlot(std::vector<EvaluatedText>& slots, int32_t property, const UnicodeString& text)
 {
-    thread_local std::vector<EvaluatedText> slots(kEvaluatedTextSlots);
     uint32_t hash = 2166136261u ^ static_cast<uint32_t>(property);
     const UChar* units = text.getBuffer();
     for (int32_t i = 0; i < text.length(); ++i)
@@ -138,20 +138,83 @@ EvaluatedText& evaluatedTextSlot(int32_t property, const UnicodeString& text)
     return slots[hash & (kEvaluatedTextSlots - 1)];
 }
 
+// The same for values the loading parsed already (names, integers, numbers: "bold", "10pt"),
+// keyed by their kind, unit and bits; values holding a text or an object are not kept.
+struct EvaluatedPlain {
+    int32_t property = 0;
+    KvValueType type = KV_NULL;
+    KvUnitType unit = KU_NONE;
+    uint64_t bits = 0;
+    KvValue value;
+};
+
+constexpr size_t kEvaluatedPlainSlots = 256;
+
+bool plainBits(const KvValue& v, uint64_t& bits) noexcept
+{
+    switch (v.getValueType()) {
+    case KV_NAME:
+        bits = static_cast<uint32_t>(v.getNameValue().getCode());
+        return true;
+    case KV_INTEGER:
+        bits = static_cast<uint32_t>(v.getIntegerValue());
+        return true;
+    case KV_NUMBER:
+        if (v.getUnitType() == KU_UNKNOWN)
+            return false;
+        bits = std::bit_cast<uint64_t>(v.getRealValue(KU_NONE));
+        return true;
+    default:
+        return false;
+    }
+}
+
+EvaluatedPlain& evaluatedPlainSlot(std::vector<EvaluatedPlain>& slots, int32_t property, const KvValue& v, uint64_t bits)
+{
+    uint64_t h = (bits ^ (static_cast<uint64_t>(property) << 40) ^ (static_cast<uint64_t>(v.getValueType()) << 32) ^
+                  (static_cast<uint64_t>(v.getUnitType()) << 36)) *
+                 0x9E3779B97F4A7C15u;
+    static_assert(kEvaluatedPlainSlots == 256);
+    return slots[h >> 56];
+}
+
 } // namespace
+
+struct FPEvaluator::Kept {
+    std::vector<EvaluatedText> texts = std::vector<EvaluatedText>(kEvaluatedTextSlots);
+    std::vector<EvaluatedPlain> plains = std::vector<EvaluatedPlain>(kEvaluatedPlainSlots);
+};
 
 KvValue FPEvaluator::evaluatePropertyValue(const KvValue& value, FPName property)
 {
     // Without a context the values differ (em stays em), so only evaluations for an FO are kept.
-    if (!m_context || m_depth != 0 || !value.isUnparsed())
+    if (!m_context || m_depth != 0)
         return evaluateValue(value, property);
-    const UnicodeString text = value.getStringValue();
-    if (text.length() > kMaxEvaluatedTextLength)
-        return evaluateValue(value, property);
+    if (!m_kept) {
+        thread_local Kept kept;
+        m_kept = &kept;
+    }
     const int32_t code = KvName(property.getName()).getCode();
-    EvaluatedText& kept = evaluatedTextSlot(code, text);
-    if (!kept.value.isNull() && kept.property == code && kept.text == text)
-        return kept.value;
+    EvaluatedText* keptText = nullptr;
+    EvaluatedPlain* keptPlain = nullptr;
+    UnicodeString text;
+    uint64_t bits = 0;
+    if (value.isUnparsed()) {
+        text = value.getStringValue();
+        if (text.length() > kMaxEvaluatedTextLength)
+            return evaluateValue(value, property);
+        keptText = &evaluatedTextSlot(m_kept->texts, code, text);
+        if (!keptText->value.isNull() && keptText->property == code && keptText->text == text)
+            return keptText->value;
+    } else if (property.getName() != KN_id && plainBits(value, bits)) {
+        // Identifiers are met once each: they would only push the others out.
+        keptPlain = &evaluatedPlainSlot(m_kept->plains, code, value, bits);
+        if (!keptPlain->value.isNull() && keptPlain->property == code && keptPlain->type == value.getValueType() &&
+            keptPlain->unit == value.getUnitType() && keptPlain->bits == bits)
+            return keptPlain->value;
+    } else {
+        return evaluateValue(value, property);
+    }
 
     // What an enclosing evaluation noted stays noted, also when this one throws.
     struct Restore {
@@ -162,9 +225,17 @@ KvValue FPEvaluator::evaluatePropertyValue(const KvValue& value, FPName property
     KvValue result = evaluateValue(value, property);
     // Compounds and arrays can be changed in place: never shared.
     if (!m_readContext && !result.isNull() && !result.isCompound() && !result.isArray()) {
-        kept.property = code;
-        kept.text = text;
-        kept.value = result;
+        if (keptText) {
+            keptText->property = code;
+            keptText->text = text;
+            keptText->value = result;
+        } else {
+            keptPlain->property = code;
+            keptPlain->type = value.getValueType();
+            keptPlain->unit = value.getUnitType();
+            keptPlain->bits = bits;
+            keptPlain->value = result;
+        }
     }
     return result;
 }

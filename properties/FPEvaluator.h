@@ -86,6 +86,9 @@ private:
     int32_t m_depth = 0;
     int32_t m_compoundDepth = 0;
     mutable bool m_readContext = false;
+    // The thread's kept evaluations, looked up once per evaluator.
+    struct Kept;
+    Kept* m_kept = nullptr;
 };
 
 // Unit resolution for one number: percentages against the property's base, em and ex against

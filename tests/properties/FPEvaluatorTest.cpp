@@ -377,6 +377,7 @@ TEST_F(FPEvaluatorTest, RepeatedTextsAreEvaluatedForEachFO)
     TestContext big(&settings, &root);
     big.set("font-size", KvValue(KvLength(30.0f)));
     big.set("color", KvValue(KvColor::fromRGB(0, 0, 255)));
+    big.set("font-weight", KvValue(int32_t{700}));
     TestContext small(&settings, &big);
     small.set("font-size", KvValue(KvLength(12.0f)));
     struct Repeated {
@@ -391,6 +392,13 @@ TEST_F(FPEvaluatorTest, RepeatedTextsAreEvaluatedForEachFO)
         {"width", "from-parent(font-size) + 1pt", "11pt", "31pt"},
         {"font-size", "150% + 0pt", "15pt", "45pt"},
         {"width", "3pt * 2", "6pt", "6pt"},
+        // Values the loading parsed already: numbers, keywords.
+        {"width", "2em", "60pt", "24pt"},
+        {"width", "10%", "20pt", "20pt"},
+        {"font-size", "larger", "12pt", "36pt"},
+        {"font-size", "inherit", "10pt", "30pt"},
+        {"font-weight", "bolder", "600", "900"},
+        {"width", "3pt", "3pt", "3pt"},
     };
     for (int round = 0; round < 2; ++round) {
         for (const Repeated& c : cases) {
@@ -403,6 +411,16 @@ TEST_F(FPEvaluatorTest, RepeatedTextsAreEvaluatedForEachFO)
     const KvValue parent = KvValue::makeUnparsed(UnicodeString(u"from-parent(color)"));
     EXPECT_TRUE(FPEvaluator(&small).evaluatePropertyValue(parent, color).getColorValue() == KvColor::fromRGB(0, 0, 255));
     EXPECT_FALSE(FPEvaluator(&big).evaluatePropertyValue(parent, color).getColorValue() == KvColor::fromRGB(0, 0, 255));
+
+    // A keyword read from the settings: each job's own.
+    KvPtr<DRSettings> otherSettings(new DRSettings());
+    otherSettings->setBorderMediumWidth(KvLength(7.0f));
+    TestContext elsewhere(otherSettings.get());
+    const std::string medium = std::to_string(settings.getBorderMediumWidth().toPoints()) + "pt";
+    for (int round = 0; round < 2; ++round) {
+        expectValue(evaluate(&big, "border-top-width", "medium"), medium.c_str(), "medium");
+        expectValue(evaluate(&elsewhere, "border-top-width", "medium"), "7pt", "medium elsewhere");
+    }
 
     for (TestContext* fo : {&big, &small, &big})
         evaluate(fo, "color", "rgb-icc(0,0,255,#Separation,'PANTONE 99999 C',1)");
