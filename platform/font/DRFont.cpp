@@ -254,6 +254,9 @@ bool startsWord(const UChar* text, int32_t i, int32_t length)
 {
     if (text[i - 1] != 0x20 || text[i] == 0x20)
         return false;
+    // Printable Basic Latin is all letters, digits, punctuation and symbols.
+    if (text[i] > 0x20 && text[i] < 0x7F)
+        return true;
     UChar32 c;
     U16_GET(text, 0, i, length, c);
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_P_MASK | U_GC_S_MASK)) != 0;
@@ -435,9 +438,25 @@ int32_t DRFont::wordSplitRule(uint32_t script, const std::vector<hb_feature_t>& 
     return splittable ? int32_t(m_splitRules.size() - 1) : -1;
 }
 
+struct DRFont::WordScratch {
+    std::vector<int32_t> starts;
+    std::vector<size_t> hashes;
+    std::vector<std::shared_ptr<const WordGlyphs>> found;
+    std::vector<uint8_t> fresh;
+    std::vector<DRShapedGlyph> glyphs;
+    std::vector<uint8_t> flags;
+};
+
+// Out of line, so that a caller finds the thread's scratch once, not at every use.
+[[gnu::noinline]] DRFont::WordScratch& DRFont::wordScratch()
+{
+    thread_local WordScratch scratch;
+    return scratch;
+}
+
 bool DRFont::shapeByWords(const UChar* text, int32_t length, const DRShapeParams& p,
                           const std::vector<hb_feature_t>& features, std::vector<DRShapedGlyph>& out,
-                          std::vector<uint8_t>* unsafe, uint32_t& scriptOut) const
+                          std::vector<uint8_t>* unsafe, uint32_t& scriptOut, WordsTotal& wordsTotal) const
 {
     if (p.contextBefore != 0 || p.contextAfter != 0 || p.featureTag != 0 || p.eastAsianVariant != 0 || m_vertical ||
         length < 3)
@@ -452,7 +471,14 @@ bool DRFont::shapeByWords(const UChar* text, int32_t length, const DRShapeParams
         direction = p.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
     if (direction != HB_DIRECTION_LTR)
         return false;
-    std::vector<int32_t> starts{0};
+    // The words found are let go on every exit; the scratch stays with the thread.
+    WordScratch& scratch = wordScratch();
+    struct LetGo {
+        WordScratch& s;
+        ~LetGo() { s.found.clear(); }
+    } letGo{scratch};
+    std::vector<int32_t>& starts = scratch.starts;
+    starts.assign(1, 0);
     for (int32_t i = 1; i < length; ++i)
         if (startsWord(text, i, length))
             starts.push_back(i);
@@ -469,8 +495,10 @@ bool DRFont::shapeByWords(const UChar* text, int32_t length, const DRShapeParams
     if (rule < 0)
         return false;
 
-    std::vector<size_t> hashes(words);
-    std::vector<std::shared_ptr<const WordGlyphs>> found(words);
+    std::vector<size_t>& hashes = scratch.hashes;
+    std::vector<std::shared_ptr<const WordGlyphs>>& found = scratch.found;
+    hashes.resize(words);
+    found.resize(words);
     for (size_t w = 0; w < words; ++w)
         hashes[w] = wordHash(text + starts[w], starts[w + 1] - starts[w], rule);
     auto matches = [&](const WordSlot& slot, size_t w) {
@@ -488,9 +516,10 @@ bool DRFont::shapeByWords(const UChar* text, int32_t length, const DRShapeParams
             }
     }
     // Words not kept: each run of them is shaped at once and parted at the words' starts.
-    std::vector<bool> fresh(words, false);
-    std::vector<DRShapedGlyph> glyphs;
-    std::vector<uint8_t> flags;
+    std::vector<uint8_t>& fresh = scratch.fresh;
+    fresh.assign(words, 0);
+    std::vector<DRShapedGlyph>& glyphs = scratch.glyphs;
+    std::vector<uint8_t>& flags = scratch.flags;
     for (size_t w = 0; w < words;) {
         if (found[w]) {
             ++w;
@@ -506,17 +535,26 @@ bool DRFont::shapeByWords(const UChar* text, int32_t length, const DRShapeParams
             const auto begin = static_cast<uint32_t>(starts[k] - from);
             const auto end = static_cast<uint32_t>(starts[k + 1] - from);
             auto word = std::make_shared<WordGlyphs>();
+            const size_t first = g;
             for (; g < glyphs.size() && glyphs[g].cluster < end; ++g) {
                 // A cluster across a word's start: the glyphs left text order, shape it whole.
                 if (glyphs[g].cluster < begin)
                     return false;
-                DRShapedGlyph part = glyphs[g];
-                part.cluster -= begin;
-                word->glyphs.push_back(part);
-                word->unsafeToBreak.push_back(flags[g]);
             }
+            word->glyphs.assign(glyphs.begin() + static_cast<ptrdiff_t>(first), glyphs.begin() + static_cast<ptrdiff_t>(g));
+            word->unsafeToBreak.assign(flags.begin() + static_cast<ptrdiff_t>(first), flags.begin() + static_cast<ptrdiff_t>(g));
+            uint32_t previous = 0;
+            for (DRShapedGlyph& part : word->glyphs) {
+                part.cluster -= begin;
+                word->advance += part.advance;
+                word->zeroGlyph = word->zeroGlyph || part.glyph == 0;
+                word->ordered = word->ordered && part.cluster >= previous;
+                previous = part.cluster;
+            }
+            word->substitutedGlyphs = countSubstitutedGlyphs(text + starts[k], starts[k + 1] - starts[k],
+                                                             word->glyphs.data(), word->glyphs.size());
             found[k] = std::move(word);
-            fresh[k] = true;
+            fresh[k] = 1;
         }
         if (g != glyphs.size())
             return false;
@@ -526,22 +564,36 @@ bool DRFont::shapeByWords(const UChar* text, int32_t length, const DRShapeParams
     size_t total = 0;
     for (size_t w = 0; w < words; ++w)
         total += found[w]->glyphs.size();
-    out.resize(total);
-    if (unsafe)
-        unsafe->resize(total);
-    size_t at = 0;
+    out.clear();
+    out.reserve(total);
+    if (unsafe) {
+        unsafe->clear();
+        unsafe->reserve(total);
+    }
+    // The words' counts of substituted glyphs add up to the whole's where every word has
+    // glyphs and each after the first has its first cluster at its start: a cluster then
+    // starts and ends in the word alone where it does in the whole.
+    WordsTotal sum;
     for (size_t w = 0; w < words; ++w) {
         const WordGlyphs& word = *found[w];
         const auto offset = static_cast<uint32_t>(starts[w]);
-        for (size_t g = 0; g < word.glyphs.size(); ++g) {
-            out[at + g] = word.glyphs[g];
-            out[at + g].cluster += offset;
-        }
+        const size_t at = out.size();
+        out.insert(out.end(), word.glyphs.begin(), word.glyphs.end());
+        DRShapedGlyph* to = out.data();
+        for (size_t g = at; g < out.size(); ++g)
+            to[g].cluster += offset;
         if (unsafe)
-            std::copy(word.unsafeToBreak.begin(), word.unsafeToBreak.end(), unsafe->begin() + static_cast<ptrdiff_t>(at));
-        at += word.glyphs.size();
+            unsafe->insert(unsafe->end(), word.unsafeToBreak.begin(), word.unsafeToBreak.end());
+        sum.advance += word.advance;
+        sum.zeroGlyph = sum.zeroGlyph || word.zeroGlyph;
+        sum.ordered = sum.ordered && word.ordered;
+        if (sum.substitutedGlyphs >= 0 && !word.glyphs.empty() && (w == 0 || word.glyphs.front().cluster == 0))
+            sum.substitutedGlyphs += word.substitutedGlyphs;
+        else
+            sum.substitutedGlyphs = -1;
     }
     scriptOut = static_cast<uint32_t>(script);
+    wordsTotal = sum;
 
     std::vector<std::shared_ptr<const WordGlyphs>> replaced;   // freed outside the lock
     std::lock_guard<std::mutex> hold(m_cacheLock);
@@ -573,6 +625,31 @@ bool DRFont::shapeByWords(const UChar* text, int32_t length, const DRShapeParams
         m_wordCacheBytes += bytes;
     }
     return true;
+}
+
+int32_t DRFont::countSubstitutedGlyphs(const UChar* text, int32_t length, const DRShapedGlyph* glyphs,
+                                       size_t count) const
+{
+    // One cluster: the glyphs sharing a cluster value [i, j). The first cluster also takes
+    // the characters before it that shaping dropped (joiners at the start).
+    int32_t substituted = 0;
+    for (size_t i = 0; i < count;) {
+        size_t j = i + 1;
+        while (j < count && glyphs[j].cluster == glyphs[i].cluster)
+            ++j;
+        const auto at = static_cast<int32_t>(glyphs[i].cluster);
+        UChar32 c = 0xFFFF;   // what char32At answers past the end
+        if (at < length)
+            U16_GET(text, 0, at, length, c);
+        const int32_t from = i == 0 ? 0 : at;
+        const int32_t to = j < count ? static_cast<int32_t>(glyphs[j].cluster) : length;
+        const bool plain = j - i == 1 && std::max(1, to - from) == U16_LENGTH(c) &&
+                           glyphs[i].glyph == getGlyphIDCacheInfo(c) && glyphs[i].xOffset == 0 && glyphs[i].yOffset == 0;
+        if (!plain)
+            substituted += static_cast<int32_t>(j - i);
+        i = j;
+    }
+    return substituted;
 }
 
 size_t DRFont::hashKey(const UChar* text, int32_t length, const DRShapeParams& p) noexcept
@@ -783,6 +860,10 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
     auto run = std::make_shared<DRShapedRun>();
     if (length <= 0)
         return run;
+    // The glyphs as put together from words, with what the words tell of them, until a pass
+    // changes them.
+    WordsTotal words;
+    bool wordsKnown = false;
     if (!p.layoutFeatures) {
         run->sliceable = true;
         run->nominal = true;
@@ -802,7 +883,8 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
         auto harfBuzz = [&](const std::vector<hb_feature_t>& features, std::vector<DRShapedGlyph>& glyphs,
                             std::vector<uint8_t>* unsafe, bool* rtlOut) {
             uint32_t byWords = 0;
-            if (shapeByWords(text, length, p, features, glyphs, unsafe, byWords)) {
+            wordsKnown = shapeByWords(text, length, p, features, glyphs, unsafe, byWords, words);
+            if (wordsKnown) {
                 if (rtlOut)
                     *rtlOut = false;
                 return static_cast<hb_script_t>(byWords);
@@ -841,6 +923,8 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
         run->scriptGiven = toHbScript(p.script) != HB_SCRIPT_INVALID;
         if (!run->sliceable)
             run->unsafeToBreak.clear();
+        if (kerning && !shapedOnce)
+            wordsKnown = false;
         if (kerning && !shapedOnce) {
             // Kerning is kept apart from the advances so that it can be applied (or not)
             // later, and left out at the end of a measured range: here from a second pass
@@ -858,6 +942,14 @@ std::shared_ptr<const DRShapedRun> DRFont::shapeUncached(const UChar* text, int3
                 run->glyphs = std::move(kerned);
             }
         }
+    }
+    if (wordsKnown && !words.zeroGlyph) {
+        // Nothing missing, no control to give its room: the words' sums stand for the whole
+        // (kerning parted from an advance leaves their sum).
+        run->width = words.advance;
+        run->ordered = words.ordered;
+        run->substitutedGlyphs = words.substitutedGlyphs;
+        return run;
     }
     const uint16_t space = getGlyphIDCacheInfo(0x20);
     for (DRShapedGlyph& g : run->glyphs) {

@@ -87,6 +87,8 @@ struct DRShapedRun {
     bool ordered = false;                // clusters never decrease from glyph to glyph
     uint32_t script = 0;                 // hb_script_t
     std::vector<uint8_t> unsafeToBreak;
+    // DRFont::countSubstitutedGlyphs of the glyphs when shaping worked it out, else -1.
+    int32_t substitutedGlyphs = -1;
 };
 
 // getTextWidth2's font units for [0, end) of one string at any end, summed from the start
@@ -193,6 +195,10 @@ public:
     // break; null where it cannot tell (the part is then shaped).
     std::shared_ptr<const DRShapedRun> sliceRun(const DRShapedRun& whole, const UnicodeString& text, int32_t start,
                                                 int32_t length) const;
+    // The glyphs of text's clusters that are not one character-map glyph per character
+    // without offsets (ligatures, decompositions, contextual forms, moved glyphs).
+    int32_t countSubstitutedGlyphs(const UChar* text, int32_t length, const DRShapedGlyph* glyphs,
+                                   size_t count) const;
     // Font units to points at a size, horizontal scales applied.
     float toPoints(int64_t units, float size) const { return static_cast<float>(units) * size * getEmWidthFactor() / m_upem; }
 
@@ -212,9 +218,18 @@ private:
     // HarfBuzz's glyphs for the whole text put together from its words, each shaped once and
     // kept, where no lookup the font applies to the script and features reaches across a
     // space. False when that does not hold (the caller shapes the text whole).
+    // What the words put together tell of the whole: the sum of the advances, whether a glyph
+    // is 0 (missing, or a control that takes no room), whether clusters rise throughout, and
+    // the substituted glyphs (-1: not known from the words).
+    struct WordsTotal {
+        int64_t advance = 0;
+        bool zeroGlyph = false;
+        bool ordered = true;
+        int32_t substitutedGlyphs = 0;
+    };
     bool shapeByWords(const UChar* text, int32_t length, const DRShapeParams& params,
                       const std::vector<hb_feature_t>& features, std::vector<DRShapedGlyph>& out,
-                      std::vector<uint8_t>* unsafe, uint32_t& script) const;
+                      std::vector<uint8_t>* unsafe, uint32_t& script, WordsTotal& total) const;
     // Whether the lookups of the script and features never see the space glyph: the index of
     // the answer kept for them, or -1 when they may.
     int32_t wordSplitRule(uint32_t script, const std::vector<hb_feature_t>& features) const;
@@ -256,6 +271,10 @@ private:
     struct WordGlyphs {
         std::vector<DRShapedGlyph> glyphs;   // clusters from the word's start
         std::vector<uint8_t> unsafeToBreak;
+        int64_t advance = 0;
+        int32_t substitutedGlyphs = 0;       // counted as if the word were the whole text
+        bool zeroGlyph = false;
+        bool ordered = true;
     };
     struct WordSlot {
         size_t hash = 0;
@@ -268,6 +287,8 @@ private:
         std::vector<uint64_t> features;      // tag, value and range of each feature
         bool splittable = false;
     };
+    struct WordScratch;                  // a thread's buffers for putting words together
+    static WordScratch& wordScratch();
     mutable std::vector<WordSlot> m_wordCache;   // allocated on first use, grown as it fills
     mutable int64_t m_wordCacheBytes = 0;
     mutable size_t m_wordCacheFilled = 0;

@@ -124,22 +124,10 @@ bool DRText::glyphSubstitution(DRStringWithGlyphInfo& string, KvError& error, ui
         const int32_t to = j < glyphs.size() ? static_cast<int32_t>(glyphs[j].cluster) : text.length();
         return std::max(1, to - from);
     };
-    int32_t substitutions = 0;
-    const UChar* units = text.getBuffer();
-    const int32_t length = text.length();
-    for (size_t i = 0; i < glyphs.size();) {
-        const size_t j = clusterEnd(i);
-        const auto at = static_cast<int32_t>(glyphs[i].cluster);
-        UChar32 c = 0xFFFF;   // what char32At answers past the end
-        if (at < length)
-            U16_GET(units, 0, at, length, c);
-        const bool plain = j - i == 1 && characterCount(i, j) == U16_LENGTH(c) &&
-                           glyphs[i].glyph == m_font->getGlyphIDCacheInfo(c) && glyphs[i].xOffset == 0 &&
-                           glyphs[i].yOffset == 0;
-        if (!plain)
-            substitutions += static_cast<int32_t>(j - i);
-        i = j;
-    }
+    const int32_t substitutions = run->substitutedGlyphs >= 0
+                                      ? run->substitutedGlyphs
+                                      : m_font->countSubstitutedGlyphs(text.getBuffer(), text.length(), glyphs.data(),
+                                                                       glyphs.size());
     if (substitutions == 0 && !record.plainRecords) {
         string.setGlyphIDInfo({}, {}, m_font, 0);
         return true;

@@ -211,6 +211,19 @@ TEST_F(DRFontTest, TextsPutTogetherFromWordsAreShapedAsWhole)
         EXPECT_EQ(a.sliceable, b.sliceable) << what;
         EXPECT_EQ(a.script, b.script) << what;
         EXPECT_EQ(a.unsafeToBreak, b.unsafeToBreak) << what;
+        EXPECT_EQ(a.ordered, b.ordered) << what;
+    };
+    // What the words tell of the whole (its substituted glyphs), where they tell it, is what
+    // counting the whole's glyphs gives.
+    int substitutedAndKnown = 0;
+    auto expectCounted = [&](const DRFont* f, const UnicodeString& text, const DRShapedRun& byWords,
+                             const DRShapedRun& whole, const std::string& what) {
+        substitutedAndKnown += byWords.substitutedGlyphs > 0 ? 1 : 0;
+        if (byWords.substitutedGlyphs >= 0) {
+            EXPECT_EQ(byWords.substitutedGlyphs, f->countSubstitutedGlyphs(text.getBuffer(), text.length(),
+                                                                            whole.glyphs.data(), whole.glyphs.size()))
+                << what;
+        }
     };
     for (const char* family : {"DejaVu Sans", "DejaVu Serif", "Liberation Serif"}) {
         DRFont* f = font(family);
@@ -233,14 +246,19 @@ TEST_F(DRFontTest, TextsPutTogetherFromWordsAreShapedAsWhole)
                 f->setShapeCacheEnabled(false);
                 const auto whole = f->shape(text.getBuffer(), text.length(), params);
                 f->setShapeCacheEnabled(true);
-                expectSame(*f->shape(text.getBuffer(), text.length(), params), *whole, what + " new words");
+                const auto fresh = f->shape(text.getBuffer(), text.length(), params);
+                expectSame(*fresh, *whole, what + " new words");
+                expectCounted(f, text, *fresh, *whole, what + " new words");
                 f->clearShapeCache();
                 f->shape(reordered.getBuffer(), reordered.length(), params);
-                expectSame(*f->shape(text.getBuffer(), text.length(), params), *whole, what + " kept words");
+                const auto kept = f->shape(text.getBuffer(), text.length(), params);
+                expectSame(*kept, *whole, what + " kept words");
+                expectCounted(f, text, *kept, *whole, what + " kept words");
                 f->clearShapeCache();
             }
         }
     }
+    EXPECT_GT(substitutedAndKnown, 0) << "ligatures and marks of texts put together from words";
 }
 
 TEST_F(DRFontTest, MetricsComeFromTheTypographicValues)
