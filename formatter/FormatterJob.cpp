@@ -516,8 +516,10 @@ void Formatter::freeAreaAndFO(Area* area, bool freeFO)
             return;
     }
     FObject* fo = area->getGeneratedBy();
+    // The last child read so far has no footnote body after it yet: asking on would read on
+    // (a table being laid out, whole).
     if (fo && !fo->isCSS() && !hasFOName(fo, KN_page_sequence) && fo->getParentNode() &&
-        hasFOName(fo->getNextSiblingFO(), KN_footnote_body))
+        fo->getParentNode()->getLastChild() != fo && hasFOName(fo->getNextSiblingFO(), KN_footnote_body))
         return;
     if (kvCast<FootnoteArea>(area) && area->getNextContinued())
         return;

@@ -25,7 +25,9 @@ bool FOTable::isAutoInlineDimension()
 
 bool FOTable::holdsMarkers() const
 {
-    for (const KvNode* n = getFirstChild(); n; n = n->getNextSibling()) {
+    // Only what is read so far: a group the loader has not reached holds no formatted marker.
+    const KvNode* last = getLastChild();
+    for (const KvNode* n = getFirstChild(); n; n = n == last ? nullptr : n->getNextSibling()) {
         if (!n->isFO())
             continue;
         const FObject* child = static_cast<const FObject*>(n);

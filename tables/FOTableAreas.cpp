@@ -288,7 +288,10 @@ void FOTable::createColumnAndGroupAreas(Area* tableArea)
     }
     // Columns in order, each placed in front of the first child: the last column ends first.
     std::vector<std::pair<FOTableColumn*, int32_t>> columns;
+    // The columns stand before the row groups: reading past them would read the table whole.
     for (KvNode* node = getFirstChild(); node; node = node->getNextSibling()) {
+        if (kvCast<FOTableHeaderFooter>(node) || kvCast<FOTableBody>(node))
+            break;
         auto* column = kvCast<FOTableColumn>(node);
         if (!column || !column->hasNodeFlag(FOFlag::hasBackground) || column->getTableColumnNumber() <= 0)
             continue;

@@ -29,10 +29,14 @@ FObject* firstRowGroup(const FObject* table)
     return nullptr;
 }
 
-FOTableBody* nextBody(const FObject* body)
+// The next body among the children read so far: a body the loader has not reached has no row
+// placed yet, so the row groups of placed rows are known without reading on.
+FOTableBody* nextLoadedBody(const FObject* body)
 {
-    for (FObject* fo = nextSiblingFO(body); fo; fo = nextSiblingFO(fo)) {
-        if (auto* next = kvCast<FOTableBody>(fo))
+    const KvNode* parent = body->getParentNode();
+    for (const KvNode* node = body; parent && node != parent->getLastChild();) {
+        node = node->getNextSibling();
+        if (auto* next = kvCast<FOTableBody>(const_cast<KvNode*>(node)))
             return next;
     }
     return nullptr;
@@ -86,11 +90,11 @@ FObject* FOTable::getRowGroupOfRow(int32_t row)
             break;
         }
     }
-    for (FOTableBody* body = kvCast<FOTableBody>(getFirstTableBody()); body; body = nextBody(body)) {
+    for (FOTableBody* body = kvCast<FOTableBody>(getFirstTableBody()); body; body = nextLoadedBody(body)) {
         const int32_t first = body->getTableRowNumber();
         if (first == 0 || first > row)
             return nullptr;
-        const FOTableBody* later = nextBody(body);
+        const FOTableBody* later = nextLoadedBody(body);
         const int32_t laterFirst = later ? later->getTableRowNumber() : 0;
         if (!later || laterFirst == 0 || laterFirst > row)
             return body;
@@ -164,7 +168,8 @@ bool FOTable::isLastVisualRow(int32_t row)
         return true;
     if (FOTableRow* found = findRowByNumber(row)) {
         FObject* group = found->getParentFO();
-        return group && !nextSiblingFO(group) && !nextSiblingFO(found);
+        // The row after it first: asking for the group after the body would read the body whole.
+        return group && !nextSiblingFO(found) && !nextSiblingFO(group);
     }
     FObject* group = getRowGroupOfRow(row);
     if (!group || nextSiblingFO(group))

@@ -2,11 +2,13 @@
 // freed cell leaves its grid slots free, and what later fragments still lay out again stays.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AreaTree.h"
 #include "common/KvXmlParser.h"
+#include "formatter/FContext.h"
 #include "fotree/FOMarkers.h"
 #include "properties/FPName.h"
 #include "tables/support/TableTestSupport.h"
@@ -136,6 +138,44 @@ TEST(TableFreeing, MarkersOfAFreedTableAreLookedForInTheTableAroundIt)
     pullTo(doc, 3);
     EXPECT_FALSE(attached(nested.get()));
     EXPECT_EQ(marker->getEnclosingTable(), outer.get());
+}
+
+TEST(TableFreeing, ATableBeingLaidOutIsReadNoFurtherThanItsRows)
+{
+    // Rows already freed are only gone for good when the rows still to come are not read in
+    // ahead: the questions a row's layout asks stay within what is read.
+    std::string rows;
+    for (int i = 1; i <= 3000; ++i)
+        rows += "<fo:table-row>" + cell(std::to_string(i)) + cell("x") + "</fo:table-row>\n";
+    const std::string fo = "<fo:table border-collapse='collapse'><fo:table-column column-width='100pt' "
+                           "number-columns-repeated='2'/><fo:table-header><fo:table-row>" +
+                           cell("Head") + cell("Head") + "</fo:table-row></fo:table-header><fo:table-body>" + rows +
+                           "</fo:table-body></fo:table>";
+    std::istringstream in(document(fo));
+    KvPtr<Formatter> formatter(new Formatter());
+    FOTree* tree = formatter->getFOTree();
+    tree->load(in);
+    formatter->startFormatting();
+    FContext* ctx = formatter->getFContext();
+    ASSERT_NE(ctx, nullptr);
+    FOTableRow* row = nullptr;
+    for (int steps = 0; steps < 1000 && !row; ++steps) {
+        ASSERT_NE(ctx->formatNext(nullptr), nullptr);
+        auto* walked = kvCast<FOTableRow>(ctx->getWalkNode());
+        if (walked && walked->getTableRowNumber() >= 6)
+            row = walked;
+    }
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(tree->getParser()->isDone()) << "the rows' layout read the table whole";
+    FOTable* table = getAncestorTable(row);
+    ASSERT_NE(table, nullptr);
+    const int32_t n = row->getTableRowNumber();
+    EXPECT_EQ(table->getRowGroupOfRow(n), row->getParentFO());
+    EXPECT_FALSE(table->isLastRowOfGroup(n));
+    EXPECT_FALSE(table->isLastVisualRow(n));
+    EXPECT_FALSE(table->holdsMarkers());
+    EXPECT_FALSE(tree->getParser()->isDone()) << "a question about the rows read the table whole";
+    formatter->clearTrees();
 }
 
 } // namespace
