@@ -24,9 +24,11 @@ endif()
 
 # The engine's calls to its own functions bind within the library: nothing outside replaces
 # them, so the compiler may inline them and the linker call them directly, not through the
-# procedure linkage table.
+# procedure linkage table. The library is loaded with the program, and its few per-thread
+# pools and memos (well under the loader's reserve for libraries opened later) sit at fixed
+# offsets from the thread pointer, read without a call.
 function(droengine_local_binding target)
-  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition -ftls-model=initial-exec)
 endfunction()
 
 # One static library for one platform layer: every .cpp of its folder.
