@@ -900,3 +900,91 @@ TEST(TableSplit, AFootnoteOfARepeatedFooterStandsOnThePageOfEachRepetition)
 
 } // namespace
 } // namespace DroEngine::test
+
+namespace DroEngine::test {
+namespace {
+
+// Pages alternate between two widths, and some follow one of the same width: the table is
+// entered again on each page of another width and carried whole onto the others.
+TEST(TableSplit, ALongTableOnPagesOfOtherWidthsKeepsEveryRowOnceAndFillsEachPage)
+{
+    struct Case {
+        const char* what;
+        std::function<std::string(int)> cell; // content of body row i
+        const char* tableAttributes;
+        bool footer;
+        bool fullPages; // every fragment but the last takes as many rows as its page holds
+    };
+    const auto number = [](int i) { return std::to_string(i); };
+    const Case cases[] = {
+        {"plain rows", number, "", false, true},
+        {"collapsed borders, footer at the end only", number,
+         "border-collapse='collapse' border='1pt solid black' table-omit-footer-at-break='true'", true, false},
+        {"a footnote below", [](int i) {
+             return std::to_string(i) + (i == 90 ? "<fo:footnote><fo:inline>*</fo:inline><fo:footnote-body>"
+                                                   "<fo:block>Note</fo:block></fo:footnote-body></fo:footnote>"
+                                                 : "");
+         },
+         "", false, false},
+    };
+    const int rows = 144;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body;
+        for (int i = 1; i <= rows; ++i)
+            body += "<fo:table-row><fo:table-cell><fo:block>" + c.cell(i) + "</fo:block></fo:table-cell></fo:table-row>";
+        std::string masters;
+        for (const char m : std::string("wnnwwnwnnnww"))
+            masters += "<fo:single-page-master-reference master-reference='" + std::string(1, m) + "'/>";
+        TableDocument doc = loadDocument(
+            "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
+            "<fo:simple-page-master master-name='w' page-width='300pt' page-height='240pt'><fo:region-body "
+            "margin='20pt'/></fo:simple-page-master><fo:simple-page-master master-name='n' page-width='200pt' "
+            "page-height='240pt'><fo:region-body margin='20pt'/></fo:simple-page-master>"
+            "<fo:page-sequence-master master-name='s'>" +
+            masters +
+            "<fo:repeatable-page-master-reference master-reference='w'/></fo:page-sequence-master>"
+            "</fo:layout-master-set><fo:page-sequence master-reference='s'><fo:flow flow-name='xsl-region-body' "
+            "font-family='DejaVu Sans' font-size='10pt' line-height='12pt'><fo:table width='100%' " +
+            std::string(c.tableAttributes) +
+            "><fo:table-column column-width='proportional-column-width(1)'/><fo:table-header>" + row("Head") +
+            "</fo:table-header>" + (c.footer ? "<fo:table-footer>" + row("Foot") + "</fo:table-footer>" : "") +
+            "<fo:table-body>" + body + "</fo:table-body></fo:table><fo:block>After</fo:block></fo:flow>"
+            "</fo:page-sequence></fo:root>");
+        doc.format();
+        EXPECT_TRUE(doc.takeMessages().empty());
+        std::vector<TableArea*> tables;
+        collectTables(doc.formatter->getAreaTree()->getAreaRoot(), tables);
+        ASSERT_GT(tables.size(), 8u);
+        std::string all;
+        for (size_t i = 0; i < tables.size(); ++i) {
+            const TableArea* t = tables[i];
+            EXPECT_EQ(t->getAbsPageNumber(), int32_t(i + 1));
+            std::string own = rowsOf(t);
+            EXPECT_EQ(own.rfind("H ", 0), 0u) << "fragment " << i + 1 << ": " << own;
+            for (const std::string& edge : {std::string("H "), std::string(" F")})
+                if (const size_t at = own.find(edge); at != std::string::npos)
+                    own.erase(at, edge.size());
+            all += (all.empty() ? "" : " ") + own;
+            if (c.fullPages && i + 1 < tables.size()) {
+                const float height = float(t->getParentArea()->getBPDim());
+                EXPECT_LE(height, 200.0f + KvLength::kTolerance) << "fragment " << i + 1;
+                EXPECT_GT(height + 12.0f, 200.0f + KvLength::kTolerance) << "fragment " << i + 1 << " takes a row more";
+            }
+        }
+        EXPECT_EQ(all, range(1, rows));
+        if (c.footer) {
+            const std::string last = rowsOf(tables.back());
+            EXPECT_EQ(last.substr(last.size() - 2), " F");
+        }
+        // The block after the table follows its last fragment, once.
+        const Area* viewport = tables.back()->getParentArea();
+        const Area* after = viewport ? viewport->getNextSiblingArea() : nullptr;
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(textOf(after), "After");
+        EXPECT_EQ(after->getNextSiblingArea(), nullptr);
+    }
+}
+
+} // namespace
+} // namespace DroEngine::test
