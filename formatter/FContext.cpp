@@ -7,8 +7,10 @@
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "common/KvAssert.h"
+#include "common/KvLimits.h"
 #include "common/KvNameEnum.h"
 #include "fotree/FOPageMasters.h"
+#include "fotree/FOTables.h"
 #include "fotree/FObject.h"
 #include "settings/DRSettings.h"
 #include "text/DRBidiManager.h"
@@ -508,6 +510,70 @@ void FContext::endLine(bool)
     m_currentLineArea = nullptr;
 }
 
+bool FContext::isTableCutWhileLaidOut(const Area* area)
+{
+    // A table inside a cell, a container or another viewport is cut by what holds it.
+    const auto* table = kvCast<TableArea>(const_cast<Area*>(area));
+    const auto* fo = table ? table->getFOTable() : nullptr;
+    if (!fo || !fo->isCutWhileLaidOut() || table->isFinished())
+        return false;
+    const Area* viewport = table->getParentArea();
+    if (!viewport || viewport->getAreaName() != KN_TableViewportArea)
+        return false;
+    for (const Area* a = viewport->getParentArea(); a; a = a->getParentArea()) {
+        if (kvCast<NormalFlowReferenceArea>(const_cast<Area*>(a)))
+            return true;
+        if (a->getAreaName() != KN_BlockArea)
+            return false;
+    }
+    return false;
+}
+
+bool FContext::cutTableAtRowEnd(FOPageSequence* sequence)
+{
+    KvPtr<Area> table(m_currentArea.get());
+    auto* area = kvCast<TableArea>(table.get());
+    FOTable* fo = area ? area->getFOTable() : nullptr;
+    const auto* last = area ? kvCast<TableRowArea>(area->getLastRowArea()) : nullptr;
+    // A cell spanning below the last row waits for the rows it spans into.
+    if (!fo || !last || !last->isBodyRow() || !last->isFinished() || last->hasCellSpanningBelow())
+        return false;
+    // Cut only where the rows pass the room: the fragment is closed as a table that ends here,
+    // cut as such, and its last continuation opened again for the rows still to come. Breaks
+    // that rows ask for are found by that cut, or by the one of the finished table.
+    const float avail = float(area->getAmountLimit(area));
+    const float content = float(area->getContentAmount().getLength());
+    if (!(content > avail))
+        return false;
+    KvPtr<Area> viewport(area->getParentArea());
+    fo->releaseSavedWalkAreas();
+    endArea();
+    endArea();
+    const int32_t pagesBefore = pages.absolutePageCount;
+    // Each split that makes a page may leave more overflow for the next one.
+    for (int32_t round = 0; round < kMaxPageSplitsAtFOEnd; ++round) {
+        const int32_t before = pages.absolutePageCount;
+        sequence->splitOverflow(/*final=*/false, /*balance=*/false, /*closing=*/false, nullptr);
+        if (pages.absolutePageCount <= before)
+            break;
+    }
+    Area* open = table->getLastContinued();
+    Area* openViewport = open ? open->getParentArea() : nullptr;
+    DR_ASSERT(openViewport, "a table fragment stands in its viewport");
+    if (!openViewport)
+        return false;
+    openViewport->setFinished(false);
+    open->setFinished(false);
+    // Rows still to come go after the body rows, with the footer's room reserved before them,
+    // as in a table being laid out.
+    if (auto* openTable = kvCast<TableArea>(open); openTable && openTable->getFirstFooterRowArea())
+        openTable->layoutRowGroups(false, false);
+    m_currentArea = open;
+    m_currentLineArea = nullptr;
+    m_lastTextArea = nullptr;
+    return pages.absolutePageCount > pagesBefore || open != table.get();
+}
+
 bool FContext::trySplitOverflow(bool force, FObject* fo)
 {
     // The places where content must overflow where it is rather than move to a new page.
@@ -518,10 +584,14 @@ bool FContext::trySplitOverflow(bool force, FObject* fo)
     if (!pages.currentFlow || !hasName(pages.currentFlow, KN_flow) || m_reformatting)
         return false;
     bool inFlowArea = false;
+    // A fixed-layout table standing in the flow is cut between its body rows as they are laid
+    // out; any other table moves or overflows as a whole once it is finished.
+    const Area* cutTable =
+        !fo && isTableCutWhileLaidOut(m_currentArea.get()) ? m_currentArea->getParentArea() : nullptr;
     for (const Area* a = m_currentArea.get(); a; a = a->getParentArea()) {
         const KvName kind = a->getAreaName();
-        // A table is not broken across pages yet: it moves or overflows as a whole once it
-        // is finished.
+        if (kind == KN_TableViewportArea && a == cutTable)
+            continue;
         if (kind == KN_SideFloatArea || kind == KN_AbsoluteViewportArea || kind == KN_TableViewportArea)
             return false;
         if (kind == KN_NormalFlowReferenceArea)
@@ -534,11 +604,13 @@ bool FContext::trySplitOverflow(bool force, FObject* fo)
     for (const FObject* fo = getCurrentFO(); fo; fo = fo->getParentFO())
         if (hasName(fo, KN_table_header) || hasName(fo, KN_table_footer))
             return false;
-    if (!force && !fo && m_currentArea && m_currentArea->getAreaName() == KN_TableArea)
+    if (!force && !fo && !cutTable && m_currentArea && m_currentArea->getAreaName() == KN_TableArea)
         return false;
     auto* sequence = kvCast<FOPageSequence>(pages.pageSequence);
     if (!sequence || sequence->isBlankSelected())
         return false;
+    if (cutTable)
+        return cutTableAtRowEnd(sequence);
     return sequence->splitOverflow(/*final=*/force, /*balance=*/false, /*closing=*/force, fo);
 }
 

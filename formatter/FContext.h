@@ -32,6 +32,7 @@ namespace DroEngine {
 
 class Area;
 class FObject;
+class FOPageSequence;
 class LineArea;
 class TextArea;
 class FOPageSequence;
@@ -121,6 +122,11 @@ public:
     KvPtr<TextArea> createAnchorTextArea(Area* area);
     // Moves overflowing content to a new page where that is allowed; true when it split.
     bool trySplitOverflow(bool force, FObject* fo);
+    // Whether area is the open table area of a fixed-layout table that the flow cuts between its
+    // body rows while they are laid out.
+    static bool isTableCutWhileLaidOut(const Area* area);
+    // The cut of such a table after a body row; true when it split or moved.
+    bool cutTableAtRowEnd(FOPageSequence* sequence);
     bool splitPageIfOverflow(bool force, FObject* fo);
     // A change of column span at a block.
     void checkSpanChange(FObject* blockFO);

@@ -177,6 +177,9 @@ public:
 
     // ---- State ------------------------------------------------------------------------------
     bool isFixedLayout() const noexcept { return m_fixedLayout; }
+    // Whether the flow cuts the table between its body rows while they are laid out, rather
+    // than once it is finished.
+    bool isCutWhileLaidOut() const noexcept { return m_cutWhileLaidOut; }
     bool isWidthsFromSpecificationsOnly() const noexcept { return m_widthsFromSpecificationsOnly; }
     bool isSeparate() const noexcept { return m_separate; }
     float getInlineSeparation() const noexcept { return m_inlineSeparation; }
@@ -201,6 +204,10 @@ public:
     // still cut at breaks and its header and footer are formatted again from there.
     KvRCObject* getSavedWalkPosition() const noexcept { return m_savedWalkPosition.get(); }
     void releaseSavedWalkPosition() noexcept { m_savedWalkPosition = nullptr; }
+    // The saved walk position keeps no area: the table is cut from here on.
+    void releaseSavedWalkAreas();
+    // Decides isCutWhileLaidOut as the table starts.
+    void decideCutWhileLaidOut();
     float getProportionalTotal() const noexcept { return m_proportionalTotal; }
     const KvLock& getGridLock() const noexcept { return m_gridLock; }
 
@@ -226,6 +233,7 @@ private:
     void setColumnWidth(int32_t index, float width);
 
     bool m_fixedLayout = false;
+    bool m_cutWhileLaidOut = false;
     bool m_widthsFromSpecificationsOnly = false;
     bool m_separate = false;
     float m_inlineSeparation = 0.0f;

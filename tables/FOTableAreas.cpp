@@ -9,6 +9,7 @@
 #include "areatree/ReferenceAreas.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
+#include "fotree/FOPageMasters.h"
 #include "fotree/FOTables.h"
 #include "fotree/FOTree.h"
 #include "properties/FPName.h"
@@ -138,6 +139,46 @@ void FOTable::startFormatting()
         setFinalColumnWidths(tableArea);
         fitViewportToAutoWidth(tableArea);
     }
+    decideCutWhileLaidOut();
+}
+
+void FOTable::decideCutWhileLaidOut()
+{
+    // Automatic layout needs every row before the widths exist. The rest are cut once
+    // finished too: a collapsing border of the table itself is settled against its last row,
+    // pages of other widths lay the finished fragments out again, footnotes, floats and
+    // tables inside move with the finished rows, and a break to an even or odd page is
+    // placed by the cut of the finished table.
+    m_cutWhileLaidOut = false;
+    FContext* ctx = getFContext();
+    auto* sequence = ctx ? kvCast<FOPageSequence>(ctx->pages.pageSequence) : nullptr;
+    if (!m_fixedLayout || (!m_separate && hasNodeFlag(FOFlag::hasBorder)) || !sequence ||
+        !hasName(sequence->getMaster(), KN_simple_page_master))
+        return;
+    const FPName breakBefore(KN_break_before), breakAfter(KN_break_after);
+    auto parityBreak = [](const KvValue& v) {
+        return v.isName() && (v.getNameValue() == KN_odd_page || v.getNameValue() == KN_even_page);
+    };
+    // Bounded by the table's subtree, visited once.
+    for (KvNode* node = getFirstChild(); node && node != this;) {
+        if (const FObject* fo = kvCast<FObject>(node)) {
+            if (hasName(fo, KN_table) || hasName(fo, KN_footnote) || hasName(fo, KN_float))
+                return;
+            auto* row = const_cast<FObject*>(fo);
+            if (hasName(fo, KN_table_row) &&
+                (parityBreak(row->getPropertyValue(breakBefore)) || parityBreak(row->getPropertyValue(breakAfter))))
+                return;
+        }
+        if (node->getFirstChild()) {
+            node = node->getFirstChild();
+            continue;
+        }
+        while (node && node != this && !node->getNextSibling())
+            node = node->getParentNode();
+        if (node && node != this)
+            node = node->getNextSibling();
+    }
+    m_cutWhileLaidOut = true;
 }
 
 void FOTable::endFormatting()
@@ -160,8 +201,14 @@ void FOTable::endFormatting()
         }
     }
     // The saved walk position stays: a finished table is cut at breaks later and formats its
-    // header and footer again from there. It lets go of its areas, so that it keeps no page
-    // alive once the host has it back.
+    // header and footer again from there.
+    releaseSavedWalkAreas();
+    m_savedDeferredFooter = false;
+}
+
+void FOTable::releaseSavedWalkAreas()
+{
+    // It lets go of its areas, so that it keeps no page alive once the host has it back.
     if (auto* saved = static_cast<FContext*>(m_savedWalkPosition.get())) {
         saved->setCurrentLineArea(nullptr);
         saved->setLastTextArea(nullptr);
@@ -169,7 +216,6 @@ void FOTable::endFormatting()
         saved->setCurrentPage(nullptr);
         saved->numbering.lastNumberedArea = nullptr;
     }
-    m_savedDeferredFooter = false;
 }
 
 void FOTable::abortFormatting()
