@@ -898,6 +898,79 @@ TEST(TableSplit, AFootnoteOfARepeatedFooterStandsOnThePageOfEachRepetition)
     }
 }
 
+// A host pulls the first page: a fixed table standing in the flow has been cut by then, its
+// later rows not yet laid out; the tables cut once finished have every row laid out first.
+TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
+{
+    struct Case {
+        const char* what;
+        std::string tableAttributes;
+        std::string firstRowContent;
+        std::string rowAttributes;
+        bool pageMasterSequence;
+        bool cutWhileLaidOut;
+    };
+    const Case cases[] = {
+        {"fixed", "table-layout='fixed' width='200pt'", "", "", false, true},
+        {"fixed, separate borders", "table-layout='fixed' width='200pt' border-collapse='separate' border='1pt solid'",
+         "", "", false, true},
+        {"automatic layout", "", "", "", false, false},
+        {"collapsing border on the table", "table-layout='fixed' width='200pt' border='1pt solid'", "", "", false,
+         false},
+        {"a footnote inside",
+         "table-layout='fixed' width='200pt'",
+         "<fo:footnote><fo:inline>1</fo:inline><fo:footnote-body><fo:block>n</fo:block></fo:footnote-body></fo:footnote>",
+         "", false, false},
+        {"a table inside", "table-layout='fixed' width='200pt'",
+         "<fo:table table-layout='fixed' width='50pt'><fo:table-body><fo:table-row><fo:table-cell><fo:block>i"
+         "</fo:block></fo:table-cell></fo:table-row></fo:table-body></fo:table>",
+         "", false, false},
+        {"a break to an odd page", "table-layout='fixed' width='200pt'", "", "break-after='odd-page'", false, false},
+        {"pages of a page-sequence-master", "table-layout='fixed' width='200pt'", "", "", true, false},
+    };
+    for (const Case& c : cases) {
+        std::string rows;
+        for (int i = 1; i <= 120; ++i)
+            rows += "<fo:table-row" + (i == 90 ? " " + c.rowAttributes : std::string()) +
+                    "><fo:table-cell><fo:block>r" + std::to_string(i) + (i == 1 ? c.firstRowContent : "") +
+                    "</fo:block></fo:table-cell></fo:table-row>";
+        const std::string masters = c.pageMasterSequence
+                                        ? "<fo:page-sequence-master master-name='s'><fo:repeatable-page-master-reference "
+                                          "master-reference='p'/></fo:page-sequence-master>"
+                                        : "";
+        TableDocument doc = loadDocument(
+            "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set><fo:simple-page-master "
+            "master-name='p' page-width='300pt' page-height='240pt'><fo:region-body margin='20pt'/>"
+            "</fo:simple-page-master>" + masters + "</fo:layout-master-set><fo:page-sequence master-reference='" +
+            (c.pageMasterSequence ? "s" : "p") + "'><fo:flow flow-name='xsl-region-body' font-family='DejaVu Sans' "
+            "font-size='10pt' line-height='12pt'><fo:table " + c.tableAttributes + "><fo:table-column "
+            "column-width='100pt'/><fo:table-body>" + rows + "</fo:table-body></fo:table></fo:flow></fo:page-sequence>"
+            "</fo:root>");
+        doc.formatter->startFormatting();
+        Area* first = nullptr;
+        for (int pulls = 0; pulls < 20 && !first; ++pulls) {
+            first = doc.formatter->nextPage();
+            while (doc.formatter->hasError())
+                doc.formatter->popError();
+        }
+        ASSERT_NE(first, nullptr) << c.what;
+        const FObject* last = doc.find(KN_table_row, 119);
+        ASSERT_NE(last, nullptr) << c.what;
+        EXPECT_EQ(!last->hasNodeFlag(FOFlag::formatted), c.cutWhileLaidOut) << c.what;
+        EXPECT_EQ(doc.table()->isCutWhileLaidOut(), c.cutWhileLaidOut) << c.what;
+        // Either way every row ends up on a page.
+        doc.format();
+        std::vector<TableArea*> tables;
+        collectTables(doc.formatter->getAreaTree()->getAreaRoot(), tables);
+        int rowsPlaced = 0;
+        for (const TableArea* t : tables)
+            for (Area* a = t->getFirstChildArea(); a && t->getFOTable() == doc.table(); a = a->getNextSiblingArea())
+                rowsPlaced += kvCast<TableRowArea>(a) && kvCast<TableRowArea>(a)->isBodyRow() ? 1 : 0;
+        EXPECT_EQ(rowsPlaced, 120) << c.what;
+    }
+}
+
+
 } // namespace
 } // namespace DroEngine::test
 
