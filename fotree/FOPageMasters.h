@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Area.h"
 #include "fotree/FObject.h"
 
 namespace DroEngine {
@@ -323,8 +322,11 @@ private:
     FlowFO* m_pendingFlow = nullptr;
     // A flow that no page the masters can still give has a region for: it asks for no more pages.
     FlowFO* m_strandedFlow = nullptr;
-    // The stranded flow's area and its ancestors up to its page, open again for its content.
-    std::vector<KvPtr<Area>> m_strandedAreas;
+    // The page the stranded flow stays on, open again for its content, and the flow's area
+    // there. Not counted (areas hold the FOs that made them); looked for among the live pages
+    // before use.
+    Area* m_strandedPage = nullptr;
+    Area* m_strandedFlowArea = nullptr;
     FObject* m_flowMap = nullptr;
     std::vector<KvName> m_fromPageMasterRegion;
     int32_t m_backgroundPageCount = 0;

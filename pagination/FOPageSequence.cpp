@@ -192,6 +192,8 @@ void FOPageSequence::endFormatting()
 void FOPageSequence::abortFormatting()
 {
     m_master = nullptr;
+    m_strandedPage = nullptr;
+    m_strandedFlowArea = nullptr;
     FObject::abortFormatting();
 }
 

@@ -241,25 +241,37 @@ void FOPageSequence::reopenStrandedPage(Area* flow)
 {
     // The page the flow stays on takes its remaining content: it is not handed out before the
     // sequence ends and closes it again.
-    m_strandedAreas.clear();
+    Area* page = flow;
     for (Area* a = flow; a; a = a->getParentArea()) {
-        m_strandedAreas.emplace_back(a);
         a->setFinished(false);
+        page = a;
         if (kvCast<PageViewportArea>(a))
             break;
     }
+    m_strandedPage = page;
+    m_strandedFlowArea = flow;
 }
 
 void FOPageSequence::closeStrandedPage()
 {
-    if (m_strandedAreas.empty())
+    Area* page = m_strandedPage;
+    Area* flowArea = m_strandedFlowArea;
+    m_strandedPage = nullptr;
+    m_strandedFlowArea = nullptr;
+    // Only a page still in the tree is touched: the pointers are not counted.
+    AreaTree* tree = getAreaTree();
+    Area* root = tree ? tree->getAreaRoot() : nullptr;
+    Area* found = nullptr;
+    for (Area* p = root ? root->getLastChildArea() : nullptr; p && !found; p = p->getPreviousSiblingArea())
+        if (p == page)
+            found = p;
+    if (!found)
         return;
-    Area* flow = m_strandedAreas.front().get();
-    AreaCursor().initBlock(flow, AreaCursor::Position::BeforeEdge).restackFrom();
     // Innermost first: besides the flow's ancestors, areas that its content added to the page
     // after the page was first closed (the footnotes it cites) are still open.
     std::vector<Area*> open;
-    std::vector<std::pair<Area*, bool>> stack{{m_strandedAreas.back().get(), false}};
+    Area* flow = nullptr;
+    std::vector<std::pair<Area*, bool>> stack{{found, false}};
     while (!stack.empty()) {
         auto [a, visited] = stack.back();
         stack.pop_back();
@@ -268,15 +280,18 @@ void FOPageSequence::closeStrandedPage()
                 open.push_back(a);
             continue;
         }
+        if (a == flowArea)
+            flow = a;
         stack.emplace_back(a, true);
         for (Area* c = a->getLastChildArea(); c; c = c->getPreviousSiblingArea())
             stack.emplace_back(c, false);
     }
+    if (flow)
+        AreaCursor().initBlock(flow, AreaCursor::Position::BeforeEdge).restackFrom();
     for (Area* a : open)
         a->finish();
-    if (float(flow->getContentAmount().getLength()) - float(flow->getBPDim()) > KvLength::kTolerance)
+    if (flow && float(flow->getContentAmount().getLength()) - float(flow->getBPDim()) > KvLength::kTolerance)
         flow->setOverflowed(true);
-    m_strandedAreas.clear();
 }
 
 UnicodeString FOPageSequence::masterNameText(FObject* master)

@@ -338,6 +338,34 @@ TEST(FormatterJob, AnAbortInsideANoteOrAFloatLetsTheTreesGo)
     }
 }
 
+// The page a flow is stranded on stays open for the rest of the flow; a job cleared before
+// the sequence ends must still let the trees go.
+TEST(FormatterJob, AJobClearedWhileAFlowIsStrandedLetsTheTreesGo)
+{
+    std::string doc = "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
+                      "<fo:simple-page-master master-name='body' page-height='40pt'><fo:region-body/>"
+                      "</fo:simple-page-master><fo:simple-page-master master-name='nobody' page-height='40pt'>"
+                      "<fo:region-body region-name='none'/></fo:simple-page-master>"
+                      "<fo:page-sequence-master master-name='seq'><fo:single-page-master-reference "
+                      "master-reference='body'/><fo:repeatable-page-master-reference master-reference='nobody'/>"
+                      "</fo:page-sequence-master></fo:layout-master-set><fo:page-sequence master-reference='seq'>"
+                      "<fo:flow flow-name='xsl-region-body'>";
+    for (int i = 0; i < 8; ++i)
+        doc += "<fo:block>text</fo:block>";
+    std::istringstream in(doc + "</fo:flow></fo:page-sequence></fo:root>");
+    KvPtr<Formatter> formatter(new Formatter());
+    formatter->getFOTree()->load(in);
+    formatter->getFOTree()->loadAll();
+    KvPtr<FObject> sequence(firstFONamed(formatter->getFOTree(), KN_page_sequence));
+    ASSERT_NE(sequence, nullptr);
+    formatter->startFormatting();
+    EXPECT_EQ(formatter->nextPage(), nullptr);
+    ASSERT_TRUE(formatter->hasError());
+    EXPECT_EQ(formatter->popError().getCode(), 10244);
+    formatter->clearTrees();
+    EXPECT_EQ(sequence->getRefCount(), 1) << "the stranded page still holds the sequence";
+}
+
 TEST(FormatterJob, RendererPageCountIsBoundedWithoutAFormattingThread)
 {
     JobFixture f;
