@@ -735,7 +735,9 @@ KvPtr<DRFont> DRFont::open(const FaceInfo& face, float stretchScale, bool vertic
             }
             c = FT_Get_Next_Char(ft, c, &gid);
         }
-        std::sort(f.m_cmap.begin(), f.m_cmap.end());
+        // FreeType walks a cmap in character order: sorting is for a table that does not.
+        if (!std::is_sorted(f.m_cmap.begin(), f.m_cmap.end()))
+            std::sort(f.m_cmap.begin(), f.m_cmap.end());
         if (face.weight <= 0) {
             f.m_face.weight = (os2 && os2->version != 0xFFFF && os2->usWeightClass >= 1 && os2->usWeightClass <= 1000)
                                   ? os2->usWeightClass
