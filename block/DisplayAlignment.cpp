@@ -155,8 +155,9 @@ KvName FlowReferenceArea::readDisplayAlign()
     if (const KvValue* trait = findTraitAttribute(displayAlign); trait && !trait->isNull())
         return trait->getNameValue();
     // Only a cell's value is kept: it comes from its FO alone, where a region's comes from
-    // the region of the page the area is on.
-    const bool cell = kvCast<TableCellArea>(this) && !isLoaded();
+    // the region of the page the area is on; and only while writes to the cell are counted.
+    const FObject* cellFO = getGeneratedBy();
+    const bool cell = kvCast<TableCellArea>(this) && !isLoaded() && cellFO && cellFO->changesKeptReads();
     const uint64_t writes = FObject::getPropertyWriteCount();
     if (cell && m_displayAlignRead && m_displayAlignReadAt == writes)
         return m_displayAlign;

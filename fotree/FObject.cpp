@@ -158,9 +158,10 @@ void FObject::finishAttributes()
     KvName prefix = lookupPrefix(extension);
     if (prefix.isNull())
         prefix = KvName(KN_qvr);
-    // The bit that marks this very call is left out: it says nothing about the FO.
+    // The bit that marks this very call is left out: it says nothing about the FO. So is the
+    // walk's own bookkeeping for kept reads.
     char hex[16];
-    std::snprintf(hex, sizeof hex, "%X", getNodeFlags() & ~KvNode::kFlagFinishingAttributes);
+    std::snprintf(hex, sizeof hex, "%X", getNodeFlags() & ~(KvNode::kFlagFinishingAttributes | FOFlag::enteredBelow));
     setAttributeNS(extension, prefix, KvName(KN_fo_flags), KvValue(UnicodeString(hex)));
     if (m_foId != -1)
         setAttributeNS(extension, prefix, KvName(KN_fo_id), KvValue(m_foId));

@@ -77,6 +77,7 @@ inline constexpr uint32_t bidiContinuation = 0x100000; // a copy that continues 
 inline constexpr uint32_t bidiSplit = 0x200000;        // split by bidi, continues in a copy
 inline constexpr uint32_t leaderBidiMark = 0x400000;   // text made as the bidi mark before a leader
 inline constexpr uint32_t tableCellVisible = 0x1000000; // a table cell shown by its and its column's visibility
+inline constexpr uint32_t enteredBelow = 0x2000000;   // an FO below was entered while this one was not
 inline constexpr uint32_t markerBelow = 0x8000000;     // an fo:marker lies below this FO
 inline constexpr uint32_t firstLineMade = 0x80000000;  // a line of this block was made
 } // namespace FOFlag
@@ -237,10 +238,14 @@ public:
     const KvLock& getSpecifiedLock() const noexcept { return m_specifiedLock; }
     const KvLock& getComputedLock() const noexcept { return m_computedLock; }
     const KvLock& getTraitReadLock() const noexcept { return m_traitReadLock; }
-    // Counts the writes to any FO's properties (attributes, specified and override values),
-    // so that what is kept from their reads can tell it is still current.
+    // Counts the writes to FOs' properties (attributes, specified and override values) that
+    // can change what is kept from their reads, so that a kept value can tell it is current.
     static uint64_t getPropertyWriteCount() noexcept;
-    static void notePropertyWrite() noexcept;
+    // Called by every writer of this FO's properties: counted unless no kept value can rest on
+    // them (see changesKeptReads).
+    void notePropertyWrite() const noexcept;
+    // A write to the FO's properties can change what some FO keeps from its reads.
+    bool changesKeptReads() const noexcept;
     // Some FO (of any tree: subtrees move between trees) was given text-transform as an
     // attribute, specified or override value; until then every FO has the initial value.
     static bool isTextTransformGiven() noexcept;
@@ -372,6 +377,7 @@ protected:
 
 private:
     // The hooks of beforeFormatting, in the order it runs them.
+    void markSkippedParents() noexcept;
     void handOverChangeBars(FContext* ctx);
     // False when the FO needs no line (the rest of beforeFormatting is left out).
     bool prepareLevel(FContext* ctx);
@@ -481,6 +487,9 @@ private:
     // left their FO. A dozen names cover every such read of one FO; past that, reads are not kept.
     struct KeptReads {
         static constexpr int32_t kSlots = 12;
+        // Whether the FO keeps reads at all (isRootedForKeptReads), asked on the first keep.
+        enum class Rooted : int8_t { unknown, yes, no };
+        Rooted rooted = Rooted::unknown;
         uint64_t at = 0;
         int32_t count = 0;
         KvNameEnum names[kSlots] = {};

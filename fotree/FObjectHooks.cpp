@@ -137,9 +137,24 @@ FObject* FObject::getFOPageSequence() const
 
 // ---- Entering ----------------------------------------------------------------------------
 
+void FObject::markSkippedParents() noexcept
+{
+    // Writes to an FO the walk has not entered are not counted against kept reads (see
+    // changesKeptReads). The walk enters an FO after its parent, except content laid out
+    // without it: a marker-like FO's where it is retrieved, a cell's measured on trial.
+    int32_t depth = 0;
+    for (KvNode* node = getParentNode(); node && node->isFO() && depth <= kMaxXmlNestingDepth;
+         node = node->getParentNode(), ++depth) {
+        if (node->hasNodeFlag(FOFlag::beingFormatted | FOFlag::formatted | FOFlag::enteredBelow))
+            return;
+        node->setNodeFlag(FOFlag::enteredBelow, true);
+    }
+}
+
 void FObject::beforeFormatting()
 {
     FContext* ctx = getFContext();
+    markSkippedParents();
     if (ctx && !ctx->isReformatting() && !isInRepeatedContent(this))
         handOverChangeBars(ctx);
     setNodeFlag(FOFlag::formatted, false);

@@ -17,6 +17,27 @@ bool isAreaFree(const KvValue& v)
 
 } // namespace
 
+// What an FO keeps from its reads rests on its own properties and its ancestors', and on the
+// FOs read from beside the content: table columns, and the page masters and their regions. The
+// walk enters an FO after its parent, or marks the parents it skipped (markSkippedParents), so
+// an FO neither entered nor marked has no entered descendant and no area, and no kept read
+// rests on it: most writes are the attributes of FOs loaded ahead of the walk.
+bool FObject::changesKeptReads() const noexcept
+{
+    if (hasNodeFlag(FOFlag::beingFormatted | FOFlag::formatted | FOFlag::enteredBelow))
+        return true;
+    if (getFOName() == KN_table_column)
+        return true;
+    const KvNode* node = this;
+    for (int32_t depth = 0; node && node->isFO() && depth <= kMaxXmlNestingDepth; ++depth) {
+        const KvNameEnum name = node->getFOName();
+        if (name == KN_layout_master_set || name == KN_declarations)
+            return true;
+        node = node->getParentNode();
+    }
+    return false;
+}
+
 // Content formatted away from its place takes inherited values from where it is formatted,
 // so only an FO whose parents lead to the root, outside marker content, keeps its reads.
 bool FObject::isRootedForKeptReads() const
@@ -49,11 +70,17 @@ KvValue FObject::getKeptPropertyValue(KvNameEnum name, Area* area)
                     return m_keptReads->values[i];
     }
     const KvValue v = getPropertyValue(FPName(name), area);
-    if (keep && isAreaFree(v) && isRootedForKeptReads()) {
+    if (keep && isAreaFree(v)) {
         KvMutex hold(m_computedLock);
         if (!m_keptReads)
             m_keptReads = std::make_unique<KeptReads>();
         KeptReads& kept = *m_keptReads;
+        // Asked once a block (it is dropped on entry and exit): only marker content, which
+        // stays marker content wherever it is laid out, keeps nothing.
+        if (kept.rooted == KeptReads::Rooted::unknown)
+            kept.rooted = isRootedForKeptReads() ? KeptReads::Rooted::yes : KeptReads::Rooted::no;
+        if (kept.rooted == KeptReads::Rooted::no)
+            return v;
         if (kept.at != writes) {
             kept.count = 0;
             kept.at = writes;

@@ -161,9 +161,10 @@ uint64_t FObject::getPropertyWriteCount() noexcept
     return propertyWrites.load(std::memory_order_acquire);
 }
 
-void FObject::notePropertyWrite() noexcept
+void FObject::notePropertyWrite() const noexcept
 {
-    propertyWrites.fetch_add(1, std::memory_order_acq_rel);
+    if (changesKeptReads())
+        propertyWrites.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool FObject::isTextTransformGiven() noexcept
@@ -257,10 +258,7 @@ void FObject::removePropertyAttribute(FPName name)
 
 void FObject::setPropertyValue(FPName name, const KvValue& value)
 {
-    // The cell grid numbers a cell before the walk reaches it: no area of the cell or of its
-    // content exists yet to hold what was read from its properties.
-    if (getFOName() != KN_table_cell || hasNodeFlag(FOFlag::beingFormatted | FOFlag::formatted))
-        notePropertyWrite();
+    notePropertyWrite();
     noteGiven(name);
     KvMutex hold(m_specifiedLock);
     m_specifiedValues.setNamedItem(name.getName(), value);

@@ -146,6 +146,9 @@ KvName LineArea::keptAlignProperty(int32_t which) const
     else if (fo)
         value = KvName(nameOf(fo->getKeptPropertyValue(which == 1 ? KN_text_align_last : KN_text_align_first, self),
                               KN_relative));
+    // Kept only where a write to the FO is counted: the walk has entered it.
+    if (fo && !fo->changesKeptReads())
+        return value;
     m_alignProperties[which] = value;
     m_alignPropertiesRead |= bit;
     return value;

@@ -808,7 +808,7 @@ void FPAssigner::expandShorthandProperties()
         writeComponent(fo, FPName(c.name), c.value, added);
     }
     if (!added.empty()) {
-        FObject::notePropertyWrite();
+        fo->notePropertyWrite();
         fo->appendNewAttributes(added.data(), static_cast<uint32_t>(added.size()));
     }
     fo->setNodeFlag(FOFlag::shorthandsExpanded, true);

@@ -255,14 +255,16 @@ TEST(PropertyGetters, KeptLineHeightFollowsContextAndWrites)
 }
 
 // Names, strings and integers read for every line are kept on the FO from its entry on,
-// equal to a plain read, and read again once any property is written.
+// equal to a plain read, and read again once a property they rest on is written.
 TEST(PropertyGetters, KeptReadsFollowWritesAndPlainReads)
 {
     LoadedFO doc = loadFO(inFlow("<fo:block qvr:line-continued-mark='+' widows='3' qvr:line-number='show'>"
                                  "<fo:block>x</fo:block></fo:block>"));
     FObject* outer = findFO(doc.tree->getRootFO(), KN_block);
-    FObject* inner = outer ? findFO(outer, KN_block) : nullptr;
+    FObject* inner = outer ? findFO(outer, KN_block, 1) : nullptr;
     ASSERT_TRUE(outer && inner);
+    // The walk has entered the outer block before the inner one.
+    outer->setNodeFlag(FOFlag::beingFormatted, true);
     const KvNameEnum names[] = {KN_line_continued_mark, KN_widows, KN_line_number, KN_orphans,
                                 KN_line_stacking_strategy, KN_hyphenate, KN_word_break};
     auto agrees = [&](const char* when) {
@@ -286,6 +288,70 @@ TEST(PropertyGetters, KeptReadsFollowWritesAndPlainReads)
         EXPECT_EQ(inner->getKeptPropertyValue(KN_widows).getIntegerValue(), 3);
         inner->setNodeFlag(flag, false);
     }
+}
+
+// A write counts against kept reads only where one may rest on it: an FO the walk has entered,
+// the parents it skipped to lay out content without them (marker content where it is
+// retrieved, a cell's content measured on trial), table columns, and the masters. Attributes
+// of FOs loaded ahead of the walk leave every kept read in place.
+TEST(PropertyGetters, WritesCountOnlyWhereKeptReadsMayRest)
+{
+    LoadedFO doc = loadFO(inFlow("<fo:block><fo:marker marker-class-name='m'><fo:block>m</fo:block></fo:marker>a</fo:block>"
+                                 "<fo:table><fo:table-column column-width='10pt'/><fo:table-body><fo:table-row>"
+                                 "<fo:table-cell><fo:block>c</fo:block></fo:table-cell></fo:table-row></fo:table-body>"
+                                 "</fo:table><fo:block>later<fo:inline>i</fo:inline></fo:block>"));
+    FObject* root = doc.tree->getRootFO();
+    FObject* first = findFO(root, KN_block);
+    FObject* marker = findFO(root, KN_marker);
+    FObject* markerBlock = findFO(root, KN_block, 1);
+    FObject* table = findFO(root, KN_table);
+    FObject* cell = findFO(root, KN_table_cell);
+    FObject* cellBlock = findFO(root, KN_block, 2);
+    FObject* later = findFO(root, KN_block, 3);
+    FObject* laterInline = findFO(root, KN_inline);
+    ASSERT_TRUE(first && marker && markerBlock && table && cell && cellBlock && later && laterInline);
+    auto counts = [](FObject* fo) {
+        const uint64_t before = FObject::getPropertyWriteCount();
+        fo->setOverrideValue(FPName(KN_widows), KvValue(4));
+        fo->clearOverrideValues();
+        return FObject::getPropertyWriteCount() != before;
+    };
+    struct Case {
+        FObject* fo;
+        bool before; // nothing below laid out yet
+        bool after;  // the marker's and the cell's content laid out
+    };
+    const Case cases[] = {
+        {root, false, true},
+        {first, false, true},
+        {marker, false, true},
+        {markerBlock, false, true},
+        {table, false, true},
+        {findFO(root, KN_table_body), false, true},
+        {findFO(root, KN_table_row), false, true},
+        {cell, false, true},
+        {cellBlock, false, true},
+        {later, false, false},
+        {laterInline, false, false},
+        {findFO(root, KN_table_column), true, true},
+        {findFO(root, KN_layout_master_set), true, true},
+        {findFO(root, KN_simple_page_master), true, true},
+        {findFO(root, KN_region_body), true, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.fo);
+        EXPECT_EQ(counts(c.fo), c.before) << utf8(c.fo->getFOName().toString()) << " before";
+    }
+    // The walk up to the first block and the table, then content without its parent: the
+    // marker's where it is retrieved, the cell's measured on trial (its row and body skipped).
+    for (FObject* fo : {root, findFO(root, KN_page_sequence), findFO(root, KN_flow), first, table})
+        fo->setNodeFlag(FOFlag::beingFormatted, true);
+    for (FObject* fo : {markerBlock, cellBlock}) {
+        fo->beforeFormatting();
+        fo->afterFormatting();
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(counts(c.fo), c.after) << utf8(c.fo->getFOName().toString()) << " after";
 }
 
 // Appends a new FO of that element to the parent, past the content-model gate.
