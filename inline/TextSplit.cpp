@@ -48,8 +48,9 @@ bool isSkippable(UChar c)
 
 // Where the second part starts in the source text of the FO: the first text is matched
 // against the source from the area's offset, passing over what breaking added or dropped.
+template <class Hyphen>
 int32_t matchSourceOffset(const UnicodeString& source, int32_t from, const UnicodeString& first,
-                          const UnicodeString& second, const UnicodeString& hyphen, int32_t fallback)
+                          const UnicodeString& second, Hyphen&& hyphen, int32_t fallback)
 {
     int32_t i = std::max(from, 0);
     int32_t j = 0;
@@ -93,7 +94,7 @@ int32_t matchSourceOffset(const UnicodeString& source, int32_t from, const Unico
             continue;
         if (j == 0 && passOver([](UChar c) { return u_isalpha(c) != 0; }))
             continue;
-        if (first.tempSubString(j) == hyphen)
+        if (first.tempSubString(j) == hyphen())
             return fallback - 1;
         ++i;
         ++j;
@@ -120,7 +121,16 @@ KvPtr<TextArea> splitAtHyphenationPoint(TextArea* area, const UnicodeString& fir
         return next;
     next->setTextFlag(TextArea::kTextJoinerBefore | TextArea::kTextNonJoinerBefore, false);
     area->setTextFlag(TextArea::kTextJoinerAfter | TextArea::kTextNonJoinerAfter | TextArea::kTextEndReplaced, false);
-    const UnicodeString hyphen = getHyphenationCharacterText(area);
+    // The hyphenation character, read where a part needs it: most breaks add none.
+    UnicodeString hyphenText;
+    bool hyphenRead = false;
+    auto hyphen = [&]() -> const UnicodeString& {
+        if (!hyphenRead) {
+            hyphenText = getHyphenationCharacterText(area);
+            hyphenRead = true;
+        }
+        return hyphenText;
+    };
     const int32_t tail = std::max(0, whole.length() - second.length());
     switch (kind) {
     case 2: {
@@ -153,7 +163,7 @@ KvPtr<TextArea> splitAtHyphenationPoint(TextArea* area, const UnicodeString& fir
         area->setText(first);
         area->setTextFlag(TextArea::kTextHyphenated, true);
         if (p < 0) {
-            UnicodeString prefix(first, 0, std::max(0, first.length() - hyphen.length()));
+            UnicodeString prefix(first, 0, std::max(0, first.length() - hyphen().length()));
             if (!whole.startsWith(prefix)) {
                 int32_t good = 0;
                 for (int32_t q = first.moveIndex32(0, 1); q < first.length(); q = first.moveIndex32(q, 1)) {
