@@ -1083,21 +1083,41 @@ bool DRFont::usesGlyphRecords(const DRStringWithGlyphInfo& string) const
     return string.hasGlyphIDInfo() && (!recordFont || recordFont == this || sameFace(*recordFont));
 }
 
-std::shared_ptr<const DRShapedRun> DRFont::memoRun(const DRStringWithGlyphInfo& string, uint32_t options) const
+namespace {
+
+// What measuring a string shapes it with, and the key its memo is kept under.
+DRShapeParams memoParams(const DRStringWithGlyphInfo& string, uint32_t options, uint32_t& memoOptions)
 {
     const uint32_t flags = string.getFlags();
-    const uint32_t memoOptions = options | (flags & (DRStringWithGlyphInfo::kRightToLeft | DRStringWithGlyphInfo::kLayoutFeatures)) << 8;
+    memoOptions = options | (flags & (DRStringWithGlyphInfo::kRightToLeft | DRStringWithGlyphInfo::kLayoutFeatures)) << 8;
+    DRShapeParams params;
+    params.options = options;
+    params.rtl = (flags & DRStringWithGlyphInfo::kRightToLeft) != 0;
+    params.layoutFeatures = (flags & DRStringWithGlyphInfo::kLayoutFeatures) != 0;
+    return params;
+}
+
+} // namespace
+
+std::shared_ptr<const DRShapedRun> DRFont::memoRun(const DRStringWithGlyphInfo& string, uint32_t options) const
+{
+    uint32_t memoOptions = 0;
+    const DRShapeParams params = memoParams(string, options, memoOptions);
     std::shared_ptr<const DRShapedRun> run = string.getShapeMemo(this, memoOptions);
     if (!run) {
-        DRShapeParams params;
-        params.options = options;
-        params.rtl = (flags & DRStringWithGlyphInfo::kRightToLeft) != 0;
-        params.layoutFeatures = (flags & DRStringWithGlyphInfo::kLayoutFeatures) != 0;
         const UnicodeString& text = string.getText();
         run = shape(text.getBuffer(), text.length(), params);
         string.setShapeMemo(this, memoOptions, run);
     }
     return run;
+}
+
+void DRFont::keepShapeMemo(const DRStringWithGlyphInfo& string, const DRShapeParams& params,
+                           std::shared_ptr<const DRShapedRun> run) const
+{
+    uint32_t memoOptions = 0;
+    if (run && params == memoParams(string, params.options, memoOptions))
+        string.setShapeMemo(this, memoOptions, std::move(run));
 }
 
 float DRFont::getTextWidth2(float size, const DRStringWithGlyphInfo& string, int32_t start, int32_t length,

@@ -190,6 +190,10 @@ public:
     // in font units). Never null.
     std::shared_ptr<const DRShapedRun> shape(const UChar* text, int32_t length,
                                              const DRShapeParams& params) const;
+    // Keeps run, the string's text shaped with params, as the string's shape memo when
+    // params are what measuring the string shapes it with.
+    void keepShapeMemo(const DRStringWithGlyphInfo& string, const DRShapeParams& params,
+                       std::shared_ptr<const DRShapedRun> run) const;
     // The run [start, start + length) of text would get when shaped alone with the same
     // parameters, read off the run of the whole text where the shaper marks both ends safe to
     // break; null where it cannot tell (the part is then shaped).

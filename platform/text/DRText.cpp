@@ -110,6 +110,8 @@ bool DRText::glyphSubstitution(DRStringWithGlyphInfo& string, KvError& error, ui
         params.contextAfter = 0x200C;
 
     const auto run = m_font->shape(text.getBuffer(), text.length(), params);
+    // Measuring the string shapes it so again: it finds the run kept.
+    m_font->keepShapeMemo(string, params, run);
     const auto& glyphs = run->glyphs;
     // One cluster: the glyphs sharing a cluster value [i, j). The first cluster also takes
     // the characters before it that shaping dropped (joiners at the start).
