@@ -2,6 +2,7 @@
 // FO are stored. Border defaults, indents from margins, margins from indents for page masters
 // and the region body, the progression dimensions from width and height, and the completion
 // of partly given compound values.
+#include <array>
 #include <cmath>
 
 #include "DRLengthRange.h"
@@ -75,10 +76,21 @@ void FPAssigner::resolveBorderProperties()
     const KvValue medium(settings().getBorderMediumWidth());
     const KvValue color = fo->getPropertyValue(FPName(KN_color));
     const bool tableColumn = fo->getFOName() == KvName(KN_table_column);
-    for (DRSide side : kRelativeSides) {
-        const FPName width = sideName(side, KN_border_width);
-        const FPName sideColor = sideName(side, KN_border_color);
-        const KvValue style = fo->getPropertyValue(sideName(side, KN_border_style));
+    // Every FO with a border or padding comes here: the side names are bound once.
+    struct SideNames {
+        FPName width, style, color;
+    };
+    static const std::array<SideNames, 4> kSideNames = [] {
+        std::array<SideNames, 4> names;
+        for (size_t i = 0; i < names.size(); ++i)
+            names[i] = SideNames{sideName(kRelativeSides[i], KN_border_width), sideName(kRelativeSides[i], KN_border_style),
+                                 sideName(kRelativeSides[i], KN_border_color)};
+        return names;
+    }();
+    for (const SideNames& side : kSideNames) {
+        const FPName width = side.width;
+        const FPName sideColor = side.color;
+        const KvValue style = fo->getPropertyValue(side.style);
         if (isNoneOrHidden(style)) {
             // A column keeps a width of its own: its cells' collapsed borders read it.
             if (!(tableColumn && fo->hasPropertyValue(width)))

@@ -3,9 +3,11 @@
 // FPName.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "common/KvName.h"
+#include "common/KvNameEnum.h"
 
 class KvNameListInstance;
 class KvValue;
@@ -114,12 +116,30 @@ void parseEnumTokenList(int32_t row, const char* text, KvNameListInstance** list
 // in the engine calls it; a host may, when no other thread uses properties.
 void releaseGlobalTables();
 
+// The rows and the row of each static name code (0: none), read inline: every attribute of
+// every FO binds its name through them.
+using PropertyRowArray = std::array<PropertyDefinition, kPropertyTableSize>;
+using PropertyNameMap = std::array<int16_t, KN__COUNT>;
+extern PropertyRowArray g_propertyRows;
+extern const PropertyNameMap g_propertyRowOfName;
+
 // Raw access for FPName: the rows, the row bound to a local-name code (0 when none), and the
 // parallel per-row structures.
-const PropertyDefinition* getPropertyRows() noexcept;
-int32_t findPropertyRow(KvNameEnum localName) noexcept;
+inline const PropertyDefinition* getPropertyRows() noexcept
+{
+    return g_propertyRows.data();
+}
+inline int32_t findPropertyRow(KvNameEnum localName) noexcept
+{
+    const int32_t code = static_cast<int32_t>(localName);
+    return (code > 0 && code < KN__COUNT) ? g_propertyRowOfName[static_cast<size_t>(code)] : 0;
+}
 // The row bound to a local-name code itself; null when none.
-const PropertyDefinition* findPropertyRowOf(int32_t code) noexcept;
+inline const PropertyDefinition* findPropertyRowOf(int32_t code) noexcept
+{
+    const int32_t row = (code > 0 && code < KN__COUNT) ? g_propertyRowOfName[static_cast<size_t>(code)] : 0;
+    return row != 0 ? g_propertyRows.data() + row : nullptr;
+}
 const KvValue& getPropertyInitialValue(int32_t row) noexcept;
 const KvNameListInstance* getPropertyKeywords(int32_t row) noexcept;
 // Empties the initial values and keyword lists (FPName::cleanup).

@@ -30,7 +30,7 @@ struct PropertyRowData {
 
 static_assert(kPropertyRowCount == kPropertyTableSize, "the data file and kPropertyTableSize disagree");
 
-using RowArray = std::array<PropertyDefinition, kPropertyTableSize>;
+using RowArray = PropertyRowArray;
 
 // Everything but the interned trait and group names is known at compile time.
 consteval RowArray makeRows()
@@ -46,7 +46,7 @@ consteval RowArray makeRows()
 
 // Row of each static name code (0: no row). Row names are static names, so their codes are
 // constants and the map needs no building at load; a lookup is one load.
-using NameMap = std::array<int16_t, KN__COUNT>;
+using NameMap = PropertyNameMap;
 
 consteval NameMap makeNameMap()
 {
@@ -63,8 +63,12 @@ consteval NameMap makeNameMap()
     return map;
 }
 
-constinit RowArray g_rows = makeRows();
-constexpr NameMap kNameMap = makeNameMap();
+} // namespace
+
+constinit RowArray g_propertyRows = makeRows();
+constexpr NameMap g_propertyRowOfName = makeNameMap();
+
+namespace {
 
 // Load order: the initial-value slots (null values), then the tables that fill them.
 KvValue g_initialValues[kPropertyTableSize];
@@ -104,7 +108,7 @@ void buildPropertyTable()
 
     for (int32_t row = 0; row < kPropertyTableSize; ++row) {
         const PropertyRowData& d = kPropertyRows[row];
-        PropertyDefinition& def = g_rows[row];
+        PropertyDefinition& def = g_propertyRows[row];
         def.traitMapping = traits[d.traitMapping];
         def.group = groups[d.group];
         if (def.initialValue && *def.initialValue)
@@ -148,23 +152,6 @@ void releaseGlobalTables()
 {
     releasePantoneColorTable();
     FPName::cleanup();
-}
-
-const PropertyDefinition* getPropertyRows() noexcept
-{
-    return g_rows.data();
-}
-
-int32_t findPropertyRow(KvNameEnum localName) noexcept
-{
-    const int32_t code = static_cast<int32_t>(localName);
-    return (code > 0 && code < KN__COUNT) ? kNameMap[code] : 0;
-}
-
-const PropertyDefinition* findPropertyRowOf(int32_t code) noexcept
-{
-    const int32_t row = (code > 0 && code < KN__COUNT) ? kNameMap[code] : 0;
-    return row != 0 ? g_rows.data() + row : nullptr;
 }
 
 const KvValue& getPropertyInitialValue(int32_t row) noexcept
