@@ -1,6 +1,7 @@
 // The walk entering a table fragment again: content carried to a new place is laid out from
 // the first cell of the fragment's first body row, the rows after it are made again, and the
 // table's walk state is the one it had in that row.
+#include <algorithm>
 #include <cmath>
 
 #include "DRLengthRange.h"
@@ -160,39 +161,53 @@ bool FOTable::skipsRowOnReentry(const FOTableRow* row)
     // of this fragment can reach them.
     if (!(made > 2.0f * m_reentryRoom))
         return false;
-    // The cut falls between whole rows near the column's end only when every boundary may
-    // take it, no row is too tall to move whole and no cell spans rows (a cut across it
-    // leaves its rest at the top of the next fragment, where the walk cannot come back).
+    // The cut falls between whole rows where the column ends only when each boundary a row
+    // may start at in the column can take it, no such row is too tall to move whole and no
+    // cell spans rows there (a cut across it leaves its rest at the top of the next fragment,
+    // where the walk cannot come back).
     bool cutBetweenRows = rows > 1;
     const bool omitHeader = isOmitHeaderAtBreak();
     const bool omitFooter = isOmitFooterAtBreak() && table->getFirstFooterRowArea();
     float repeated = 0.0f;
+    float above = 0.0f;
+    int32_t lastRow = 0;
+    int32_t reach = 0;
     for (Area* a = table->getFirstRowArea(); a && cutBetweenRows; a = a->getNextSiblingArea()) {
         const auto* r = kvCast<TableRowArea>(a);
         if (!r)
             continue;
+        const float height = float(a->getBPDim());
         if (!r->isBodyRow()) {
-            repeated += float(a->getBPDim());
+            repeated += height;
             continue;
         }
-        if (!a->isFirst() || !(float(a->getBPDim()) <= m_reentryRoom / 2.0f) ||
-            (a != table->getFirstBodyRowArea() &&
-             table->getKeepStrengthBeforeRow(r, omitHeader, omitFooter) != kKeepAuto))
+        const bool inColumn = above <= m_reentryRoom;
+        if (inColumn && (!a->isFirst() || !(height <= m_reentryRoom / 2.0f) ||
+                         (a != table->getFirstBodyRowArea() &&
+                          table->getKeepStrengthBeforeRow(r, omitHeader, omitFooter) != kKeepAuto)))
             cutBetweenRows = false;
-    }
-    cutBetweenRows = cutBetweenRows && repeated <= m_reentryRoom / 2.0f;
-    for (Area* a = table->getFirstBodyRowArea(); a && cutBetweenRows; a = a->getNextSiblingArea()) {
         for (Area* c = a->getFirstChildArea(); c && cutBetweenRows; c = c->getNextSiblingArea()) {
             const auto* cell = kvCast<TableCellArea>(c);
             const auto* fo = cell ? kvCast<FOTableCell>(cell->getGeneratedBy()) : nullptr;
-            if (cell && (!fo || fo->getNumberRowsSpanned() > 1))
+            if (!cell)
+                continue;
+            const int32_t span = fo ? std::max(fo->getNumberRowsSpanned(), 1) : 0;
+            if (!fo || (inColumn && span > 1))
                 cutBetweenRows = false;
+            else
+                reach = std::max(reach, fo->getTableRowNumber() + span - 1);
         }
+        lastRow = std::max(lastRow, r->getTableRowNumber());
+        above += height;
     }
-    if (!cutBetweenRows) {
+    if (!cutBetweenRows || !(repeated <= m_reentryRoom / 2.0f) || lastRow <= 0) {
         m_reentryTable = nullptr;
         return false;
     }
+    // A cell above reaches into this row: the walk passes over rows from the next whole
+    // boundary on.
+    if (reach > lastRow)
+        return false;
     m_rowsLeftToMake = true;
     return true;
 }
