@@ -1,11 +1,19 @@
 // TIFF: the number of pages (image directories) and the size and resolution of one of them,
 // read with libtiff through our own byte source. libtiff's messages go to the reader, never
 // to standard error.
+//
+// libtiff, with the half-dozen codec libraries it brings, is opened on the first TIFF image
+// rather than with the program: most documents have none, and every program start pays for
+// each library loaded. It is opened by its soname through the loader's usual search, as the
+// program's own libraries are.
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <type_traits>
 
 #include <tiffio.h>
 
@@ -79,46 +87,88 @@ int tiffWarning(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
+struct TiffCalls {
+    decltype(&TIFFOpenOptionsAlloc) openOptionsAlloc = nullptr;
+    decltype(&TIFFOpenOptionsFree) openOptionsFree = nullptr;
+    decltype(&TIFFOpenOptionsSetErrorHandlerExtR) setErrorHandler = nullptr;
+    decltype(&TIFFOpenOptionsSetWarningHandlerExtR) setWarningHandler = nullptr;
+    decltype(&TIFFOpenOptionsSetMaxSingleMemAlloc) setMaxSingleMemAlloc = nullptr;
+    decltype(&TIFFClientOpenExt) clientOpenExt = nullptr;
+    decltype(&TIFFNumberOfDirectories) numberOfDirectories = nullptr;
+    decltype(&TIFFSetDirectory) setDirectory = nullptr;
+    decltype(&TIFFGetField) getField = nullptr;
+    decltype(&TIFFGetFieldDefaulted) getFieldDefaulted = nullptr;
+    decltype(&TIFFClose) close = nullptr;
+    bool ok = false;
+};
+
+// Opened once and kept for the process; null calls when the library or a call is missing.
+const TiffCalls& tiffCalls()
+{
+    static const TiffCalls calls = [] {
+        TiffCalls c;
+        void* library = dlopen(DROENGINE_TIFF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return c;
+        auto bind = [library](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+            return call != nullptr;
+        };
+        c.ok = bind(c.openOptionsAlloc, "TIFFOpenOptionsAlloc") && bind(c.openOptionsFree, "TIFFOpenOptionsFree") &&
+               bind(c.setErrorHandler, "TIFFOpenOptionsSetErrorHandlerExtR") &&
+               bind(c.setWarningHandler, "TIFFOpenOptionsSetWarningHandlerExtR") &&
+               bind(c.setMaxSingleMemAlloc, "TIFFOpenOptionsSetMaxSingleMemAlloc") &&
+               bind(c.clientOpenExt, "TIFFClientOpenExt") && bind(c.numberOfDirectories, "TIFFNumberOfDirectories") &&
+               bind(c.setDirectory, "TIFFSetDirectory") && bind(c.getField, "TIFFGetField") &&
+               bind(c.getFieldDefaulted, "TIFFGetFieldDefaulted") && bind(c.close, "TIFFClose");
+        return c;
+    }();
+    return calls;
+}
+
 } // namespace
 
 DRReadResult readTiffInfo(DRImageInput& input, int32_t page, DRImageInfo& info)
 {
+    const TiffCalls& lib = tiffCalls();
+    if (!lib.ok)
+        return DRReadResult::broken(DROENGINE_TIFF_LIBRARY " cannot be loaded");
     TiffContext context{&input, {}};
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* options = lib.openOptionsAlloc();
     if (!options)
         return DRReadResult::broken("out of memory");
-    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffError, &context);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, &context);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, 16 << 20);
+    lib.setErrorHandler(options, tiffError, &context);
+    lib.setWarningHandler(options, tiffWarning, &context);
+    lib.setMaxSingleMemAlloc(options, 16 << 20);
     input.seek(0);
     // "m": no memory mapping of our own source.
-    TIFF* tiff = TIFFClientOpenExt("image", "rm", &context, tiffRead, tiffWrite, tiffSeek, tiffClose,
+    TIFF* tiff = lib.clientOpenExt("image", "rm", &context, tiffRead, tiffWrite, tiffSeek, tiffClose,
                                    tiffSize, tiffMap, tiffUnmap, options);
-    TIFFOpenOptionsFree(options);
+    lib.openOptionsFree(options);
     if (!tiff)
         return DRReadResult::broken(context.message[0] ? context.message : "not a TIFF file");
 
     DRReadResult result;
-    int64_t pages = TIFFNumberOfDirectories(tiff);
+    int64_t pages = lib.numberOfDirectories(tiff);
     pages = std::clamp<int64_t>(pages, 1, kMaxImagePages);
     int32_t current = std::clamp<int32_t>(page, 1, static_cast<int32_t>(pages));
-    if (current > 1 && !TIFFSetDirectory(tiff, static_cast<tdir_t>(current - 1))) {
+    if (current > 1 && !lib.setDirectory(tiff, static_cast<tdir_t>(current - 1))) {
         // A chain that breaks before the page asked for: show the first page.
         current = 1;
         context.message[0] = '\0';
-        TIFFSetDirectory(tiff, 0);
+        lib.setDirectory(tiff, 0);
     }
     uint32_t width = 0;
     uint32_t height = 0;
     float resX = 0.0f;
     float resY = 0.0f;
     uint16_t unit = RESUNIT_INCH;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    bool hasResolution = TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &resX) &&
-                         TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &resY);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
-    TIFFClose(tiff);
+    lib.getField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    lib.getField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    bool hasResolution = lib.getField(tiff, TIFFTAG_XRESOLUTION, &resX) &&
+                         lib.getField(tiff, TIFFTAG_YRESOLUTION, &resY);
+    lib.getFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+    lib.close(tiff);
 
     if (width == 0 || height == 0)
         return DRReadResult::broken(context.message[0] ? context.message : "no image size");
