@@ -52,6 +52,23 @@ float contentOf(Area* column)
     return lengthOr0(column->getContentAmount().getLength());
 }
 
+// A row that starts below the top of its page (a span row after filled columns) keeps nothing
+// there when even its first line lies past the room: no break inside it can help, so the row
+// moves on as an overflow does. Left alone, it stood below the page without a mark.
+bool firstLineBeyondRoom(Area* column)
+{
+    if (column->getPreviousContinued() || lengthOr0(column->getPosition(DRSide::BEFORE)) <= kTol)
+        return false;
+    const Area* flow = getFlowReferenceArea(column);
+    const Area* line = flow ? flow->getFirstChildNormalArea() : nullptr;
+    while (line && !line->isLineArea())
+        line = line->getFirstChildNormalArea();
+    if (!line || !line->isLineArea())
+        return false;
+    const float bottom = lengthOr0(line->getPosition(DRSide::BEFORE)) + lengthOr0(line->getBPDimRange().getLength());
+    return bottom > roomOf(column);
+}
+
 bool isParityBreak(KvName bt)
 {
     return bt == KN_even_page || bt == KN_odd_page;
@@ -734,7 +751,7 @@ bool FOPageSequence::splitOverflow(bool final, bool balance, bool closing, FObje
                 if (!flow)
                     break;
                 pass.flow = flow;
-                if (!flow->isOverflowed() &&
+                if (!flow->isOverflowed() && !firstLineBeyondRoom(column) &&
                     lengthOr0(flow->getSideFloatOverhang(flow->findFirstBreakArea(), false)) <= roomOf(column))
                     break;
                 flow->setOverflowed(false);
