@@ -1,11 +1,14 @@
 #include "formatter/FContext.h"
 
+#include <algorithm>
+
 #include "Area.h"
 #include "AreaRoot.h"
 #include "AreaTree.h"
 #include "Formatter.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
+#include "block/KeepStrengths.h"
 #include "common/KvAssert.h"
 #include "common/KvLimits.h"
 #include "common/KvNameEnum.h"
@@ -543,7 +546,10 @@ bool FContext::cutTableAtRowEnd(FOPageSequence* sequence)
     // that rows ask for are found by that cut, or by the one of the finished table.
     const float avail = float(area->getAmountLimit(area));
     const float content = float(area->getContentAmount().getLength());
-    if (!(content > avail))
+    if (!(content > avail) || area->getKeepTogetherStrength() == kKeepAlways)
+        return false;
+    FOTable::CutRetry& retry = fo->cutRetry();
+    if (retry.fragment == area->getFragmentNumber() && !(content > retry.content))
         return false;
     KvPtr<Area> viewport(area->getParentArea());
     fo->releaseSavedWalkAreas();
@@ -558,6 +564,8 @@ bool FContext::cutTableAtRowEnd(FOPageSequence* sequence)
             break;
     }
     Area* open = table->getLastContinued();
+    if (open == table.get() && pages.absolutePageCount == pagesBefore)
+        retry = {area->getFragmentNumber(), content + std::max(avail, 1.0f)};
     Area* openViewport = open ? open->getParentArea() : nullptr;
     DR_ASSERT(openViewport, "a table fragment stands in its viewport");
     if (!openViewport)

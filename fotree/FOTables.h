@@ -180,6 +180,14 @@ public:
     // Whether the flow cuts the table between its body rows while they are laid out, rather
     // than once it is finished.
     bool isCutWhileLaidOut() const noexcept { return m_cutWhileLaidOut; }
+    // After a row end that found no cut, the fragment is tried again only once its content
+    // has grown past this amount: keeps that forbid every break must not make each row
+    // try the whole fragment again.
+    struct CutRetry {
+        int32_t fragment = 0;
+        float content = 0.0f;
+    };
+    CutRetry& cutRetry() noexcept { return m_cutRetry; }
     bool isWidthsFromSpecificationsOnly() const noexcept { return m_widthsFromSpecificationsOnly; }
     bool isSeparate() const noexcept { return m_separate; }
     float getInlineSeparation() const noexcept { return m_inlineSeparation; }
@@ -234,6 +242,7 @@ private:
 
     bool m_fixedLayout = false;
     bool m_cutWhileLaidOut = false;
+    CutRetry m_cutRetry;
     bool m_widthsFromSpecificationsOnly = false;
     bool m_separate = false;
     float m_inlineSeparation = 0.0f;
