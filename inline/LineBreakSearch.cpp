@@ -22,6 +22,7 @@
 #include "fotree/FObject.h"
 #include "fotree/WhiteSpaceHandling.h"
 #include "inline/JapaneseLineBreak.h"
+#include "inline/LatinPairRule.h"
 #include "inline/TextPrefixWidths.h"
 #include "settings/DRSettings.h"
 #include "settings/DRHyphenation.h"
@@ -114,11 +115,24 @@ bool hasUserBreakCharacters(const FContext* context)
 // The iterator's boundaries asked at rising positions: its own forward steps from the text's
 // start, one per boundary passed, instead of a search of its cache around every position
 // asked (a search from a position first runs back to a safe point).
+// The text is handed to the iterator when first asked about: many searches never are.
 class RisingBoundaries {
 public:
-    explicit RisingBoundaries(icu::BreakIterator* iterator) : m_iterator(iterator) {}
+    RisingBoundaries(icu::BreakIterator* iterator, const UnicodeString& text) : m_iterator(iterator), m_text(text) {}
+    ~RisingBoundaries()
+    {
+        // The cached iterator must not keep pointing at this search's text.
+        if (m_textSet)
+            m_iterator->setText(UnicodeString());
+    }
+    RisingBoundaries(const RisingBoundaries&) = delete;
+    RisingBoundaries& operator=(const RisingBoundaries&) = delete;
     bool isBoundary(int32_t position)
     {
+        if (!m_textSet) {
+            m_iterator->setText(m_text);
+            m_textSet = true;
+        }
         if (position > m_next) {
             // Stepping on holds only while the iterator still stands where this left it.
             if (m_next < 0 || m_iterator->current() != m_next)
@@ -133,8 +147,11 @@ public:
 
 private:
     icu::BreakIterator* m_iterator;
+    const UnicodeString& m_text;
+    bool m_textSet = false;
     int32_t m_next = -1; // the first boundary at or after the last position asked; -1: none asked
 };
+
 
 bool isLatinGroup(KvScript script)
 {
@@ -419,10 +436,7 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
     icu::BreakIterator* iterator = nullptr;
     if (settings)
         iterator = useCharIterator ? settings->getCharBreakIterator(language) : settings->getBreakIterator(script);
-    IteratorText guard{iterator};
-    if (iterator)
-        iterator->setText(w);
-    RisingBoundaries boundaries(iterator);
+    RisingBoundaries boundaries(iterator, w);
     const bool userBreaks = hasUserBreakCharacters(context);
 
     const int32_t tStart = prefix.length();
@@ -551,7 +565,11 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
             } else {
                 rule = getJapaneseBreakRule(a, b, mappedA, mappedB, userBreaks ? context : nullptr);
             }
-            if (rule == kBreakUndecided)
+            const int32_t latin =
+                rule == kBreakUndecided && iterator && !useCharIterator ? latinPairRule(ws, cand, wLength) : -1;
+            if (latin >= 0)
+                allowed = latin == 1;
+            else if (rule == kBreakUndecided)
                 allowed = iterator ? boundaries.isBoundary(cand) : (isBreakSpace(a) || useCharIterator);
             else
                 allowed = rule == kBreakAllowed;
