@@ -565,6 +565,10 @@ void Formatter::freeAreaAndFO(Area* area, bool freeFO)
             freeDomTree(fo);
         }
     }
+    if (auto* fragment = kvCast<TableArea>(area)) {
+        if (FOTable* table = fragment->getFOTable())
+            table->forgetReentryTable(fragment);
+    }
     if (area->hasNodeFlag(Area::kIdRegistered) || area->hasNodeFlag(Area::kIndexRangeArea)) {
         // An area without a parent answers its page from these.
         Area* page = area->getContainingPage();

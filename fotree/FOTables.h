@@ -211,7 +211,14 @@ public:
     // The walk position where the table began; kept after its end, since a finished table is
     // still cut at breaks and its header and footer are formatted again from there.
     KvRCObject* getSavedWalkPosition() const noexcept { return m_savedWalkPosition.get(); }
-    void releaseSavedWalkPosition() noexcept { m_savedWalkPosition = nullptr; }
+    // At teardown: the saved position and the fragment entered again both hold the table.
+    void releaseSavedWalkPosition() noexcept
+    {
+        m_savedWalkPosition = nullptr;
+        m_reentryTable = nullptr;
+    }
+    // A fragment whose page is freed is not entered again; held, it would hold the table.
+    void forgetReentryTable(const Area* fragment);
     // The saved walk position keeps no area: the table is cut from here on.
     void releaseSavedWalkAreas();
     // Decides isCutWhileLaidOut as the table starts.

@@ -1,4 +1,5 @@
 // The table's layout choice and the limit of rows automatic layout measures.
+#include "Area.h"
 #include "DRLengthRange.h"
 #include "common/KvNameEnum.h"
 #include "fotree/FOTables.h"
@@ -35,6 +36,12 @@ bool FOTable::holdsMarkers() const
             return true;
     }
     return false;
+}
+
+void FOTable::forgetReentryTable(const Area* fragment)
+{
+    if (fragment && m_reentryTable.get() == static_cast<const KvRCObject*>(fragment))
+        m_reentryTable = nullptr;
 }
 
 int32_t FOTable::getAutoLayoutLimit()

@@ -140,6 +140,46 @@ TEST(TableFreeing, MarkersOfAFreedTableAreLookedForInTheTableAroundIt)
     EXPECT_EQ(marker->getEnclosingTable(), outer.get());
 }
 
+TEST(TableFreeing, ATableEnteredAgainOnPagesOfAnotherWidthIsLetGoAtTheEnd)
+{
+    // Pages of two widths in turn: each continuation is entered again on its page.
+    std::string rows;
+    for (int i = 1; i <= 60; ++i)
+        rows += "<fo:table-row>" + cell(std::to_string(i)) + "</fo:table-row>";
+    const std::string xml =
+        "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
+        "<fo:simple-page-master master-name='wide' page-width='400pt' page-height='240pt'>"
+        "<fo:region-body margin='20pt'/></fo:simple-page-master>"
+        "<fo:simple-page-master master-name='narrow' page-width='300pt' page-height='240pt'>"
+        "<fo:region-body margin='20pt'/></fo:simple-page-master>"
+        "<fo:page-sequence-master master-name='turn'><fo:repeatable-page-master-alternatives>"
+        "<fo:conditional-page-master-reference master-reference='wide' odd-or-even='odd'/>"
+        "<fo:conditional-page-master-reference master-reference='narrow' odd-or-even='even'/>"
+        "</fo:repeatable-page-master-alternatives></fo:page-sequence-master></fo:layout-master-set>"
+        "<fo:page-sequence master-reference='turn'><fo:flow flow-name='xsl-region-body' "
+        "font-family='DejaVu Sans' font-size='10pt' line-height='12pt'><fo:table width='100%'>"
+        "<fo:table-column column-width='proportional-column-width(1)'/><fo:table-body>" +
+        rows + "</fo:table-body></fo:table></fo:flow></fo:page-sequence></fo:root>";
+    for (const bool handBack : {false, true}) {
+        TableDocument doc = loadDocument(xml);
+        const KvPtr<FOTable> table(doc.table());
+        doc.formatter->startFormatting();
+        int pages = 0;
+        for (; pages < 100; ++pages) {
+            Area* page = doc.formatter->nextPage();
+            if (!page)
+                break;
+            if (handBack)
+                doc.formatter->setDoneOutput(page);
+        }
+        EXPECT_GE(pages, 4);
+        EXPECT_FALSE(doc.formatter->hasError());
+        doc.formatter->clearTrees();
+        EXPECT_EQ(table->getRefCount(), 1) << "the table and a fragment of it hold each other; pages handed back: "
+                                           << handBack;
+    }
+}
+
 TEST(TableFreeing, ATableBeingLaidOutIsReadNoFurtherThanItsRows)
 {
     // Rows already freed are only gone for good when the rows still to come are not read in
