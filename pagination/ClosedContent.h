@@ -15,4 +15,8 @@ inline bool isClosedContent(const Area* area)
     return area->isFinished() && (kvCast<TableRowArea>(area) || area->isBasicNormalArea());
 }
 
+// Finishes what is still open below area, innermost first (closed content passed over
+// whole), then area itself.
+void finishSubtree(Area* area);
+
 } // namespace DroEngine

@@ -36,13 +36,6 @@ void finishOpenDescendants(Area* area)
         (*it)->finish();
 }
 
-void finishSubtree(Area* area)
-{
-    finishOpenDescendants(area);
-    if (!area->isFinished())
-        area->finish();
-}
-
 bool isFlowFO(const FObject* fo)
 {
     return fo && fo->getFOName() == KN_flow;
@@ -104,6 +97,13 @@ void endOpenAreasUpTo(FContext* ctx, Area* ref)
 }
 
 } // namespace
+
+void finishSubtree(Area* area)
+{
+    finishOpenDescendants(area);
+    if (!area->isFinished())
+        area->finish();
+}
 
 void FOPageSequence::finishPages()
 {

@@ -16,6 +16,7 @@
 #include "fotree/FOMarkers.h"
 #include "fotree/FOPageMasters.h"
 #include "fotree/FOTables.h"
+#include "pagination/ClosedContent.h"
 #include "pagination/PageGeometry.h"
 #include "pagination/RegionAreas.h"
 
@@ -258,7 +259,8 @@ void FOPageSequence::closeStrandedPage()
     Area* flowArea = m_strandedFlowArea;
     m_strandedPage = nullptr;
     m_strandedFlowArea = nullptr;
-    // Only a page still in the tree is touched: the pointers are not counted.
+    // Only areas still in the tree are touched: the pointers are not counted, so they are
+    // compared with live areas before use.
     AreaTree* tree = getAreaTree();
     Area* root = tree ? tree->getAreaRoot() : nullptr;
     Area* found = nullptr;
@@ -267,29 +269,20 @@ void FOPageSequence::closeStrandedPage()
             found = p;
     if (!found)
         return;
-    // Innermost first: besides the flow's ancestors, areas that its content added to the page
-    // after the page was first closed (the footnotes it cites) are still open.
-    std::vector<Area*> open;
     Area* flow = nullptr;
-    std::vector<std::pair<Area*, bool>> stack{{found, false}};
-    while (!stack.empty()) {
-        auto [a, visited] = stack.back();
-        stack.pop_back();
-        if (visited) {
-            if (!a->isFinished())
-                open.push_back(a);
-            continue;
-        }
-        if (a == flowArea)
-            flow = a;
-        stack.emplace_back(a, true);
-        for (Area* c = a->getLastChildArea(); c; c = c->getPreviousSiblingArea())
-            stack.emplace_back(c, false);
+    Area* pageReference = found->getFirstChildArea();
+    for (Area* viewport = pageReference ? pageReference->getFirstChildArea() : nullptr; viewport && !flow;
+         viewport = viewport->getNextSiblingArea()) {
+        Area* main = childAreaOfKind(viewport->getFirstChildArea(), KN_MainReferenceArea);
+        for (Area* row = main ? main->getFirstChildArea() : nullptr; row && !flow; row = row->getNextSiblingArea())
+            if (flowAreaOf(row) == flowArea)
+                flow = flowArea;
     }
     if (flow)
         AreaCursor().initBlock(flow, AreaCursor::Position::BeforeEdge).restackFrom();
-    for (Area* a : open)
-        a->finish();
+    // Besides the flow's ancestors, areas that its content added to the page after the page
+    // was first closed (the footnotes it cites) are still open.
+    finishSubtree(found);
     if (flow && float(flow->getContentAmount().getLength()) - float(flow->getBPDim()) > KvLength::kTolerance)
         flow->setOverflowed(true);
 }
