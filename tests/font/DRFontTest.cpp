@@ -320,8 +320,6 @@ TEST_F(DRFontTest, ShapingCacheIsBoundedAndGivesTheSameWidths)
     for (int i = 0; i < 20000; ++i)
         serif->getTextWidth(10.0f, UnicodeString("w") + UnicodeString(std::to_string(i).c_str()), 0);
     EXPECT_LE(serif->getShapeCacheSize(), 2u * 4096u);
-    // The table grows as it fills and keeps what it held: most slots of the full table are taken.
-    EXPECT_GT(serif->getShapeCacheSize(), 4096u);
     // Long texts are bounded by what they hold, not by the slots alone.
     serif->clearShapeCache();
     const int32_t length = 400;
@@ -337,6 +335,31 @@ TEST_F(DRFontTest, ShapingCacheIsBoundedAndGivesTheSameWidths)
     EXPECT_FLOAT_EQ(serif->getTextWidth(12.0f, UnicodeString("formatting"), kShapeKerning), first);
     EXPECT_EQ(serif->getShapeCacheSize(), 0u);
     serif->setShapeCacheEnabled(true);
+}
+
+TEST_F(DRFontTest, AGrowingShapeCacheKeepsAndFindsWhatItHeld)
+{
+    DRFont* serif = font("DejaVu Serif");
+    ASSERT_NE(serif, nullptr);
+    serif->clearShapeCache();
+    // Few bytes each, so the cache never starts afresh: an insertion replaces at most one
+    // entry, and each doubling of the table must keep all it held.
+    std::vector<UnicodeString> texts;
+    size_t kept = 0;
+    for (int i = 0; i < 3000; ++i) {
+        texts.push_back(UnicodeString("t") + UnicodeString(std::to_string(i).c_str()));
+        serif->getTextWidth(10.0f, texts.back(), 0);
+        const size_t now = serif->getShapeCacheSize();
+        ASSERT_GE(now, kept) << "after text " << i;
+        kept = now;
+    }
+    EXPECT_GT(kept, 2000u);
+    // Kept texts are found where their hashes put them in the grown table: measuring them all
+    // again brings back only the few a smaller table had dropped (113 here; entries left in
+    // the wrong slots would come back by the hundreds).
+    for (const UnicodeString& t : texts)
+        serif->getTextWidth(10.0f, t, 0);
+    EXPECT_LT(serif->getShapeCacheSize(), kept + 200);
 }
 
 TEST_F(DRFontTest, SharedFontsMeasureTheSameFromManyThreads)
