@@ -22,10 +22,21 @@ uint32_t capacityFor(uint32_t count)
     return count <= 2 ? 2 : std::bit_ceil(count);
 }
 
+// The block size for a count asked for at once (a start tag, a copy, an expansion's
+// components): that count, rounded up to four, rather than the next power of two, whose
+// unused half is memory written for nothing. Growing past it doubles again.
+uint32_t fittedCapacityFor(uint32_t count)
+{
+    if (count == 0)
+        return 0;
+    return count <= 2 ? 2 : (count + 3) & ~3u;
+}
+
 // Blocks of at least this capacity (elements with more than half as many attributes) carry a
-// hash index behind the attributes, so that setting N attributes stays linear: twice the
-// capacity in slots, each an attribute's position plus one, 0 when free.
-constexpr uint32_t kIndexedCapacity = 32;
+// hash index behind the attributes, so that setting N attributes stays linear: the power of
+// two at or above twice the capacity in slots, each an attribute's position plus one, 0 when
+// free.
+constexpr uint32_t kIndexedCapacity = 16;
 
 bool isIndexed(uint32_t capacity) noexcept
 {
@@ -34,7 +45,7 @@ bool isIndexed(uint32_t capacity) noexcept
 
 uint32_t indexSlots(uint32_t capacity) noexcept
 {
-    return 2 * capacity;
+    return std::bit_ceil(2 * capacity);
 }
 
 uint32_t* indexOf(KvAttribute* attrs, uint32_t capacity) noexcept
@@ -213,7 +224,7 @@ void KvElement::reserveForOneMore()
 void KvElement::reserveAttributes(uint32_t count)
 {
     if (count > capacityOf(m_attrs))
-        growAttributes(capacityFor(count));
+        growAttributes(fittedCapacityFor(count));
 }
 
 void KvElement::setAttributeNS(KvName namespaceUri, KvName prefix, KvName localName, const KvValue& value)
@@ -236,7 +247,7 @@ void KvElement::appendNewAttributes(const KvAttribute* attributes, uint32_t coun
         return;
     const uint32_t total = m_attrCount + count;
     if (total > capacityOf(m_attrs))
-        growAttributes(capacityFor(total));
+        growAttributes(fittedCapacityFor(total));
     const uint32_t capacity = capacityOf(m_attrs);
     for (uint32_t i = 0; i < count; ++i) {
         new (&m_attrs[m_attrCount]) KvAttribute(attributes[i]);

@@ -172,38 +172,38 @@ KvValue parseCompound(const UnicodeString& text, int32_t open, int32_t mode, int
 KvValue parseText(const UnicodeString& text, int32_t mode, KvTokenizer& tok, int32_t depth)
 {
     // Malformed text stays unparsed text, kept whole: the evaluator rejects it and the
-    // error report can still quote it.
-    const KvValue unparsed = KvValue::makeUnparsed(text);
+    // error report can still quote it. Made only when it is the answer: it takes a heap block.
+    const auto unparsed = [&text] { return KvValue::makeUnparsed(text); };
     tok.reset(text);
     if (!isValidUtf16(text))
-        return unparsed;
+        return unparsed();
     const int32_t start = firstNonSpace(text);
     // White space is a string in general text (grouping-separator=" ").
     if (start >= text.length())
-        return mode == KvParser::MODE_GENERAL ? KvValue::makeString(text) : unparsed;
+        return mode == KvParser::MODE_GENERAL ? KvValue::makeString(text) : unparsed();
     if (text.charAt(start) == u'{') {
         const KvValue compound = parseCompound(text, start, mode, depth);
-        return compound.isNull() ? unparsed : compound;
+        return compound.isNull() ? unparsed() : compound;
     }
 
     const int32_t first = tok.nextToken(true);
     if (first == KvTokenizer::TT_ERROR)
-        return unparsed;
+        return unparsed();
     // General text never yields a number: text that does not start with a name or a quoted
     // string (a format token such as "1" or "1)", a lone character) is a string as written.
     if (mode == KvParser::MODE_GENERAL && first != KvTokenizer::TT_NAME && first != KvTokenizer::TT_STRING)
         return KvValue::makeString(trimmed(text, 0, text.length()));
     if (!tok.isAtEnd())
-        return unparsed;
+        return unparsed();
     switch (first) {
     case KvTokenizer::TT_NAME:
     case KvTokenizer::TT_STRING:
     case KvTokenizer::TT_NUMBER:
         return tok.getTokenValue();
     case KvTokenizer::TT_COLOR:
-        return mode == KvParser::MODE_COLOR ? tok.getTokenValue() : unparsed;
+        return mode == KvParser::MODE_COLOR ? tok.getTokenValue() : unparsed();
     default:
-        return unparsed;
+        return unparsed();
     }
 }
 

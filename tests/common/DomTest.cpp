@@ -185,7 +185,8 @@ TEST(DomTest, ReservedAndAppendedAttributesAreFoundLikeSetOnes)
         int before, reserve, added, setAfter;
     };
     const Case cases[] = {{0, 0, 1, 0},  {0, 0, 40, 1}, {3, 0, 1, 1},   {20, 0, 10, 1}, {20, 0, 16, 1}, {31, 0, 1, 2},
-                          {32, 0, 1, 1}, {33, 0, 40, 1}, {0, 20, 0, 20}, {0, 33, 0, 40}, {5, 2, 0, 3},  {0, 64, 16, 50}};
+                          {32, 0, 1, 1}, {33, 0, 40, 1}, {0, 20, 0, 20}, {0, 33, 0, 40}, {5, 2, 0, 3},  {0, 64, 16, 50},
+                          {0, 45, 0, 45}, {0, 0, 37, 0},  {20, 0, 16, 0}, {0, 20, 17, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.before) + " reserve " + std::to_string(c.reserve) + " +" + std::to_string(c.added));
         KvElement* e = add(doc, "e");
