@@ -146,9 +146,9 @@ void FOTable::decideCutWhileLaidOut()
 {
     // Automatic layout needs every row before the widths exist. The rest are cut once
     // finished too: a collapsing border of the table itself is settled against its last row,
-    // pages of other widths lay the finished fragments out again, footnotes, floats and
-    // tables inside move with the finished rows, and a break to an even or odd page is
-    // placed by the cut of the finished table.
+    // pages of other widths lay the finished fragments out again, floats and tables inside
+    // move with the finished rows, and a break to an even or odd page is placed by the cut of
+    // the finished table.
     m_cutWhileLaidOut = false;
     FContext* ctx = getFContext();
     auto* sequence = ctx ? kvCast<FOPageSequence>(ctx->pages.pageSequence) : nullptr;
@@ -162,7 +162,7 @@ void FOTable::decideCutWhileLaidOut()
     // Bounded by the table's subtree, visited once.
     for (KvNode* node = getFirstChild(); node && node != this;) {
         if (const FObject* fo = kvCast<FObject>(node)) {
-            if (hasName(fo, KN_table) || hasName(fo, KN_footnote) || hasName(fo, KN_float))
+            if (hasName(fo, KN_table) || hasName(fo, KN_float))
                 return;
             auto* row = const_cast<FObject*>(fo);
             if (hasName(fo, KN_table_row) &&

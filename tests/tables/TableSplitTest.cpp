@@ -920,7 +920,7 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
         {"a footnote inside",
          "table-layout='fixed' width='200pt'",
          "<fo:footnote><fo:inline>1</fo:inline><fo:footnote-body><fo:block>n</fo:block></fo:footnote-body></fo:footnote>",
-         "", false, false},
+         "", false, true},
         {"a table inside", "table-layout='fixed' width='200pt'",
          "<fo:table table-layout='fixed' width='50pt'><fo:table-body><fo:table-row><fo:table-cell><fo:block>i"
          "</fo:block></fo:table-cell></fo:table-row></fo:table-body></fo:table>",
@@ -1056,6 +1056,50 @@ TEST(TableSplit, ALongTableOnPagesOfOtherWidthsKeepsEveryRowOnceAndFillsEachPage
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(textOf(after), "After");
         EXPECT_EQ(after->getNextSiblingArea(), nullptr);
+    }
+}
+
+// A footnote cited in a row that the cut carries to page 2 stands on its citation's page: it
+// is not deferred, and each page's footnote area is its own.
+TEST(TableSplit, AFootnoteOfARowCutWhileLaidOutIsNotDeferred)
+{
+    std::string rows;
+    for (int i = 1; i <= 40; ++i)
+        rows += row("r" + std::to_string(i) +
+                    (i == 20 || i == 36 ? "<fo:footnote><fo:inline>*</fo:inline><fo:footnote-body><fo:block>n" +
+                                              std::to_string(i) + "</fo:block></fo:footnote-body></fo:footnote>"
+                                        : std::string()));
+    TableDocument doc = loadDocument(document("<fo:table table-layout='fixed' width='200pt'><fo:table-column "
+                                              "column-width='100pt'/><fo:table-body>" + rows +
+                                              "</fo:table-body></fo:table>"));
+    doc.format();
+    ASSERT_TRUE(doc.table()->isCutWhileLaidOut());
+    std::vector<const FootnoteArea*> notes;
+    std::function<void(Area*)> collect = [&](Area* area) {
+        for (Area* c = area->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+            if (const auto* note = kvCast<FootnoteArea>(c))
+                notes.push_back(note);
+            collect(c);
+        }
+    };
+    collect(doc.formatter->getAreaTree()->getAreaRoot());
+    ASSERT_EQ(notes.size(), 2u);
+    for (const FootnoteArea* note : notes) {
+        const std::string text = textOf(note);
+        const Area* citation = nullptr;
+        std::function<void(Area*)> find = [&](Area* area) {
+            for (Area* c = area->getFirstChildArea(); c && !citation; c = c->getNextSiblingArea()) {
+                if (kvCast<TableRowArea>(c) && textOf(c) == "r" + text.substr(1))
+                    citation = c;
+                find(c);
+            }
+        };
+        find(doc.formatter->getAreaTree()->getAreaRoot());
+        ASSERT_NE(citation, nullptr) << text;
+        EXPECT_EQ(note->getContainingPage(), citation->getContainingPage()) << text;
+        EXPECT_FALSE(note->isDeferred()) << text;
+        const Area* reference = note->getParentArea();
+        EXPECT_TRUE(reference->isFirst() && reference->isLast()) << text;
     }
 }
 
