@@ -7,6 +7,7 @@
 #include "formatter/FContext.h"
 #include "fotree/FOFlows.h"
 #include "fotree/FOPageMasters.h"
+#include "fotree/FOTables.h"
 #include "pagination/ClosedContent.h"
 #include "pagination/RegionAreas.h"
 
@@ -306,7 +307,7 @@ void FOPageSequence::formatFlowOnPage(FlowFO* flow)
         Area* nf = ctx->getCurrentNormalFlowReferenceArea();
         Area* previous = nf ? nf->getPreviousContinued() : nullptr;
         if (kvCast<NormalFlowReferenceArea>(previous) &&
-            !KvLength(nf->getIPDim() - previous->getIPDim()).isAlmostZero(0.0f)) {
+            (!KvLength(nf->getIPDim() - previous->getIPDim()).isAlmostZero(0.0f) || FOTable::resumeRowsLeftToMake(nf))) {
             try {
                 ctx->openContinuedAreas(nf);
             } catch (FObject*) {

@@ -556,7 +556,8 @@ bool FOPageSequence::continueInNextRegion(FlowFO* flow, Area* breakArea)
     Area* previous = nf ? nf->getPreviousContinued() : nullptr;
     if (kvCast<NormalFlowReferenceArea>(previous) && hasContinuedNoteArea(previous))
         moveContinuedNoteAreas(previous, nf);
-    if (nf && (lengthsDiffer(ip, breakArea->getIPDim()) || (nf->isFinished() && lengthsDiffer(bp, breakArea->getBPDim()))))
+    if (nf && (lengthsDiffer(ip, breakArea->getIPDim()) || (nf->isFinished() && lengthsDiffer(bp, breakArea->getBPDim())) ||
+               FOTable::resumeRowsLeftToMake(nf)))
         ctx->openContinuedAreas(nf);
     return true;
 }

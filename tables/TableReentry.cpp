@@ -214,9 +214,9 @@ bool FOTable::skipsRowOnReentry(const FOTableRow* row)
 
 bool FOTable::resumeRowsLeftToMake(const Area* flow)
 {
-    if (!singleColumnOf(flow))
-        return false;
-    for (Area* a = flow->getFirstChildNormalArea(); a; a = a->getFirstChildNormalArea()) {
+    // Wherever the fragment lands (another region, a column of another page), it is entered
+    // again: the rows left are made nowhere else.
+    for (Area* a = flow ? flow->getFirstChildNormalArea() : nullptr; a; a = a->getFirstChildNormalArea()) {
         if (kvCast<TableViewportArea>(a)) {
             const TableArea* table = nullptr;
             for (Area* c = a->getFirstChildArea(); c && !table; c = c->getNextSiblingArea())
