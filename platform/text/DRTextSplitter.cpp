@@ -161,6 +161,35 @@ bool DRTextSplitter::splitText()
     note(run);
     if (!run.alone) {
         while (i < length) {
+            if (units[i] < 0x80) {
+                // Basic Latin, from its keys worked out above: neither kana nor Han, so
+                // nothing to note.
+                const Key& k = m_asciiKeys[units[i]];
+                if (k.alone)
+                    break;
+                if (k.script != kAny) {
+                    if (run.script == kAny) {
+                        run.script = k.script;
+                        run.realScript = k.realScript;
+                    } else if (run.script != k.script) {
+                        break;
+                    }
+                }
+                if (k.lower != 0) {
+                    if (run.lower == 0)
+                        run.lower = k.lower;
+                    else if (run.lower != k.lower)
+                        break;
+                }
+                if (k.alpha != 0) {
+                    if (run.alpha == 0)
+                        run.alpha = k.alpha;
+                    else if (run.alpha != k.alpha)
+                        break;
+                }
+                ++i;
+                continue;
+            }
             int32_t j = i;
             U16_NEXT(units, j, length, c);
             const Key k = keyOf(c);
