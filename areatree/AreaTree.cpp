@@ -4,6 +4,7 @@
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
 #include "areatree/UnknownArea.h"
+#include "fotree/FObject.h"
 #include "Formatter.h"
 #include "common/KvNameEnum.h"
 #include "common/KvXmlSerializer.h"
@@ -86,6 +87,10 @@ Area* makeArea(KvDocument* owner, KvName name, FObject* fo)
 
 KvPtr<Area> AreaTree::createArea(KvName areaName, FObject* generatedBy)
 {
+    // Writes to an FO resolving its properties on entry are not counted: no area of it may
+    // keep a read by then.
+    DR_ASSERT(!generatedBy || !generatedBy->hasNodeFlag(FOFlag::resolvingOnEntry),
+              "no area is made for an FO while it resolves its properties on entry");
     return KvPtr<Area>(makeArea(this, areaName, generatedBy));
 }
 

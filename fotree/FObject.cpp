@@ -158,10 +158,11 @@ void FObject::finishAttributes()
     KvName prefix = lookupPrefix(extension);
     if (prefix.isNull())
         prefix = KvName(KN_qvr);
-    // The bit that marks this very call is left out: it says nothing about the FO. So is the
-    // walk's own bookkeeping for kept reads.
+    // The bit that marks this very call is left out: it says nothing about the FO. So are the
+    // walk's own bits for kept reads.
     char hex[16];
-    std::snprintf(hex, sizeof hex, "%X", getNodeFlags() & ~(KvNode::kFlagFinishingAttributes | FOFlag::enteredBelow));
+    std::snprintf(hex, sizeof hex, "%X",
+                  getNodeFlags() & ~(KvNode::kFlagFinishingAttributes | FOFlag::enteredBelow | FOFlag::resolvingOnEntry));
     setAttributeNS(extension, prefix, KvName(KN_fo_flags), KvValue(UnicodeString(hex)));
     if (m_foId != -1)
         setAttributeNS(extension, prefix, KvName(KN_fo_id), KvValue(m_foId));

@@ -78,6 +78,7 @@ inline constexpr uint32_t bidiSplit = 0x200000;        // split by bidi, continu
 inline constexpr uint32_t leaderBidiMark = 0x400000;   // text made as the bidi mark before a leader
 inline constexpr uint32_t tableCellVisible = 0x1000000; // a table cell shown by its and its column's visibility
 inline constexpr uint32_t enteredBelow = 0x2000000;   // an FO below was entered while this one was not
+inline constexpr uint32_t resolvingOnEntry = 0x4000000; // entered the first time, its properties being resolved
 inline constexpr uint32_t markerBelow = 0x8000000;     // an fo:marker lies below this FO
 inline constexpr uint32_t firstLineMade = 0x80000000;  // a line of this block was made
 } // namespace FOFlag
@@ -385,6 +386,17 @@ private:
 
     KvValue resolveSpecifiedValue(FPName name, const KvValue& value, Area* area, FObject* fontSizeContext);
     KvValue getUnresolvedLineHeight(FPName name, Area* area);
+    // The FO keeps what it reads while it is formatted: entered, and not resolving its own
+    // properties on its first entry (writes to it then are not counted).
+    bool keepsWhileFormatting() const noexcept
+    {
+        return hasNodeFlag(FOFlag::beingFormatted) && !hasNodeFlag(FOFlag::resolvingOnEntry);
+    }
+    // The FO whose font is this FO's for any question: the nearest at or above it that gives
+    // one of the properties the font is selected by, with every FO on the way kept while
+    // formatted and laid out in place.
+    FObject* fontSource();
+    bool givesFontProperty() const;
     DroCommon::DRLang readLanguage();
     bool isRootedForKeptReads() const;
     KvValue computeValue(FPName name, Area* area, FObject* fontSizeContext);
@@ -446,11 +458,22 @@ private:
         // The rest under the computed-value lock.
         // The white-space settings read from this FO for the FOs below it that take them here.
         bool whiteSpaceKept = false;
-        // The font of the FO's own properties (getFont with no script, language or hint
-        // given), and the line-height the FO takes from its ancestors with numbers left as
-        // numbers (no font-size context), each kept while no property of any FO is written.
+        // The fonts selected for the FO and the FOs below it that give no font property (each
+        // question and its answer), and the line-height the FO takes from its ancestors with
+        // numbers left as numbers (no font-size context), each kept while no property a
+        // kept read rests on is written.
         WhiteSpaceHandling whiteSpaceHandling;
-        KeptValue<DroFont::DRFont*> font;
+        struct KeptFont {
+            int32_t script;
+            DroCommon::DRLang language;
+            bool ignoreVariant;
+            int32_t hint;
+            int32_t fallbackLevel;
+            DroFont::DRFont* font;
+        };
+        static constexpr size_t kKeptFonts = 8;
+        uint64_t fontsAt = 0;
+        std::vector<KeptFont> fonts;
         KeptValue<KvValue> lineHeight;
         // The FO's language (getLanguage), and the inherited properties it found no value
         // for (the computed cache keeps values only), kept on the same terms.

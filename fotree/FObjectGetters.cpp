@@ -125,7 +125,7 @@ void FObject::giveBackFormattingKeep(FormattingKeep* keep) noexcept
     owned->fontSizeSource.store(nullptr, std::memory_order_relaxed);
     owned->whiteSpaceSource.store(nullptr, std::memory_order_relaxed);
     owned->whiteSpaceKept = false;
-    owned->font.reset();
+    owned->fonts.clear();
     owned->lineHeight.reset();
     owned->language.reset();
     owned->nullReads.clear();
@@ -247,12 +247,82 @@ DroFont::DRFont* FObject::getFont(int32_t script, DroCommon::DRLang language, bo
     DroFont::DRFontManager* manager = settingsOf(this).getFontManager();
     if (!manager)
         return nullptr;
-    // Lines and texts ask for the FO's own font again and again while it is formatted.
-    const bool keep = script == -1 && language.isEmpty() && !ignoreVariant && hint == 65535 && fallbackLevel == 0 &&
-                      hasNodeFlag(FOFlag::beingFormatted);
-    return keptWhileFormatting(keep, &FormattingKeep::font, [&] {
+    if (!keepsWhileFormatting())
         return selectFont(manager, script, language, ignoreVariant, hint, fallbackLevel);
-    });
+    // Lines and texts ask for the same fonts again and again, and most FOs give no font
+    // property: the answers are kept on the FO that gives the properties.
+    FObject* source = fontSource();
+    const uint64_t writes = getPropertyWriteCount();
+    {
+        KvMutex hold(source->m_computedLock);
+        if (const FormattingKeep* kept = source->m_kept; kept && kept->fontsAt == writes)
+            for (const FormattingKeep::KeptFont& f : kept->fonts)
+                if (f.script == script && f.hint == hint && f.fallbackLevel == fallbackLevel &&
+                    f.ignoreVariant == ignoreVariant && f.language == language)
+                    return f.font;
+    }
+    DroFont::DRFont* font = source->selectFont(manager, script, language, ignoreVariant, hint, fallbackLevel);
+    if (getPropertyWriteCount() == writes) {
+        KvMutex hold(source->m_computedLock);
+        FormattingKeep& kept = source->formattingKeep();
+        if (kept.fontsAt != writes) {
+            kept.fonts.clear();
+            kept.fontsAt = writes;
+        }
+        if (kept.fonts.size() >= FormattingKeep::kKeptFonts)
+            kept.fonts.erase(kept.fonts.begin());
+        kept.fonts.push_back({script, language, ignoreVariant, hint, fallbackLevel, font});
+    }
+    return font;
+}
+
+bool FObject::givesFontProperty() const
+{
+    auto readByFont = [](KvNameEnum name) {
+        switch (name) {
+        case KN_font:
+        case KN_font_family:
+        case KN_font_weight:
+        case KN_font_style:
+        case KN_font_variant:
+        case KN_font_stretch:
+        case KN_script:
+        case KN_language:
+        case KN_country:
+            return true;
+        default:
+            return false;
+        }
+    };
+    // Any attribute outside the properties' own namespace (xml:lang, extensions) counts.
+    for (int32_t i = 0; i < getStoredAttributeCount(); ++i) {
+        const KvAttribute& a = getAttributeAt(i);
+        if (!a.namespaceUri.isNull() || readByFont(a.localName))
+            return true;
+    }
+    KvMutex hold(m_specifiedLock);
+    if (m_overrideValues && !m_overrideValues->isEmpty())
+        return true;
+    for (const KvNamedValueMap::Entry& entry : m_specifiedValues)
+        if (readByFont(entry.name))
+            return true;
+    return false;
+}
+
+FObject* FObject::fontSource()
+{
+    // Everything selectFont reads is inherited: an FO that gives none of it reads its parent's
+    // values, and so has its parent's fonts. Content laid out away from its parent (under a
+    // marker-like FO) inherits from elsewhere.
+    FObject* fo = this;
+    for (int32_t depth = 0; depth < kMaxXmlNestingDepth && !fo->givesFontProperty(); ++depth) {
+        FObject* parent = fo->getParentFO();
+        if (!parent || !parent->keepsWhileFormatting() || FOMarker::isMarkerLike(parent, false) ||
+            parent->getDirectionCode() != fo->getDirectionCode())
+            break;
+        fo = parent;
+    }
+    return fo;
 }
 
 DroFont::DRFont* FObject::selectFont(DroFont::DRFontManager* manager, int32_t script, DroCommon::DRLang language,
@@ -275,7 +345,7 @@ DroFont::DRFont* FObject::selectFont(DroFont::DRFontManager* manager, int32_t sc
 DroCommon::DRLang FObject::getLanguage(icu::Locale* locale)
 {
     // Fonts, texts and their spacing ask again and again while the FO is formatted.
-    const DroCommon::DRLang lang = keptWhileFormatting(hasNodeFlag(FOFlag::beingFormatted), &FormattingKeep::language,
+    const DroCommon::DRLang lang = keptWhileFormatting(keepsWhileFormatting(), &FormattingKeep::language,
                                                        [this] { return readLanguage(); });
     if (locale)
         *locale = lang.getLocale();

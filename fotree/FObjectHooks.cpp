@@ -154,11 +154,21 @@ void FObject::markSkippedParents() noexcept
 void FObject::beforeFormatting()
 {
     FContext* ctx = getFContext();
+    // Entered the first time, with nothing below entered (no skipped parent) and nothing read
+    // from beside: until its properties are resolved only the FO's own reads could rest on
+    // them, and it keeps none meanwhile.
+    const bool firstEntry =
+        !hasNodeFlag(FOFlag::beingFormatted | FOFlag::formatted | FOFlag::enteredBelow) && !changesKeptReads();
     markSkippedParents();
     if (ctx && !ctx->isReformatting() && !isInRepeatedContent(this))
         handOverChangeBars(ctx);
     setNodeFlag(FOFlag::formatted, false);
     setNodeFlag(FOFlag::beingFormatted, true);
+    struct ResolvingOnEntry {
+        FObject* fo;
+        ~ResolvingOnEntry() { fo->setNodeFlag(FOFlag::resolvingOnEntry, false); }
+    } resolving{this};
+    setNodeFlag(FOFlag::resolvingOnEntry, firstEntry);
     KvPtr<KvNamedValueMap> cache = takeComputedCache();
     {
         KvMutex hold(m_computedLock);
@@ -177,6 +187,7 @@ void FObject::beforeFormatting()
         }
     }
     resolveProperties(0);
+    setNodeFlag(FOFlag::resolvingOnEntry, false);
     if (ctx && !ctx->isReformatting() && hasPropertyAttribute(FPName(KN_index_key)))
         openIndexKey(ctx->document, this);
     if (!prepareLevel(ctx))

@@ -59,8 +59,8 @@ KvValue FObject::getKeptPropertyValue(KvNameEnum name, Area* area)
     // Kept from the FO's entry on, past its exit (its lines are broken and kept together
     // after its walk has left it) until it is entered again. The writing mode and direction
     // follow the region of the page being made, not only the properties.
-    const bool keep = hasNodeFlag(FOFlag::beingFormatted | FOFlag::formatted) && name != KN_writing_mode &&
-                      name != KN_direction;
+    const bool keep = hasNodeFlag(FOFlag::beingFormatted | FOFlag::formatted) &&
+                      !hasNodeFlag(FOFlag::resolvingOnEntry) && name != KN_writing_mode && name != KN_direction;
     const uint64_t writes = getPropertyWriteCount();
     if (keep) {
         KvMutex hold(m_computedLock);

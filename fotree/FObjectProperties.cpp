@@ -163,6 +163,10 @@ uint64_t FObject::getPropertyWriteCount() noexcept
 
 void FObject::notePropertyWrite() const noexcept
 {
+    // On its first entry nothing below the FO has been entered and it keeps nothing while it
+    // resolves its own properties: its writes then rest on nothing.
+    if (hasNodeFlag(FOFlag::resolvingOnEntry))
+        return;
     if (changesKeptReads())
         propertyWrites.fetch_add(1, std::memory_order_acq_rel);
 }
@@ -367,7 +371,7 @@ KvValue FObject::getPropertyValue(FPName name, Area* area, FObject* fontSizeCont
 KvValue FObject::getUnresolvedLineHeight(FPName name, Area* area)
 {
     // Every line and text asks again; the walk to the root is paid once while nothing is written.
-    return keptWhileFormatting(hasNodeFlag(FOFlag::beingFormatted), &FormattingKeep::lineHeight,
+    return keptWhileFormatting(keepsWhileFormatting(), &FormattingKeep::lineHeight,
                                [&] { return getAttributeOrDefault(name, area, nullptr); });
 }
 
@@ -445,7 +449,7 @@ KvValue FObject::getComputedValue(FPName name, Area* area, FObject* fontSizeCont
     KvValue v = computeValue(name, area, fontSizeContext);
     if (m_computedValues && !v.isNull() && !contextual) {
         m_computedValues->setNamedItem(key, v);
-    } else if (keepNull && v.isNull() && getPropertyWriteCount() == writes && hasNodeFlag(FOFlag::beingFormatted)) {
+    } else if (keepNull && v.isNull() && getPropertyWriteCount() == writes && keepsWhileFormatting()) {
         FormattingKeep& kept = formattingKeep();
         if (kept.nullReadsAt != writes) {
             kept.nullReads.clear();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/KvNameEnum.h"
+#include "common/KvScript.h"
 #include "font/DRFont.h"
 #include "formatter/FContext.h"
 #include "fotree/FOPageMasters.h"
@@ -151,8 +152,9 @@ TEST(PropertyGetters, FontSizeAndWhiteSpaceComeFromTheNearestFlaggedFO)
     EXPECT_FALSE(character->isSuppressedAtLineBreak(0x20));
 }
 
-// The FO's own font is kept while it is formatted, and a property written since, on it or on
-// an FO it inherits from, is read again.
+// The fonts of an FO are kept while it is formatted, on the nearest FO at or above it that
+// gives a font property, for each question (own font, or a script's with a reference
+// character); a property written since, on it or on an FO it inherits from, is read again.
 TEST(PropertyGetters, KeptFontFollowsPropertyWrites)
 {
     LoadedFO doc = loadFO(inFlow("<fo:block font-family='DejaVu Sans'><fo:inline>x</fo:inline></fo:block>"));
@@ -161,20 +163,34 @@ TEST(PropertyGetters, KeptFontFollowsPropertyWrites)
     ASSERT_TRUE(block && inl);
     block->setNodeFlag(FOFlag::beingFormatted, true);
     inl->setNodeFlag(FOFlag::beingFormatted, true);
-    auto font = [inl] { return inl->getFont(-1, DroCommon::DRLang(), false, 65535, 0); };
-    const DroFont::DRFont* regular = font();
-    ASSERT_NE(regular, nullptr);
-    EXPECT_EQ(regular->getWeight(), 400);
+    struct Question {
+        int32_t script;
+        int32_t hint;
+    };
+    // The FO's own font, and a text's for its script and first character.
+    const Question questions[] = {{-1, 65535}, {KvScript::kDefault, 'x'}};
+    auto font = [inl](const Question& q) { return inl->getFont(q.script, DroCommon::DRLang(), false, q.hint, 0); };
+    for (const Question& q : questions) {
+        const DroFont::DRFont* regular = font(q);
+        ASSERT_NE(regular, nullptr);
+        EXPECT_EQ(regular->getWeight(), 400);
+    }
     block->setOverrideValue(FPName(KN_font_weight), KvValue(700));
-    const DroFont::DRFont* bold = font();
-    ASSERT_NE(bold, nullptr);
-    EXPECT_EQ(bold->getWeight(), 700);
+    for (const Question& q : questions) {
+        const DroFont::DRFont* bold = font(q);
+        ASSERT_NE(bold, nullptr);
+        EXPECT_EQ(bold->getWeight(), 700);
+    }
     inl->setPropertyValue(FPName(KN_font_style), KvValue(KvName(KN_italic)));
-    const DroFont::DRFont* boldItalic = font();
-    ASSERT_NE(boldItalic, nullptr);
-    EXPECT_NE(boldItalic->getStyle(), DroFont::DRFontStyle::Normal);
+    for (const Question& q : questions) {
+        const DroFont::DRFont* boldItalic = font(q);
+        ASSERT_NE(boldItalic, nullptr);
+        EXPECT_NE(boldItalic->getStyle(), DroFont::DRFontStyle::Normal);
+        EXPECT_EQ(boldItalic->getWeight(), 700);
+    }
     block->clearOverrideValues();
-    EXPECT_EQ(font()->getWeight(), 400);
+    for (const Question& q : questions)
+        EXPECT_EQ(font(q)->getWeight(), 400);
     inl->setNodeFlag(FOFlag::beingFormatted, false);
     block->setNodeFlag(FOFlag::beingFormatted, false);
 }
@@ -299,7 +315,7 @@ TEST(PropertyGetters, WritesCountOnlyWhereKeptReadsMayRest)
     LoadedFO doc = loadFO(inFlow("<fo:block><fo:marker marker-class-name='m'><fo:block>m</fo:block></fo:marker>a</fo:block>"
                                  "<fo:table><fo:table-column column-width='10pt'/><fo:table-body><fo:table-row>"
                                  "<fo:table-cell><fo:block>c</fo:block></fo:table-cell></fo:table-row></fo:table-body>"
-                                 "</fo:table><fo:block>later<fo:inline>i</fo:inline></fo:block>"));
+                                 "</fo:table><fo:block space-after='3pt'>later<fo:inline>i</fo:inline></fo:block>"));
     FObject* root = doc.tree->getRootFO();
     FObject* first = findFO(root, KN_block);
     FObject* marker = findFO(root, KN_marker);
@@ -352,6 +368,16 @@ TEST(PropertyGetters, WritesCountOnlyWhereKeptReadsMayRest)
     }
     for (const Case& c : cases)
         EXPECT_EQ(counts(c.fo), c.after) << utf8(c.fo->getFOName().toString()) << " after";
+
+    // Entered the first time, an FO resolves its properties with nothing below it entered:
+    // those writes leave the count alone; entered again, its content may keep reads.
+    const uint64_t before = FObject::getPropertyWriteCount();
+    later->beforeFormatting();
+    EXPECT_EQ(FObject::getPropertyWriteCount(), before);
+    later->afterFormatting();
+    later->beforeFormatting();
+    EXPECT_NE(FObject::getPropertyWriteCount(), before);
+    later->afterFormatting();
 }
 
 // Appends a new FO of that element to the parent, past the content-model gate.
