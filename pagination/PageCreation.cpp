@@ -232,6 +232,24 @@ void FOPageSequence::takeBackBreakArea(Area* breakArea, const WalkPosition& walk
                 resume = flow;
             reopenStrandedPage(flow);
         }
+    } else if (breakArea && !previous && breakArea->isDescendantOf(root)) {
+        // A whole row that was to start the next page stays in the main area it stands in,
+        // below the rows above it again, and the walk goes on in it.
+        if (Area* above = breakArea->getPreviousSiblingArea()) {
+            const KvLength top = above->getPosition(DRSide::BEFORE);
+            const KvLength height = above->getBPDimRange().getLength();
+            breakArea->setPosition(DRSide::BEFORE, KvLength((top.isNaN() ? 0.0f : float(top)) +
+                                                            (height.isNaN() ? 0.0f : float(height))));
+        }
+        for (Area* a = walk.area.get(); a && !resume && a != root; a = a->getParentArea())
+            if (a->isDescendantOrSelfOf(breakArea))
+                resume = a;
+        if (Area* flow = flowAreaOf(breakArea)) {
+            AreaCursor().initBlock(flow, AreaCursor::Position::BeforeEdge).restackFrom();
+            if (!resume)
+                resume = flow;
+            reopenStrandedPage(flow);
+        }
     }
     ctx->setCurrentArea(resume ? resume : root);
     Area* line = walk.line.get();
