@@ -205,10 +205,10 @@ KvValue KvElement::getAttributeNS(KvName namespaceUri, KvName localName) const
 void KvElement::growAttributes(uint32_t capacity)
 {
     KvAttribute* grown = allocateAttributes(capacity);
-    for (uint32_t i = 0; i < m_attrCount; ++i) {
-        new (&grown[i]) KvAttribute(std::move(m_attrs[i]));
-        m_attrs[i].~KvAttribute();
-    }
+    // An attribute is three name codes and a value (a code and a counted pointer), with no
+    // pointer into itself: the old block's attributes move as bytes, no count changed.
+    if (m_attrCount > 0)
+        std::memcpy(static_cast<void*>(grown), static_cast<const void*>(m_attrs), sizeof(KvAttribute) * m_attrCount);
     freeAttributes(m_attrs);
     m_attrs = grown;
     indexAll(m_attrs, capacity, m_attrCount);

@@ -217,6 +217,25 @@ TEST(DomTest, ReservedAndAppendedAttributesAreFoundLikeSetOnes)
     }
 }
 
+// Growing blocks move the attributes as they stand: a counted value keeps its count.
+TEST(DomTest, GrownAttributeBlocksKeepCountedValues)
+{
+    KvPtr<KvDocument> doc(new KvDocument);
+    KvElement* e = add(doc, "e");
+    KvPtr<KvNamedValueMap> held(new KvNamedValueMap());
+    auto local = [](int i) { return N(("g" + std::to_string(i)).c_str()); };
+    for (int i = 0; i < 5; ++i)
+        e->setAttribute(local(i), KvValue(held.get()));
+    e->reserveAttributes(40);
+    for (int i = 5; i < 70; ++i)
+        e->setAttribute(local(i), KvValue(held.get()));
+    EXPECT_EQ(held->getRefCount(), 71);
+    for (int i = 0; i < 70; ++i)
+        ASSERT_EQ(e->getAttribute(local(i)).getNamedValueMap(), held.get()) << i;
+    e->removeAllAttributes();
+    EXPECT_EQ(held->getRefCount(), 1);
+}
+
 class FinishingElement : public KvElement {
 public:
     using KvElement::KvElement;
