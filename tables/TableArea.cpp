@@ -230,6 +230,29 @@ Area* bodyRowFrom(Area* hint, int32_t rowNumber)
 // numbered apart from where they stand and are looked for from the start.
 Area* TableArea::getRowArea(int32_t rowNumber) const
 {
+    const FOTable* table = getFOTable();
+    const int32_t firstBody = table ? table->getFirstBodyRow() : 0;
+    if (firstBody > 0 && rowNumber > 0 && rowNumber < firstBody) {
+        // Header and footer rows stand before the body rows or after them; one standing
+        // between them (while the walk enters the fragment again) is found from the start.
+        for (Area* child = getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+            const TableRowArea* row = kvCast<TableRowArea>(child);
+            if (row && row->isBodyRow())
+                break;
+            if (row && row->getTableRowNumber() == rowNumber)
+                return child;
+        }
+        Area* found = nullptr;
+        for (Area* child = getLastChildArea(); child; child = child->getPreviousSiblingArea()) {
+            const TableRowArea* row = kvCast<TableRowArea>(child);
+            if (row && row->isBodyRow())
+                break;
+            if (row && row->getTableRowNumber() == rowNumber)
+                found = child;
+        }
+        if (found)
+            return found;
+    }
     if (m_rowHint && m_rowHint->getParentArea() == this && asBodyRow(m_rowHint.get())) {
         if (Area* found = bodyRowFrom(m_rowHint.get(), rowNumber)) {
             m_rowHint = found;
