@@ -560,6 +560,16 @@ void resolveAfterSide(const CellSetting& s)
             ended = true;
         }
     }
+    // A header repeated into the last fragment meets that fragment's first body row, as in
+    // the fragments before it; the table's own first body row may be gone with its page.
+    if (!ended && !tableGoesOn && !s.tableArea->isFirst() && s.rowArea->isHeaderRow() && !cellGoesOn) {
+        const TableRowArea* next = s.rowArea->getNextRowInDisplayOrder();
+        if (next && next->isBodyRow() && next->getTableRowNumber() != below) {
+            crossing = true;
+            below = next->getTableRowNumber();
+            starting = next;
+        }
+    }
     if (!ended && cellGoesOn && !crossing)
         ended = true;
     if (!ended && below > 0) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AreaTree.h"
+#include "areatree/ReferenceAreas.h"
 #include "common/KvXmlParser.h"
 #include "formatter/FContext.h"
 #include "fotree/FOMarkers.h"
@@ -178,6 +179,44 @@ TEST(TableFreeing, ATableEnteredAgainOnPagesOfAnotherWidthIsLetGoAtTheEnd)
         EXPECT_EQ(table->getRefCount(), 1) << "the table and a fragment of it hold each other; pages handed back: "
                                            << handBack;
     }
+}
+
+void collectFragments(KvNode* node, std::vector<TableArea*>& out)
+{
+    for (KvNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+        if (!child->isArea())
+            continue;
+        Area* area = static_cast<Area*>(static_cast<KvElement*>(child));
+        if (TableArea* table = kvCast<TableArea>(area))
+            out.push_back(table);
+        collectFragments(area, out);
+    }
+}
+
+TEST(TableFreeing, AHeaderRepeatedIntoTheLastFragmentMeetsThatFragmentsFirstBodyRow)
+{
+    // Collapsed borders: rows from 20 on have a 5pt border, the rows before 1pt. The header
+    // of the last fragment meets a 5pt row, as the one before it meets a 1pt row; it must
+    // not take the border of the table's first body row, whose page may be freed by then.
+    std::string fo = "<fo:table border-collapse='collapse'><fo:table-column column-width='100pt'/>"
+                     "<fo:table-header><fo:table-row>" + cell("Head", "border='1pt solid black'") +
+                     "</fo:table-row></fo:table-header><fo:table-body>";
+    for (int i = 1; i <= 40; ++i)
+        fo += "<fo:table-row>" + cell(std::to_string(i), i < 20 ? "border='1pt solid black'" : "border='5pt solid black'") +
+              "</fo:table-row>";
+    fo += "</fo:table-body></fo:table>";
+    TableDocument doc = loadDocument(document(fo));
+    doc.format();
+    std::vector<TableArea*> fragments;
+    collectFragments(doc.formatter->getAreaTree()->getAreaRoot(), fragments);
+    ASSERT_GE(fragments.size(), 3u);
+    auto headerHeight = [](const TableArea* t) {
+        const Area* header = t->getFirstHeaderRowArea();
+        return header ? float(header->getBPDim()) : 0.0f;
+    };
+    const auto* firstRow = kvCast<TableRowArea>(fragments[1]->getFirstBodyRowArea());
+    ASSERT_TRUE(firstRow && firstRow->getTableRowNumber() < 20) << "the second fragment starts with a 1pt row";
+    EXPECT_NEAR(headerHeight(fragments.back()) - headerHeight(fragments[1]), 2.0f, 0.01f);
 }
 
 TEST(TableFreeing, ATableBeingLaidOutIsReadNoFurtherThanItsRows)
