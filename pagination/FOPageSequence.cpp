@@ -1,5 +1,6 @@
 // The page sequence's hooks: binding to the master and flow map, the first page, and marking
 // the last page at the end; the folio helpers and the way to the next sequence.
+#include <algorithm>
 #include <set>
 
 #include "Area.h"
@@ -158,6 +159,14 @@ void FOPageSequence::endFormatting()
         auto* last = kvCast<PageViewportArea>(tree ? tree->getAreaRoot()->getLastChildArea() : nullptr);
         if (last && last->getGeneratedBy() == this && !last->isFinished())
             ctx->setCurrentPage(last);
+        // The overflow pass that adds blank pages for force-page-count is not run for a flow
+        // that stays where it is, so the pages the rule still asks for are added here.
+        if (ctx->getCurrentPage() && ctx->pages.currentFlow == m_currentFlow) {
+            const int32_t missing =
+                std::min(countMissingPages(getForcePageCountRule(), ctx, 0), kMaxPagesWithoutFlow);
+            for (int32_t i = 0; i < missing; ++i)
+                createPage(nullptr, /*isBlank=*/true, /*isLast=*/i + 1 == missing);
+        }
     }
     Area* page = ctx->getCurrentPage();
     if (!page) {
