@@ -409,6 +409,28 @@ void restoreColumn(BlockViewportArea* viewport, const DRLengthRange& saved)
     }
 }
 
+// The notes of rows the cut carried on: the fitting moved them on before the cut, so they
+// stand on their citations' page and are not deferred.
+void settleNotesOfCarriedRows(Area* from, const Area* carried)
+{
+    for (Area* owner = from->getParentArea(); owner; owner = owner->getParentArea()) {
+        if (!kvCast<ColumnReferenceArea>(owner) && !kvCast<RegionReferenceArea>(owner))
+            continue;
+        Area* fragment = nullptr;
+        for (Area* c = owner->getFirstChildArea(); c && !fragment; c = c->getNextSiblingArea())
+            fragment = kvCast<FootnoteReferenceArea>(c);
+        for (Area* cont = fragment ? fragment->getNextContinued() : nullptr; cont; cont = cont->getNextContinued()) {
+            for (Area* c = cont->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+                auto* note = kvCast<FootnoteArea>(c);
+                const Area* citation = note ? note->getLastCitationFragment() : nullptr;
+                if (note && note->isDeferred() && note->isFirst() && !note->isRepeatedCopy() && citation &&
+                    citation->isDescendantOf(carried))
+                    note->setDeferred(false);
+            }
+        }
+    }
+}
+
 } // namespace
 
 Area* BlockViewportArea::splitTable(TableArea* table, bool forceBreak, bool balancing, int32_t keepLimit)
@@ -452,6 +474,7 @@ Area* BlockViewportArea::splitTable(TableArea* table, bool forceBreak, bool bala
     }
     if (const TableArea* nextTable = kvCast<TableArea>(next.get()))
         viewport->setPendingBreakType(nextTable->getBreakType());
+    settleNotesOfCarriedRows(this, next.get());
     return viewport;
 }
 

@@ -1059,49 +1059,65 @@ TEST(TableSplit, ALongTableOnPagesOfOtherWidthsKeepsEveryRowOnceAndFillsEachPage
     }
 }
 
-// A footnote cited in a row that the cut carries to page 2 stands on its citation's page: it
-// is not deferred, and each page's footnote area is its own.
-TEST(TableSplit, AFootnoteOfARowCutWhileLaidOutIsNotDeferred)
+// A footnote cited in a row that the cut carries to page 2 stands on its citation's page and
+// is not deferred, whether the table is cut while its rows are laid out or once finished.
+TEST(TableSplit, AFootnoteOfARowTheCutCarriesOnIsNotDeferred)
 {
-    std::string rows;
-    for (int i = 1; i <= 40; ++i)
-        rows += row("r" + std::to_string(i) +
-                    (i == 20 || i == 36 ? "<fo:footnote><fo:inline>*</fo:inline><fo:footnote-body><fo:block>n" +
-                                              std::to_string(i) + "</fo:block></fo:footnote-body></fo:footnote>"
-                                        : std::string()));
-    TableDocument doc = loadDocument(document("<fo:table table-layout='fixed' width='200pt'><fo:table-column "
-                                              "column-width='100pt'/><fo:table-body>" + rows +
-                                              "</fo:table-body></fo:table>"));
-    doc.format();
-    ASSERT_TRUE(doc.table()->isCutWhileLaidOut());
-    std::vector<const FootnoteArea*> notes;
-    std::function<void(Area*)> collect = [&](Area* area) {
-        for (Area* c = area->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
-            if (const auto* note = kvCast<FootnoteArea>(c))
-                notes.push_back(note);
-            collect(c);
-        }
+    struct Case {
+        const char* name;
+        const char* attributes;
+        bool cutWhileLaidOut;
+        bool ownNoteAreas; // each page's footnote area is its own
     };
-    collect(doc.formatter->getAreaTree()->getAreaRoot());
-    ASSERT_EQ(notes.size(), 2u);
-    for (const FootnoteArea* note : notes) {
-        const std::string text = textOf(note);
-        const Area* citation = nullptr;
-        std::function<void(Area*)> find = [&](Area* area) {
-            for (Area* c = area->getFirstChildArea(); c && !citation; c = c->getNextSiblingArea()) {
-                if (kvCast<TableRowArea>(c) && textOf(c) == "r" + text.substr(1))
-                    citation = c;
-                find(c);
+    const Case cases[] = {
+        {"fixed", "table-layout='fixed' width='200pt'", true, true},
+        {"automatic", "", false, false},
+        {"collapsed border on the table",
+         "table-layout='fixed' width='200pt' border-collapse='collapse' border='1pt solid black'", false, false},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        std::string rows;
+        for (int i = 1; i <= 40; ++i)
+            rows += row("r" + std::to_string(i) +
+                        (i == 20 || i == 36 ? "<fo:footnote><fo:inline>*</fo:inline><fo:footnote-body><fo:block>n" +
+                                                  std::to_string(i) + "</fo:block></fo:footnote-body></fo:footnote>"
+                                            : std::string()));
+        TableDocument doc = loadDocument(document(std::string("<fo:table ") + tc.attributes +
+                                                  "><fo:table-column column-width='100pt'/><fo:table-body>" + rows +
+                                                  "</fo:table-body></fo:table>"));
+        doc.format();
+        ASSERT_EQ(doc.table()->isCutWhileLaidOut(), tc.cutWhileLaidOut);
+        std::vector<const FootnoteArea*> notes;
+        std::function<void(Area*)> collect = [&](Area* area) {
+            for (Area* c = area->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+                if (const auto* note = kvCast<FootnoteArea>(c))
+                    notes.push_back(note);
+                collect(c);
             }
         };
-        find(doc.formatter->getAreaTree()->getAreaRoot());
-        ASSERT_NE(citation, nullptr) << text;
-        EXPECT_EQ(note->getContainingPage(), citation->getContainingPage()) << text;
-        EXPECT_FALSE(note->isDeferred()) << text;
-        const Area* reference = note->getParentArea();
-        EXPECT_TRUE(reference->isFirst() && reference->isLast()) << text;
+        collect(doc.formatter->getAreaTree()->getAreaRoot());
+        ASSERT_EQ(notes.size(), 2u);
+        for (const FootnoteArea* note : notes) {
+            const std::string text = textOf(note);
+            const Area* citation = nullptr;
+            std::function<void(Area*)> find = [&](Area* area) {
+                for (Area* c = area->getFirstChildArea(); c && !citation; c = c->getNextSiblingArea()) {
+                    if (kvCast<TableRowArea>(c) && textOf(c) == "r" + text.substr(1))
+                        citation = c;
+                    find(c);
+                }
+            };
+            find(doc.formatter->getAreaTree()->getAreaRoot());
+            ASSERT_NE(citation, nullptr) << text;
+            EXPECT_EQ(note->getContainingPage(), citation->getContainingPage()) << text;
+            EXPECT_FALSE(note->isDeferred()) << text;
+            const Area* reference = note->getParentArea();
+            if (tc.ownNoteAreas) {
+                EXPECT_TRUE(reference->isFirst() && reference->isLast()) << text;
+            }
+        }
     }
 }
-
 } // namespace
 } // namespace DroEngine::test
