@@ -252,6 +252,17 @@ Area* TableArea::getRowArea(int32_t rowNumber) const
         }
         if (found)
             return found;
+    } else if (firstBody > 0 && rowNumber >= firstBody) {
+        // Body rows stand in the order of their numbers: one numbered past the last is not
+        // here (not made yet, or carried on).
+        for (Area* child = getLastChildArea(); child; child = child->getPreviousSiblingArea()) {
+            const TableRowArea* row = kvCast<TableRowArea>(child);
+            if (!row || !row->isBodyRow())
+                continue;
+            if (row->getTableRowNumber() < rowNumber)
+                return nullptr;
+            break;
+        }
     }
     if (m_rowHint && m_rowHint->getParentArea() == this && asBodyRow(m_rowHint.get())) {
         if (Area* found = bodyRowFrom(m_rowHint.get(), rowNumber)) {
