@@ -1174,17 +1174,19 @@ float DRFont::getTextWidth2(float size, const DRStringWithGlyphInfo& string, int
             *missing = run->firstMissing;
         return toPoints(run->width, size);
     }
-    const auto& glyphs = run->glyphs;
+    const DRShapedGlyph* glyphs = run->glyphData();
+    const size_t count = run->glyphCount();
+    const uint32_t shift = run->clusterShift();
     int64_t units = 0;
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        const int32_t c = static_cast<int32_t>(glyphs[i].cluster);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t c = static_cast<int32_t>(glyphs[i].cluster - shift);
         if (c < start || c >= end)
             continue;
         if (glyphs[i].glyph == 0 && missing && (*missing < 0 || c < *missing))
             *missing = c;
         units += glyphs[i].advance;
-        const bool nextInside = i + 1 < glyphs.size() && static_cast<int32_t>(glyphs[i + 1].cluster) < end &&
-                                static_cast<int32_t>(glyphs[i + 1].cluster) >= start;
+        const int32_t next = i + 1 < count ? static_cast<int32_t>(glyphs[i + 1].cluster - shift) : -1;
+        const bool nextInside = i + 1 < count && next < end && next >= start;
         if (nextInside)
             units += glyphs[i].kerning;
     }
@@ -1238,7 +1240,7 @@ bool DRFont::getPrefixUnits(const DRStringWithGlyphInfo& string, uint32_t option
         return true;
     }
     std::shared_ptr<const DRShapedRun> run = memoRun(string, options);
-    if (!run->ordered && !run->glyphs.empty())
+    if (!run->ordered && run->glyphCount() > 0)
         return false; // out of text order: the ranges are no sums of one sweep
     units.m_width = run->width;
     units.m_run = std::move(run);
@@ -1255,18 +1257,19 @@ int64_t DRPrefixUnits::upTo(int32_t end)
     // Every glyph whose cluster starts before the end adds its advance, and its kerning at
     // the cluster of the glyph after it: clusters rise, so the glyphs past these add nothing
     // up to the end.
-    const DRShapedGlyph* glyphs = m_run->glyphs.data();
-    const size_t count = m_run->glyphs.size();
+    const DRShapedGlyph* glyphs = m_run->glyphData();
+    const size_t count = m_run->glyphCount();
+    const uint32_t shift = m_run->clusterShift();
     int64_t* added = m_added.data();
     const int32_t total = m_total;
     size_t i = m_next;
     for (; i < count; ++i) {
-        const int32_t c = static_cast<int32_t>(glyphs[i].cluster);
+        const int32_t c = static_cast<int32_t>(glyphs[i].cluster - shift);
         if (c >= end)
             break;
         added[c + 1] += glyphs[i].advance;
         if (i + 1 < count) {
-            const int32_t next = static_cast<int32_t>(glyphs[i + 1].cluster);
+            const int32_t next = static_cast<int32_t>(glyphs[i + 1].cluster - shift);
             if (next < total)
                 added[next + 1] += glyphs[i].kerning;
         }
@@ -1282,28 +1285,37 @@ int64_t DRPrefixUnits::upTo(int32_t end)
     return sum;
 }
 
-std::shared_ptr<const DRShapedRun> DRFont::sliceRun(const DRShapedRun& whole, const UnicodeString& text, int32_t start,
-                                                    int32_t length) const
+std::shared_ptr<const DRShapedRun> DRFont::sliceRun(const std::shared_ptr<const DRShapedRun>& wholeRun,
+                                                    const UnicodeString& text, int32_t start, int32_t length) const
 {
+    if (!wholeRun)
+        return nullptr;
+    const DRShapedRun& whole = *wholeRun;
     const int32_t total = text.length();
-    const auto& glyphs = whole.glyphs;
-    if (!whole.sliceable || length <= 0 || start < 0 || start + length > total || glyphs.empty() ||
-        (!whole.nominal && whole.unsafeToBreak.size() != glyphs.size()))
+    const DRShapedGlyph* glyphs = whole.glyphData();
+    const size_t count = whole.glyphCount();
+    const uint8_t* unsafe = whole.unsafeData();
+    const uint32_t shift = whole.clusterShift();
+    auto clusterOf = [glyphs, shift](size_t i) { return static_cast<int32_t>(glyphs[i].cluster - shift); };
+    const size_t unsafeCount = whole.base ? whole.base->unsafeToBreak.size() : whole.unsafeToBreak.size();
+    const size_t wholeCount = whole.base ? whole.base->glyphs.size() : whole.glyphs.size();
+    if (!whole.sliceable || length <= 0 || start < 0 || start + length > total || count == 0 ||
+        (!whole.nominal && (unsafe == nullptr || unsafeCount != wholeCount)))
         return nullptr;
     const int32_t end = start + length;
-    size_t first = glyphs.size();
-    size_t last = glyphs.size();   // one past the part's glyphs
+    size_t first = count;
+    size_t last = count;   // one past the part's glyphs
     if (whole.ordered) {
-        auto before = [](const DRShapedGlyph& g, int32_t at) { return static_cast<int32_t>(g.cluster) < at; };
-        const auto from = std::lower_bound(glyphs.begin(), glyphs.end(), start, before);
-        first = static_cast<size_t>(from - glyphs.begin());
-        last = static_cast<size_t>(std::lower_bound(from, glyphs.end(), end, before) - glyphs.begin());
+        auto before = [shift](const DRShapedGlyph& g, int32_t at) { return static_cast<int32_t>(g.cluster - shift) < at; };
+        const DRShapedGlyph* from = std::lower_bound(glyphs, glyphs + count, start, before);
+        first = static_cast<size_t>(from - glyphs);
+        last = static_cast<size_t>(std::lower_bound(from, glyphs + count, end, before) - glyphs);
     } else {
-        for (size_t i = 0; i < glyphs.size(); ++i) {
-            const int32_t c = static_cast<int32_t>(glyphs[i].cluster);
-            if (i > 0 && c < static_cast<int32_t>(glyphs[i - 1].cluster))
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t c = clusterOf(i);
+            if (i > 0 && c < clusterOf(i - 1))
                 return nullptr;
-            if (first == glyphs.size() && c >= start)
+            if (first == count && c >= start)
                 first = i;
             if (c >= end) {
                 last = i;
@@ -1313,12 +1325,10 @@ std::shared_ptr<const DRShapedRun> DRFont::sliceRun(const DRShapedRun& whole, co
     }
     // Both ends must start a cluster the shaper lets the text break before; characters past
     // the last glyph (ignorables it dropped) leave it unsure.
-    auto safeAt = [&](size_t i, int32_t at) {
-        return static_cast<int32_t>(glyphs[i].cluster) == at && (whole.nominal || !whole.unsafeToBreak[i]);
-    };
-    if (first >= last || (start > 0 && !safeAt(first, start)) || (start == 0 && glyphs[first].cluster != 0))
+    auto safeAt = [&](size_t i, int32_t at) { return clusterOf(i) == at && (whole.nominal || !unsafe[i]); };
+    if (first >= last || (start > 0 && !safeAt(first, start)) || (start == 0 && clusterOf(first) != 0))
         return nullptr;
-    if (last < glyphs.size() ? !safeAt(last, end) || glyphs[last - 1].kerning != 0 : end != total)
+    if (last < count ? !safeAt(last, end) || glyphs[last - 1].kerning != 0 : end != total)
         return nullptr;
     if (!whole.nominal && !whole.scriptGiven) {
         // The part alone gets the script the shaper guesses from its first letters.
@@ -1336,22 +1346,26 @@ std::shared_ptr<const DRShapedRun> DRFont::sliceRun(const DRShapedRun& whole, co
         if (static_cast<uint32_t>(guessed) != whole.script)
             return nullptr;
     }
+    // The part refers to the glyphs of the run they are kept in: splitting a text again and
+    // again copies none of them.
     auto part = std::make_shared<DRShapedRun>();
     part->sliceable = true;
     part->nominal = whole.nominal;
     part->scriptGiven = whole.scriptGiven;
     part->ordered = true;
     part->script = whole.script;
-    part->glyphs.assign(glyphs.begin() + static_cast<ptrdiff_t>(first), glyphs.begin() + static_cast<ptrdiff_t>(last));
-    if (!whole.nominal)
-        part->unsafeToBreak.assign(whole.unsafeToBreak.begin() + static_cast<ptrdiff_t>(first),
-                                   whole.unsafeToBreak.begin() + static_cast<ptrdiff_t>(last));
-    for (DRShapedGlyph& g : part->glyphs) {
-        g.cluster -= static_cast<uint32_t>(start);
+    part->base = whole.base ? whole.base : wholeRun;
+    part->partFirst = (whole.base ? whole.partFirst : 0) + first;
+    part->partCount = last - first;
+    part->partShift = shift + static_cast<uint32_t>(start);
+    for (size_t i = first; i < last; ++i) {
+        const DRShapedGlyph& g = glyphs[i];
         part->width += g.advance + g.kerning;
-        if (g.glyph == 0 && !isControl(text.char32At(start + static_cast<int32_t>(g.cluster))) &&
-            (part->firstMissing < 0 || static_cast<int32_t>(g.cluster) < part->firstMissing))
-            part->firstMissing = static_cast<int32_t>(g.cluster);
+        if (g.glyph == 0) {
+            const int32_t c = clusterOf(i) - start;
+            if (!isControl(text.char32At(start + c)) && (part->firstMissing < 0 || c < part->firstMissing))
+                part->firstMissing = c;
+        }
     }
     return part;
 }

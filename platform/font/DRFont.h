@@ -89,6 +89,23 @@ struct DRShapedRun {
     std::vector<uint8_t> unsafeToBreak;
     // DRFont::countSubstitutedGlyphs of the glyphs when shaping worked it out, else -1.
     int32_t substitutedGlyphs = -1;
+    // A part read off a longer run shares that run's glyphs instead of copying them: glyphs
+    // and unsafeToBreak stay empty, and the part's glyphs are [partFirst, partFirst +
+    // partCount) of base, their clusters partShift more than the part's own.
+    std::shared_ptr<const DRShapedRun> base;   // never itself a part
+    size_t partFirst = 0;
+    size_t partCount = 0;
+    uint32_t partShift = 0;
+
+    size_t glyphCount() const { return base ? partCount : glyphs.size(); }
+    const DRShapedGlyph* glyphData() const { return base ? base->glyphs.data() + partFirst : glyphs.data(); }
+    // Subtracted from a glyph's cluster for the character of this run's text it starts at.
+    uint32_t clusterShift() const { return base ? partShift : 0; }
+    const uint8_t* unsafeData() const
+    {
+        const std::vector<uint8_t>& flags = base ? base->unsafeToBreak : unsafeToBreak;
+        return flags.empty() ? nullptr : flags.data() + (base ? partFirst : 0);
+    }
 };
 
 // getTextWidth2's font units for [0, end) of one string at any end, summed from the start
@@ -197,8 +214,8 @@ public:
     // The run [start, start + length) of text would get when shaped alone with the same
     // parameters, read off the run of the whole text where the shaper marks both ends safe to
     // break; null where it cannot tell (the part is then shaped).
-    std::shared_ptr<const DRShapedRun> sliceRun(const DRShapedRun& whole, const UnicodeString& text, int32_t start,
-                                                int32_t length) const;
+    std::shared_ptr<const DRShapedRun> sliceRun(const std::shared_ptr<const DRShapedRun>& whole,
+                                                const UnicodeString& text, int32_t start, int32_t length) const;
     // The glyphs of text's clusters that are not one character-map glyph per character
     // without offsets (ligatures, decompositions, contextual forms, moved glyphs).
     int32_t countSubstitutedGlyphs(const UChar* text, int32_t length, const DRShapedGlyph* glyphs,

@@ -237,7 +237,7 @@ DRStringWithGlyphInfo DRStringWithGlyphInfo::substring(int32_t start, int32_t le
     out.m_treated = m_treated;
     // A part shaped alone is read off the whole text's run where the shaper allows it.
     if (m_memo && m_memoFont)
-        if (std::shared_ptr<const DRShapedRun> run = m_memoFont->sliceRun(*m_memo, text, start, length))
+        if (std::shared_ptr<const DRShapedRun> run = m_memoFont->sliceRun(m_memo, text, start, length))
             out.setShapeMemo(m_memoFont, m_memoOptions, std::move(run));
     if (m_glyphs.empty())
         return out;

@@ -133,13 +133,17 @@ TEST_F(DRFontTest, SlicesOfARunAreWhatThePartShapesTo)
         {u"a\tb \U0001D400c", 0, false, false, {5}},
     };
     auto sameGlyphs = [](const DRShapedRun& a, const DRShapedRun& b) {
-        if (a.glyphs.size() != b.glyphs.size() || a.width != b.width || a.firstMissing != b.firstMissing)
+        if (a.glyphCount() != b.glyphCount() || a.width != b.width || a.firstMissing != b.firstMissing)
             return false;
-        for (size_t i = 0; i < a.glyphs.size(); ++i) {
-            const DRShapedGlyph& x = a.glyphs[i];
-            const DRShapedGlyph& y = b.glyphs[i];
-            if (x.glyph != y.glyph || x.cluster != y.cluster || x.advance != y.advance || x.kerning != y.kerning ||
-                x.xOffset != y.xOffset || x.yOffset != y.yOffset)
+        for (size_t i = 0; i < a.glyphCount(); ++i) {
+            const DRShapedGlyph& x = a.glyphData()[i];
+            const DRShapedGlyph& y = b.glyphData()[i];
+            if (x.glyph != y.glyph || x.cluster - a.clusterShift() != y.cluster - b.clusterShift() ||
+                x.advance != y.advance || x.kerning != y.kerning || x.xOffset != y.xOffset || x.yOffset != y.yOffset)
+                return false;
+            const uint8_t* ua = a.unsafeData();
+            const uint8_t* ub = b.unsafeData();
+            if (!a.nominal && (!ua || !ub || ua[i] != ub[i]))
                 return false;
         }
         return true;
@@ -154,20 +158,20 @@ TEST_F(DRFontTest, SlicesOfARunAreWhatThePartShapesTo)
         int32_t sliced = 0;
         for (int32_t start = 0; start < text.length(); ++start) {
             for (int32_t end : {text.length(), std::min(text.length(), start + 4)}) {
-                const auto slice = sans->sliceRun(*whole, text, start, end - start);
+                const auto slice = sans->sliceRun(whole, text, start, end - start);
                 const auto alone = sans->shape(text.getBuffer() + start, end - start, params);
                 if (!slice)
                     continue;
                 ++sliced;
                 EXPECT_TRUE(sameGlyphs(*slice, *alone)) << "case " << &c - cases << " part " << start << "-" << end;
                 // A slice of a slice is a slice of the whole.
-                if (const auto again = sans->sliceRun(*slice, UnicodeString(text, start, end - start), 1, end - start - 1)) {
+                if (const auto again = sans->sliceRun(slice, UnicodeString(text, start, end - start), 1, end - start - 1)) {
                     EXPECT_TRUE(sameGlyphs(*again, *sans->shape(text.getBuffer() + start + 1, end - start - 1, params)));
                 }
             }
         }
         for (int32_t start : c.refused)
-            EXPECT_EQ(sans->sliceRun(*whole, text, start, text.length() - start), nullptr)
+            EXPECT_EQ(sans->sliceRun(whole, text, start, text.length() - start), nullptr)
                 << "case " << &c - cases << " start " << start;
         if (!c.rtl) {
             EXPECT_GT(sliced, 0) << "case " << &c - cases;
