@@ -1358,15 +1358,19 @@ std::shared_ptr<const DRShapedRun> DRFont::sliceRun(const std::shared_ptr<const 
     part->partFirst = (whole.base ? whole.partFirst : 0) + first;
     part->partCount = last - first;
     part->partShift = shift + static_cast<uint32_t>(start);
+    int64_t width = 0;
+    int32_t missing = -1;
     for (size_t i = first; i < last; ++i) {
         const DRShapedGlyph& g = glyphs[i];
-        part->width += g.advance + g.kerning;
+        width += g.advance + g.kerning;
         if (g.glyph == 0) {
             const int32_t c = clusterOf(i) - start;
-            if (!isControl(text.char32At(start + c)) && (part->firstMissing < 0 || c < part->firstMissing))
-                part->firstMissing = c;
+            if (!isControl(text.char32At(start + c)) && (missing < 0 || c < missing))
+                missing = c;
         }
     }
+    part->width = width;
+    part->firstMissing = missing;
     return part;
 }
 
