@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <unicode/locid.h>
@@ -440,9 +441,15 @@ private:
             at = writes;
             kept = true;
         }
-        // The value stays until the next keep overwrites it: making a fresh one (a locale for
-        // a language) each time a keep is given back costs more than the walk's reads save.
-        void reset() noexcept { kept = false; }
+        // A language stays until the next keep overwrites it: a fresh one (an ICU locale) each
+        // time a keep is given back costs more than the walk's reads save. Other values, which
+        // may hold references, go at once.
+        void reset()
+        {
+            kept = false;
+            if constexpr (!std::is_same_v<T, DroCommon::DRLang>)
+                value = T();
+        }
     };
     // What the FO keeps while it is being formatted, for itself and the FOs below it. Only the
     // FOs on the walk's path hold one at a time, so it lives outside the FO: made on first use
