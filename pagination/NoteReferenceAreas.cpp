@@ -50,6 +50,36 @@ void reformatForWidth(Area* notes, const Area* place)
         flow->reformatContent();
 }
 
+// Footnotes that moved on with their citations (a table's rows carried to the next page) are
+// not deferred: where nothing in the moved area is, it is the page's own and not continued
+// from the page before, which drops its area when no note is left there.
+void standAloneWhenNothingIsDeferred(Area* before, Area* moved, FContext* ctx)
+{
+    if (!before || before->getNextContinued() != moved || moved->getNextContinued())
+        return;
+    bool holdsNote = false;
+    for (Area* c = moved->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+        const auto* note = kvCast<FootnoteArea>(c);
+        if (!note || !note->getAnchor())
+            continue;
+        if (note->isDeferred() || note->isRepeatedCopy() || !note->isFirst())
+            return;
+        holdsNote = true;
+    }
+    if (!holdsNote)
+        return;
+    before->setNextContinued(nullptr);
+    moved->setPreviousContinued(nullptr);
+    for (Area* c = before->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+        if (const auto* note = kvCast<FootnoteArea>(c); note && note->getAnchor())
+            return;
+    }
+    if (ctx)
+        ctx->removeArea(before);
+    else if (Area* owner = before->getParentArea())
+        owner->removeChild(before);
+}
+
 } // namespace
 
 bool FOPageSequence::hasContinuedNoteArea(const Area* flowArea) const
@@ -126,6 +156,8 @@ bool FOPageSequence::moveContinuedNoteAreas(Area* prevFlow, Area* newFlow)
                 reformatForWidth(a.get(), target);
                 moved = true;
             }
+            if (kind == KN_FootnoteReferenceArea && moving.size() == 1)
+                standAloneWhenNothingIsDeferred(firstOfKind, moving.front().get(), getFContext());
         }
     }
     if (moved && newFlow)

@@ -1067,20 +1067,24 @@ TEST(TableSplit, AFootnoteOfARowTheCutCarriesOnIsNotDeferred)
         const char* name;
         const char* attributes;
         bool cutWhileLaidOut;
-        bool ownNoteAreas; // each page's footnote area is its own
+        std::vector<int> notedRows;
     };
+    const char* const collapsed =
+        "table-layout='fixed' width='200pt' border-collapse='collapse' border='1pt solid black'";
     const Case cases[] = {
-        {"fixed", "table-layout='fixed' width='200pt'", true, true},
-        {"automatic", "", false, false},
-        {"collapsed border on the table",
-         "table-layout='fixed' width='200pt' border-collapse='collapse' border='1pt solid black'", false, false},
+        {"fixed", "table-layout='fixed' width='200pt'", true, {20, 36}},
+        {"automatic", "", false, {20, 36}},
+        // Page 1 keeps no note: no footnote area is left there.
+        {"automatic, only the carried row's note", "", false, {36}},
+        {"collapsed border on the table", collapsed, false, {20, 36}},
+        {"collapsed border, only the carried row's note", collapsed, false, {36}},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
         std::string rows;
         for (int i = 1; i <= 40; ++i)
             rows += row("r" + std::to_string(i) +
-                        (i == 20 || i == 36 ? "<fo:footnote><fo:inline>*</fo:inline><fo:footnote-body><fo:block>n" +
+                        (std::count(tc.notedRows.begin(), tc.notedRows.end(), i) ? "<fo:footnote><fo:inline>*</fo:inline><fo:footnote-body><fo:block>n" +
                                                   std::to_string(i) + "</fo:block></fo:footnote-body></fo:footnote>"
                                             : std::string()));
         TableDocument doc = loadDocument(document(std::string("<fo:table ") + tc.attributes +
@@ -1089,15 +1093,18 @@ TEST(TableSplit, AFootnoteOfARowTheCutCarriesOnIsNotDeferred)
         doc.format();
         ASSERT_EQ(doc.table()->isCutWhileLaidOut(), tc.cutWhileLaidOut);
         std::vector<const FootnoteArea*> notes;
+        size_t noteAreas = 0;
         std::function<void(Area*)> collect = [&](Area* area) {
             for (Area* c = area->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
                 if (const auto* note = kvCast<FootnoteArea>(c))
                     notes.push_back(note);
+                noteAreas += kvCast<FootnoteReferenceArea>(c) ? 1 : 0;
                 collect(c);
             }
         };
         collect(doc.formatter->getAreaTree()->getAreaRoot());
-        ASSERT_EQ(notes.size(), 2u);
+        ASSERT_EQ(notes.size(), tc.notedRows.size());
+        EXPECT_EQ(noteAreas, notes.size()); // the noted rows stand on pages of their own
         for (const FootnoteArea* note : notes) {
             const std::string text = textOf(note);
             const Area* citation = nullptr;
@@ -1113,9 +1120,7 @@ TEST(TableSplit, AFootnoteOfARowTheCutCarriesOnIsNotDeferred)
             EXPECT_EQ(note->getContainingPage(), citation->getContainingPage()) << text;
             EXPECT_FALSE(note->isDeferred()) << text;
             const Area* reference = note->getParentArea();
-            if (tc.ownNoteAreas) {
-                EXPECT_TRUE(reference->isFirst() && reference->isLast()) << text;
-            }
+            EXPECT_TRUE(reference->isFirst() && reference->isLast()) << text;
         }
     }
 }
