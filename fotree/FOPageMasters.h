@@ -301,6 +301,7 @@ private:
     void takeBackBreakArea(Area* breakArea, const WalkPosition& walk);
     void reopenStrandedPage(Area* flow);
     void closeStrandedPage();
+    void reformatStaticContent(Area* page);
 
     // Where master selection stood before a page of the sequence was made, one per page.
     struct SelectionPosition {

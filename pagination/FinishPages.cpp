@@ -166,6 +166,45 @@ void FOPageSequence::finishPages()
     }
 }
 
+// A page closed before later content of the sequence was laid out (pages made while a
+// stranded flow still went on) takes its static content again, so that markers retrieved there
+// see that content.
+void FOPageSequence::reformatStaticContent(Area* page)
+{
+    FContext* ctx = getFContext();
+    Area* pageReference = page ? page->getFirstChildArea() : nullptr;
+    if (!ctx || !pageReference)
+        return;
+    KvPtr<Area> holdPage(page);
+    KvPtr<Area> savedPage(ctx->getCurrentPage());
+    KvPtr<Area> savedArea(ctx->getCurrentArea());
+    FObject* savedFlow = ctx->pages.currentFlow;
+    FObject* savedRegion = ctx->pages.currentRegion;
+    ctx->setCurrentPage(page);
+    for (Area* a = pageReference->getFirstChildArea(); a; a = a->getNextSiblingArea()) {
+        auto* viewport = kvCast<RegionViewportArea>(a);
+        auto* ref = viewport ? kvCast<RegionReferenceArea>(viewport->getFirstChildArea()) : nullptr;
+        FObject* flow = viewport ? viewport->getFOFlow() : nullptr;
+        FObject* region = viewport ? viewport->getFORegion() : nullptr;
+        if (!ref || !flow || !region || flow->getFOName() != KN_static_content)
+            continue;
+        KvPtr<Area> holdRef(ref);
+        while (Area* c = ref->getFirstChildArea())
+            ref->removeChild(c);
+        ref->setFinished(false);
+        ctx->setCurrentArea(ref);
+        ctx->pages.currentFlow = flow;
+        ctx->pages.currentRegion = region;
+        formatStaticContent(flow);
+        endOpenAreasUpTo(ctx, ref);
+        finishSubtree(ref);
+    }
+    ctx->pages.currentFlow = savedFlow;
+    ctx->pages.currentRegion = savedRegion;
+    ctx->setCurrentPage(savedPage.get());
+    ctx->setCurrentArea(savedArea.get());
+}
+
 void FOPageSequence::finishRegion(RegionViewportArea* viewport, FlowFO* mainFlow, Area* savedArea, bool& examined,
                                   bool& hasNormal)
 {

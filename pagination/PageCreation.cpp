@@ -303,6 +303,14 @@ void FOPageSequence::closeStrandedPage()
     finishSubtree(found);
     if (flow && float(flow->getContentAmount().getLength()) - float(flow->getBPDim()) > KvLength::kTolerance)
         flow->setOverflowed(true);
+    // The content taken back was counted on the page it moved on to: its markers are on this
+    // page again. This page and those closed after it showed the markers laid out by then; the
+    // page still open is finished later and needs nothing here.
+    if (flow)
+        FOMarker::updateMarkerSpans(flow, /*recurse=*/true, 0);
+    for (Area* p = found; p; p = p->getNextSiblingArea())
+        if (p->getGeneratedBy() == this && p->isFinished())
+            reformatStaticContent(p);
 }
 
 UnicodeString FOPageSequence::masterNameText(FObject* master)
