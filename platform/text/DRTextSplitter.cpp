@@ -159,62 +159,47 @@ bool DRTextSplitter::splitText()
         hasHan = hasHan || k.realScript == USCRIPT_HAN;
     };
     note(run);
+    // Whether k joins the run (its script, case and letter kind agree), taking what it sets.
+    auto joins = [&run](const Key& k) {
+        if (k.alone)
+            return false;
+        if (k.script != kAny) {
+            if (run.script == kAny) {
+                run.script = k.script;
+                run.realScript = k.realScript;
+            } else if (run.script != k.script) {
+                return false;
+            }
+        }
+        if (k.lower != 0) {
+            if (run.lower == 0)
+                run.lower = k.lower;
+            else if (run.lower != k.lower)
+                return false;
+        }
+        if (k.alpha != 0) {
+            if (run.alpha == 0)
+                run.alpha = k.alpha;
+            else if (run.alpha != k.alpha)
+                return false;
+        }
+        return true;
+    };
     if (!run.alone) {
         while (i < length) {
             if (units[i] < 0x80) {
                 // Basic Latin, from its keys worked out above: neither kana nor Han, so
                 // nothing to note.
-                const Key& k = m_asciiKeys[units[i]];
-                if (k.alone)
+                if (!joins(m_asciiKeys[units[i]]))
                     break;
-                if (k.script != kAny) {
-                    if (run.script == kAny) {
-                        run.script = k.script;
-                        run.realScript = k.realScript;
-                    } else if (run.script != k.script) {
-                        break;
-                    }
-                }
-                if (k.lower != 0) {
-                    if (run.lower == 0)
-                        run.lower = k.lower;
-                    else if (run.lower != k.lower)
-                        break;
-                }
-                if (k.alpha != 0) {
-                    if (run.alpha == 0)
-                        run.alpha = k.alpha;
-                    else if (run.alpha != k.alpha)
-                        break;
-                }
                 ++i;
                 continue;
             }
             int32_t j = i;
             U16_NEXT(units, j, length, c);
             const Key k = keyOf(c);
-            if (k.alone)
+            if (!joins(k))
                 break;
-            if (k.script != kAny) {
-                if (run.script == kAny) {
-                    run.script = k.script;
-                    run.realScript = k.realScript;
-                } else if (run.script != k.script) {
-                    break;
-                }
-            }
-            if (k.lower != 0) {
-                if (run.lower == 0)
-                    run.lower = k.lower;
-                else if (run.lower != k.lower)
-                    break;
-            }
-            if (k.alpha != 0) {
-                if (run.alpha == 0)
-                    run.alpha = k.alpha;
-                else if (run.alpha != k.alpha)
-                    break;
-            }
             note(k);
             i = j;
         }

@@ -181,18 +181,6 @@ TEST(TableFreeing, ATableEnteredAgainOnPagesOfAnotherWidthIsLetGoAtTheEnd)
     }
 }
 
-void collectFragments(KvNode* node, std::vector<TableArea*>& out)
-{
-    for (KvNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
-        if (!child->isArea())
-            continue;
-        Area* area = static_cast<Area*>(static_cast<KvElement*>(child));
-        if (TableArea* table = kvCast<TableArea>(area))
-            out.push_back(table);
-        collectFragments(area, out);
-    }
-}
-
 TEST(TableFreeing, AHeaderRepeatedIntoTheLastFragmentMeetsThatFragmentsFirstBodyRow)
 {
     // Collapsed borders: rows from 20 on have a 5pt border, the rows before 1pt. The header
@@ -208,7 +196,7 @@ TEST(TableFreeing, AHeaderRepeatedIntoTheLastFragmentMeetsThatFragmentsFirstBody
     TableDocument doc = loadDocument(document(fo));
     doc.format();
     std::vector<TableArea*> fragments;
-    collectFragments(doc.formatter->getAreaTree()->getAreaRoot(), fragments);
+    collectTables(doc.formatter->getAreaTree()->getAreaRoot(), fragments);
     ASSERT_GE(fragments.size(), 3u);
     auto headerHeight = [](const TableArea* t) {
         const Area* header = t->getFirstHeaderRowArea();

@@ -57,18 +57,6 @@ std::string tableOf(const TableSpec& spec)
     return fo + "</fo:table-body></fo:table>";
 }
 
-void collectTables(KvNode* node, std::vector<TableArea*>& out)
-{
-    for (KvNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
-        if (!child->isArea())
-            continue;
-        Area* area = static_cast<Area*>(static_cast<KvElement*>(child));
-        if (TableArea* table = kvCast<TableArea>(area))
-            out.push_back(table);
-        collectTables(area, out);
-    }
-}
-
 // The fragments of the table after the job. Where the pages do not cut the table yet, the
 // last fragment is cut in its viewport until it fits: the room is the same in both cases.
 std::vector<TableArea*> fragments(const TableDocument& doc)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "areatree/ReferenceAreas.h"
 #include "properties/FPName.h"
 
 namespace DroEngine::test {
@@ -94,6 +95,18 @@ TableDocument loadDocument(const std::string& xml)
     doc.tree->load(in);
     doc.tree->loadAll();
     return doc;
+}
+
+void collectTables(KvNode* node, std::vector<TableArea*>& out)
+{
+    for (KvNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
+        if (!child->isArea())
+            continue;
+        Area* area = static_cast<Area*>(static_cast<KvElement*>(child));
+        if (TableArea* table = kvCast<TableArea>(area))
+            out.push_back(table);
+        collectTables(area, out);
+    }
 }
 
 } // namespace DroEngine::test

@@ -36,6 +36,9 @@ struct TableDocument {
     void format() const;
 };
 
+// Every table area (fragment) below node, in document order.
+void collectTables(KvNode* node, std::vector<TableArea*>& out);
+
 // The flow content in a document of one page master.
 std::string inFlow(const std::string& content);
 TableDocument loadDocument(const std::string& xml);
