@@ -30,12 +30,6 @@ Area* asArea(KvNode* node) noexcept
 }
 
 // A value asked again for every line pair of the FO: the FO keeps what it read.
-KvValue keptPropertyOrTrait(Area* area, KvNameEnum name)
-{
-    FObject* fo = area->getGeneratedBy();
-    return fo ? fo->getKeptPropertyValue(name, area) : area->getTrait(FPName(name));
-}
-
 int32_t simpleStrength(const KvValue& v)
 {
     if (v.isName())
@@ -469,13 +463,13 @@ int32_t getKeepStrength(const AreaCursor& cursor, FContext* context, KvName* rea
     if (!inlineMode && area->isLineArea() && p.getArea()->isLineArea()) {
         // Inherited values: the FO answers them even where no ancestor wrote them (widows and
         // orphans are 2 then).
-        const KvName hk = keptPropertyOrTrait(area, KN_hyphenation_keep).getNameValue();
+        const KvName hk = FObject::getKeptPropertyOrTrait(area, KN_hyphenation_keep).getNameValue();
         const auto* lineBefore = kvCast<LineArea>(p.getArea());
         if (!area->isFirst() && (hk == KN_column || hk == KN_page) && lineBefore && lineBefore->endsWithHyphen() &&
             (hk == KN_column || lineBefore->isLastPageColumn()))
             return kKeepAlways;
-        const int32_t widows = keptPropertyOrTrait(area, KN_widows).getIntegerValue();
-        const int32_t orphans = keptPropertyOrTrait(area, KN_orphans).getIntegerValue();
+        const int32_t widows = FObject::getKeptPropertyOrTrait(area, KN_widows).getIntegerValue();
+        const int32_t orphans = FObject::getKeptPropertyOrTrait(area, KN_orphans).getIntegerValue();
         if (widows > 1 && countLines(cursor, true) < widows) {
             if (reason)
                 *reason = KvName(KN_widows);

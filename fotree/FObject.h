@@ -275,6 +275,8 @@ public:
     // until it is entered again, while no property of any FO has been written since. Lengths
     // and compounds are read each time.
     KvValue getKeptPropertyValue(KvNameEnum name, Area* area = nullptr);
+    // The kept value of the area's FO; an area without FO answers its own trait.
+    static KvValue getKeptPropertyOrTrait(Area* area, KvNameEnum name);
     KvValue getAttributeValue(FPName name) const;
     bool hasPropertyAttribute(FPName name) const;
     bool hasPropertyAttribute(KvName namespaceUri, KvName localName) const;

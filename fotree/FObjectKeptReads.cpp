@@ -3,6 +3,7 @@
 // among the computed values (an empty one never is).
 #include "fotree/FObject.h"
 
+#include "Area.h"
 #include "common/KvLimits.h"
 
 namespace DroEngine {
@@ -52,6 +53,12 @@ bool FObject::isRootedForKeptReads() const
         fo = fo->getParentFO();
     }
     return false;
+}
+
+KvValue FObject::getKeptPropertyOrTrait(Area* area, KvNameEnum name)
+{
+    FObject* fo = area->getGeneratedBy();
+    return fo ? fo->getKeptPropertyValue(name, area) : area->getTrait(FPName(name));
 }
 
 KvValue FObject::getKeptPropertyValue(KvNameEnum name, Area* area)

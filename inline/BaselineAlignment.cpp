@@ -29,9 +29,7 @@ KvValue property(const Area* area, KvNameEnum name)
 // Asked again for every area of every line: the FO keeps the name it read.
 KvNameEnum propertyName(const Area* area, KvNameEnum name, KvNameEnum fallback)
 {
-    Area* a = const_cast<Area*>(area);
-    FObject* fo = a->getGeneratedBy();
-    const KvValue v = fo ? fo->getKeptPropertyValue(name, a) : a->getTrait(FPName(name));
+    const KvValue v = FObject::getKeptPropertyOrTrait(const_cast<Area*>(area), name);
     return v.isName() ? static_cast<KvNameEnum>(v.getNameValue().getCode()) : fallback;
 }
 

@@ -274,9 +274,7 @@ DroCommon::DRLang searchLanguage(const Area* text)
 // The text's inherited value: its FO computes it, the area's own trait stands without FO.
 KvValue textProperty(const TextArea* text, KvNameEnum name)
 {
-    TextArea* area = const_cast<TextArea*>(text);
-    FObject* fo = area->getGeneratedBy();
-    return fo ? fo->getKeptPropertyValue(name, area) : area->getTrait(FPName(name));
+    return FObject::getKeptPropertyOrTrait(const_cast<TextArea*>(text), name);
 }
 
 int32_t traitCount(const TextArea* text, KvNameEnum name, int32_t fallback)
