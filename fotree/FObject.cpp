@@ -128,6 +128,8 @@ void FObject::copyFOStateTo(FObject& copy) const noexcept
     copy.m_ligatureFlags = m_ligatureFlags;
     copy.m_hangingPunctuationFlags = m_hangingPunctuationFlags;
     copy.m_justifyTrimFlags = m_justifyTrimFlags;
+    // A copy may be put anywhere: its descendants climb past it.
+    copy.setNodeFlag(FOFlag::entryOutsideMasters, false);
 }
 
 KvPtr<KvNode> FObject::cloneNode(bool deep) const

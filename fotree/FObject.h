@@ -81,6 +81,7 @@ inline constexpr uint32_t tableCellVisible = 0x1000000; // a table cell shown by
 inline constexpr uint32_t enteredBelow = 0x2000000;   // an FO below was entered while this one was not
 inline constexpr uint32_t resolvingOnEntry = 0x4000000; // entered the first time, its properties being resolved
 inline constexpr uint32_t markerBelow = 0x8000000;     // an fo:marker lies below this FO
+inline constexpr uint32_t entryOutsideMasters = 0x10000000; // first entered with no page masters or declarations above
 inline constexpr uint32_t firstLineMade = 0x80000000;  // a line of this block was made
 } // namespace FOFlag
 
@@ -248,6 +249,8 @@ public:
     void notePropertyWrite() const noexcept;
     // A write to the FO's properties can change what some FO keeps from its reads.
     bool changesKeptReads() const noexcept;
+    // The FO is or lies in fo:layout-master-set or fo:declarations.
+    bool isInMastersOrDeclarations() const noexcept;
     // Some FO (of any tree: subtrees move between trees) was given text-transform as an
     // attribute, specified or override value; until then every FO has the initial value.
     static bool isTextTransformGiven() noexcept;

@@ -157,13 +157,14 @@ void FObject::beforeFormatting()
     // Entered the first time, with nothing below entered (no skipped parent) and nothing read
     // from beside: until its properties are resolved only the FO's own reads could rest on
     // them, and it keeps none meanwhile.
-    const bool firstEntry =
-        !hasNodeFlag(FOFlag::beingFormatted | FOFlag::formatted | FOFlag::enteredBelow) && !changesKeptReads();
+    const bool firstEntry = !hasNodeFlag(FOFlag::beingFormatted | FOFlag::formatted | FOFlag::enteredBelow) &&
+                            getFOName() != KN_table_column && !isInMastersOrDeclarations();
     markSkippedParents();
     if (ctx && !ctx->isReformatting() && !isInRepeatedContent(this))
         handOverChangeBars(ctx);
     setNodeFlag(FOFlag::formatted, false);
     setNodeFlag(FOFlag::beingFormatted, true);
+    setNodeFlag(FOFlag::entryOutsideMasters, firstEntry);
     struct ResolvingOnEntry {
         FObject* fo;
         ~ResolvingOnEntry() { fo->setNodeFlag(FOFlag::resolvingOnEntry, false); }
@@ -316,7 +317,7 @@ void FObject::afterFormatting()
     }
     giveBackComputedCache(std::move(cache));
     clearFlaggedSources();
-    setNodeFlag(FOFlag::beingFormatted, false);
+    setNodeFlag(FOFlag::beingFormatted | FOFlag::entryOutsideMasters, false);
     setNodeFlag(FOFlag::formatted, true);
 }
 

@@ -29,8 +29,19 @@ bool FObject::changesKeptReads() const noexcept
         return true;
     if (getFOName() == KN_table_column)
         return true;
+    return isInMastersOrDeclarations();
+}
+
+// The climb stops at an FO being formatted that was first entered outside them (its entry
+// climbed the same way): the walk never moves an FO it is inside of, so each entry of a
+// nested FO takes a step or two, not one per ancestor.
+bool FObject::isInMastersOrDeclarations() const noexcept
+{
+    constexpr uint32_t enteredOutside = FOFlag::beingFormatted | FOFlag::entryOutsideMasters;
     const KvNode* node = this;
     for (int32_t depth = 0; node && node->isFO() && depth <= kMaxXmlNestingDepth; ++depth) {
+        if (node != this && (node->getNodeFlags() & enteredOutside) == enteredOutside)
+            return false;
         const KvNameEnum name = node->getFOName();
         if (name == KN_layout_master_set || name == KN_declarations)
             return true;

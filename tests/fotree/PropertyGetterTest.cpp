@@ -380,6 +380,49 @@ TEST(PropertyGetters, WritesCountOnlyWhereKeptReadsMayRest)
     later->afterFormatting();
 }
 
+// An FO's first entry asks whether it lies in the masters or the declarations, and its
+// descendants ask again: the answer holds whichever of them the walk has entered, nested
+// content still resolves on its first entry, and a copy of an entered FO put in the
+// declarations counts its content's writes.
+TEST(PropertyGetters, WritesInTheMastersCountWhateverTheWalkHasEntered)
+{
+    LoadedFO doc = loadFO(kRoot + kMasters +
+                          "<fo:declarations><fo:color-profile src='p.icc' color-profile-name='p'/></fo:declarations>"
+                          "<fo:page-sequence master-reference='m'><fo:flow flow-name='xsl-region-body'>"
+                          "<fo:block><fo:block><fo:block>deep</fo:block></fo:block></fo:block>"
+                          "</fo:flow></fo:page-sequence></fo:root>");
+    FObject* root = doc.tree->getRootFO();
+    FObject* declarations = findFO(root, KN_declarations);
+    FObject* outer = findFO(root, KN_block);
+    FObject* middle = findFO(root, KN_block, 1);
+    FObject* inner = findFO(root, KN_block, 2);
+    ASSERT_TRUE(declarations && outer && middle && inner);
+    auto counts = [](FObject* fo) {
+        const uint64_t before = FObject::getPropertyWriteCount();
+        fo->setOverrideValue(FPName(KN_widows), KvValue(4));
+        fo->clearOverrideValues();
+        return FObject::getPropertyWriteCount() != before;
+    };
+    for (KvNameEnum name : {KN_root, KN_layout_master_set, KN_simple_page_master})
+        findFO(root, name)->beforeFormatting();
+    EXPECT_TRUE(counts(findFO(root, KN_region_body)));
+    EXPECT_TRUE(counts(findFO(root, KN_color_profile)));
+    for (FObject* fo : {findFO(root, KN_page_sequence), findFO(root, KN_flow), outer})
+        fo->beforeFormatting();
+    EXPECT_FALSE(counts(inner));
+    const uint64_t before = FObject::getPropertyWriteCount();
+    middle->beforeFormatting();
+    EXPECT_EQ(FObject::getPropertyWriteCount(), before);
+    EXPECT_FALSE(counts(inner));
+
+    KvPtr<KvNode> copy = outer->cloneNode(true);
+    declarations->appendChild(copy.get());
+    ASSERT_EQ(copy->getParentNode(), declarations);
+    FObject* copiedInner = findFO(copy.get(), KN_block, 2);
+    ASSERT_TRUE(copiedInner);
+    EXPECT_TRUE(counts(copiedInner));
+}
+
 // Appends a new FO of that element to the parent, past the content-model gate.
 template <class T = FObject>
 T* append(FObject* parent, KvNameEnum name, const char* attribute = nullptr, const char* text = nullptr)
