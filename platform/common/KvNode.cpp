@@ -1,7 +1,6 @@
 #include "common/KvNode.h"
 
 #include <cstring>
-#include <vector>
 
 #include "common/KvDocument.h"
 #include "common/KvElement.h"
@@ -38,28 +37,22 @@ KvNode::~KvNode()
 
 void KvNode::releaseChain(KvNode* first, bool takeApart) noexcept
 {
-    // Each detached chain is released node by node; a node about to die hands its own children
-    // to the work list first, so that destroying a deep tree does not recurse.
-    std::vector<KvNode*> pending;
-    KvNode* chain = first;
-    for (;;) {
-        for (KvNode* n = chain; n;) {
-            KvNode* next = n->m_next;
-            n->m_next = nullptr;
-            n->m_prev = nullptr;
-            n->m_parent = nullptr;
-            if (n->m_firstChild && (takeApart || n->getRefCount() == 1)) {
-                KvNode* children = n->m_firstChild;
-                n->m_firstChild = nullptr;
-                pending.push_back(children);
-            }
-            n->release();
-            n = next;
+    // One chain, released node by node: a node about to die has its children spliced in
+    // right after it (the first child's m_prev is the last), so that destroying a deep or
+    // wide tree neither recurses nor keeps a work list, and a node goes soon after its parent.
+    for (KvNode* n = first; n;) {
+        KvNode* next = n->m_next;
+        if (n->m_firstChild && (takeApart || n->getRefCount() == 1)) {
+            KvNode* children = n->m_firstChild;
+            n->m_firstChild = nullptr;
+            children->m_prev->m_next = next;
+            next = children;
         }
-        if (pending.empty())
-            return;
-        chain = pending.back();
-        pending.pop_back();
+        n->m_next = nullptr;
+        n->m_prev = nullptr;
+        n->m_parent = nullptr;
+        n->release();
+        n = next;
     }
 }
 

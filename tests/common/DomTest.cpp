@@ -112,6 +112,28 @@ TEST(DomTest, DeleteAllChildNodesTakesApartReferencedSubtrees)
     EXPECT_EQ(g_destroyed, 2); // root and inner; kept lives on
 }
 
+// Children of a dying node are freed with it, and the siblings after it still go; a node
+// held elsewhere keeps its own children whole.
+TEST(DomTest, ReleasedTreesFreeEveryNodeButTheHeldOnes)
+{
+    g_destroyed = 0;
+    KvPtr<KvDocument> doc(new TestDocument);
+    KvElement* root = add(doc, "root");
+    KvElement* a = add(root, "a");
+    add(a, "a1");
+    add(add(a, "a2"), "a21");
+    KvPtr<KvElement> b(add(root, "b"));
+    add(b, "b1");
+    add(add(root, "c"), "c1");
+    doc->removeAllChildNodes();
+    EXPECT_EQ(g_destroyed, 7); // all but b and b1
+    EXPECT_EQ(b->getParentNode(), nullptr);
+    EXPECT_EQ(b->getNextSibling(), nullptr);
+    EXPECT_EQ(childNames(b), "b1");
+    b = nullptr;
+    EXPECT_EQ(g_destroyed, 9);
+}
+
 TEST(DomTest, DeepTreeIsFreedWithoutRecursion)
 {
     KvPtr<KvDocument> doc(new KvDocument);
