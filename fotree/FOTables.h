@@ -3,6 +3,7 @@
 // formatting hooks. The members that do layout are defined in tables/.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -41,12 +42,20 @@ struct TableColumnInfo {
     bool isFixed() const noexcept;
 };
 
-// One side's border as collapsed-border resolution compares it.
+// One side's border as collapsed-border resolution compares it (precedence is read apart:
+// only the precedence model and the test of partial neighbours compare it).
 struct BorderSnapshot {
     KvName style{KN_none};
     KvColor color{};
     KvLength width{};
-    int32_t precedence = -1;
+};
+
+// The four sides' borders of a table, column, row group or row, as the collapsing model reads
+// them for every cell beside: kept at the property write count they were read at.
+struct KeptBorders {
+    std::array<BorderSnapshot, 4> sides{};
+    uint64_t at = 0;
+    uint8_t read = 0;
 };
 
 class FOTable : public FObject {
@@ -283,6 +292,12 @@ private:
     std::map<int32_t, std::vector<KvPtr<FOTableCell>>> m_cellGrid;
     int32_t m_gridRowCount = 0;
     std::vector<TableColumnInfo> m_columns;
+
+public:
+    KeptBorders& keptBorders() const noexcept { return m_keptBorders; }
+
+private:
+    mutable KeptBorders m_keptBorders;
 };
 
 // The nearest fo:table ancestor, or null.
@@ -345,6 +360,12 @@ private:
     int32_t m_columnNumber = 0;
     int32_t m_columnsSpanned = 0;
     int32_t m_columnsRepeated = 0;
+
+public:
+    KeptBorders& keptBorders() const noexcept { return m_keptBorders; }
+
+private:
+    mutable KeptBorders m_keptBorders;
 };
 
 class FOTableHeaderFooter : public FObject {
@@ -357,6 +378,12 @@ private:
     // Cells and retrieve-table-markers exclude each other among the children.
     bool m_hasCellChild = false;
     bool m_hasRetrieveTableMarkerChild = false;
+
+public:
+    KeptBorders& keptBorders() const noexcept { return m_keptBorders; }
+
+private:
+    mutable KeptBorders m_keptBorders;
 };
 
 class FOTableHeader : public FOTableHeaderFooter {
@@ -396,6 +423,12 @@ public:
 
 private:
     int32_t m_firstRowNumber = 0;
+
+public:
+    KeptBorders& keptBorders() const noexcept { return m_keptBorders; }
+
+private:
+    mutable KeptBorders m_keptBorders;
 };
 
 class FOTableRow : public FObject {
@@ -414,6 +447,12 @@ public:
 
 private:
     int32_t m_rowNumber = 0;
+
+public:
+    KeptBorders& keptBorders() const noexcept { return m_keptBorders; }
+
+private:
+    mutable KeptBorders m_keptBorders;
 };
 
 class FOTableCell : public FObject {

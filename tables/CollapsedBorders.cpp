@@ -102,29 +102,70 @@ SideSlots slotsAlong(FOTable* table, FOTableCell* cell, DRSide side, int32_t row
 
 } // namespace
 
-BorderSnapshot FOTableCell::readBorder(FObject* fo, DRSide side)
+namespace {
+
+// The kept borders of the FOs the collapsing model reads from their properties; none for a
+// cell (its record holds them) or any other FO.
+KeptBorders* keptBordersOf(FObject* fo)
+{
+    switch (static_cast<KvNameEnum>(fo->getFOName())) {
+    case KN_table: return kvCast<FOTable>(fo) ? &kvCast<FOTable>(fo)->keptBorders() : nullptr;
+    case KN_table_column:
+        return kvCast<FOTableColumn>(fo) ? &kvCast<FOTableColumn>(fo)->keptBorders() : nullptr;
+    case KN_table_header:
+    case KN_table_footer:
+        return kvCast<FOTableHeaderFooter>(fo) ? &kvCast<FOTableHeaderFooter>(fo)->keptBorders() : nullptr;
+    case KN_table_body: return kvCast<FOTableBody>(fo) ? &kvCast<FOTableBody>(fo)->keptBorders() : nullptr;
+    case KN_table_row: return kvCast<FOTableRow>(fo) ? &kvCast<FOTableRow>(fo)->keptBorders() : nullptr;
+    default: return nullptr;
+    }
+}
+
+BorderSnapshot readBorderProperties(FObject* fo, int32_t i)
 {
     BorderSnapshot b;
-    if (!fo)
-        return b;
-    const int32_t i = indexOf(side);
-    b.precedence = fo->getBorderPrecedence(side);
-    if (auto* cell = kvCast<FOTableCell>(fo)) {
-        // A neighbour below or beside may not have been entered by the walk yet.
-        if (!cell->hasNodeFlag(FOFlag::propertiesResolved))
-            cell->resolveProperties(0);
-        const TableCellBorders& record = cell->getBorders();
-        b.style = record.style[static_cast<size_t>(i)];
-        b.color = record.color[static_cast<size_t>(i)];
-        b.width = record.width[static_cast<size_t>(i)];
-        return b;
-    }
     const SideNames& names = kSideNames[i];
     if (const KvValue style = fo->getPropertyValue(FPName(names.style)); style.isName())
         b.style = style.getNameValue();
     if (const KvValue color = fo->getPropertyValue(FPName(names.color)); color.isColor())
         b.color = color.getColorValue();
     b.width = readLengthConditional(fo->getPropertyValue(FPName(names.width)), true).length;
+    return b;
+}
+
+} // namespace
+
+BorderSnapshot FOTableCell::readBorder(FObject* fo, DRSide side)
+{
+    if (!fo)
+        return {};
+    const int32_t i = indexOf(side);
+    if (auto* cell = kvCast<FOTableCell>(fo)) {
+        // A neighbour below or beside may not have been entered by the walk yet.
+        if (!cell->hasNodeFlag(FOFlag::propertiesResolved))
+            cell->resolveProperties(0);
+        const TableCellBorders& record = cell->getBorders();
+        return {record.style[static_cast<size_t>(i)], record.color[static_cast<size_t>(i)],
+                record.width[static_cast<size_t>(i)]};
+    }
+    // Every cell along a row, group, column or table reads the same sides again. Kept only
+    // where a write to the FO or those it inherits from is counted (the walk has entered it),
+    // and not in marker content, which inherits from where it is retrieved.
+    KeptBorders* kept = keptBordersOf(fo);
+    const bool keep = kept && fo->changesKeptReads() && !fo->isMarkerContent();
+    const uint64_t writes = FObject::getPropertyWriteCount();
+    const auto bit = static_cast<uint8_t>(1u << i);
+    if (keep && kept->at == writes && (kept->read & bit))
+        return kept->sides[static_cast<size_t>(i)];
+    const BorderSnapshot b = readBorderProperties(fo, i);
+    if (keep) {
+        if (kept->at != writes) {
+            kept->at = writes;
+            kept->read = 0;
+        }
+        kept->sides[static_cast<size_t>(i)] = b;
+        kept->read |= bit;
+    }
     return b;
 }
 
@@ -153,8 +194,8 @@ int32_t FOTableCell::compareBorders(FObject* a, DRSide sa, FObject* b, DRSide sb
             return 1;
         if (ba.style != bb.style && ba.style == KN_none)
             return -1;
-        if (ba.precedence != bb.precedence)
-            return ba.precedence > bb.precedence ? 1 : -1;
+        if (const int32_t pa = a->getBorderPrecedence(sa), pb = b->getBorderPrecedence(sb); pa != pb)
+            return pa > pb ? 1 : -1;
     }
     if (const int32_t byWidth = DRBorder::compareBorderPrecedenceByWidthStyle(ba.width, ba.style, bb.width, bb.style))
         return byWidth;
@@ -238,7 +279,7 @@ bool FOTableCell::neighboursDiffer(FOTableCell* cell, DRSide side, int32_t row, 
     for (int32_t guard = 0; next && guard < kMaxTableColumns + kMaxTableRowsSpanned; ++guard) {
         const BorderSnapshot b = readBorder(next, facing);
         if (b.style != reference.style || b.width != reference.width || !(b.color == reference.color) ||
-            b.precedence != reference.precedence)
+            next->getBorderPrecedence(facing) != first->getBorderPrecedence(facing))
             return true;
         next = getNeighbourCell(cell, side, next, row, firstBodyRow);
     }

@@ -116,6 +116,22 @@ TEST(CollapsedBorders, DiscardedBordersAtABreak)
     EXPECT_EQ(FOTableCell::compareBorders(cell, DRSide::BEFORE, nullptr, DRSide::BEFORE, false, false, false), 1);
 }
 
+TEST(CollapsedBorders, ABorderWrittenAfterItWasComparedIsReadAgain)
+{
+    // Rows, groups, columns and the table keep what was read of their borders: a write to
+    // their properties while the walk is in them must be seen by the next comparison.
+    Started s = start("<fo:table border-collapse='collapse'><fo:table-body><fo:table-row border-left='2pt solid'>"
+                      "<fo:table-cell border-left='1pt solid'><fo:block>x</fo:block></fo:table-cell>"
+                      "</fo:table-row></fo:table-body></fo:table>");
+    FOTableCell* cell = s.doc.cell(0);
+    FObject* row = s.doc.find(KN_table_row);
+    for (FObject* fo = row; fo; fo = fo->getParentFO())
+        fo->setNodeFlag(FOFlag::beingFormatted, true);
+    EXPECT_EQ(FOTableCell::compareBorders(cell, DRSide::START, row, DRSide::START, false, false, false), -1);
+    row->setPropertyValue(FPName(KN_border_start_width), KvValue(KvLength(0.5f)));
+    EXPECT_EQ(FOTableCell::compareBorders(cell, DRSide::START, row, DRSide::START, false, false, false), 1);
+}
+
 // Column 1: a cell spanning rows 1 and 2; column 2: a cell in each row, with the given start
 // borders.
 Started spanBeside(const std::string& first, const std::string& second)
