@@ -574,8 +574,11 @@ bool FContext::cutTableAtRowEnd(FOPageSequence* sequence)
     open->setFinished(false);
     // Rows still to come go after the body rows, with the footer's room reserved before them,
     // as in a table being laid out.
-    if (auto* openTable = kvCast<TableArea>(open); openTable && openTable->getFirstFooterRowArea())
-        openTable->layoutRowGroups(false, false);
+    if (auto* openTable = kvCast<TableArea>(open)) {
+        fo->setReopenedFragment(open->isFirst() ? 0 : openTable->getFragmentNumber());
+        if (openTable->getFirstFooterRowArea())
+            openTable->layoutRowGroups(false, false);
+    }
     m_currentArea = open;
     m_currentLineArea = nullptr;
     m_lastTextArea = nullptr;

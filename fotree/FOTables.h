@@ -197,6 +197,8 @@ public:
         float content = 0.0f;
     };
     CutRetry& cutRetry() noexcept { return m_cutRetry; }
+    // The fragment a cut while laid out opened again for the rows still to come (0: none).
+    void setReopenedFragment(int32_t fragment) noexcept { m_reopenedFragment = fragment; }
     bool isWidthsFromSpecificationsOnly() const noexcept { return m_widthsFromSpecificationsOnly; }
     bool isSeparate() const noexcept { return m_separate; }
     float getInlineSeparation() const noexcept { return m_inlineSeparation; }
@@ -230,8 +232,13 @@ public:
     void forgetReentryTable(const Area* fragment);
     // The saved walk position keeps no area: the table is cut from here on.
     void releaseSavedWalkAreas();
-    // Decides isCutWhileLaidOut as the table starts.
+    // Decides isCutWhileLaidOut as the table starts, from the table and its page sequence.
     void decideCutWhileLaidOut();
+    // As the walk enters a row: one breaking to an odd or even page is not carried soundly
+    // by the cut while laid out, so every table around it is cut once finished from there on.
+    static void stopCutWhileLaidOutAtRow(FObject* row);
+    // Whether area lies in rows of a fragment a cut while laid out opened again.
+    static bool standsInReopenedFragment(const Area* area);
     float getProportionalTotal() const noexcept { return m_proportionalTotal; }
     const KvLock& getGridLock() const noexcept { return m_gridLock; }
 
@@ -258,7 +265,10 @@ private:
 
     bool m_fixedLayout = false;
     bool m_cutWhileLaidOut = false;
+    // Once stopped, a table formatted again is not cut while laid out either.
+    bool m_cutStopped = false;
     CutRetry m_cutRetry;
+    int32_t m_reopenedFragment = 0;
     bool m_widthsFromSpecificationsOnly = false;
     bool m_separate = false;
     float m_inlineSeparation = 0.0f;

@@ -53,6 +53,17 @@ KvValue retained(KvLength width)
 
 } // namespace
 
+bool FOTable::standsInReopenedFragment(const Area* area)
+{
+    for (const Area* a = area ? area->getParentArea() : nullptr; a; a = a->getParentArea()) {
+        const auto* table = kvCast<TableArea>(const_cast<Area*>(a));
+        const FOTable* fo = table ? table->getFOTable() : nullptr;
+        if (fo && !table->isFirst() && fo->m_reopenedFragment == table->getFragmentNumber())
+            return true;
+    }
+    return false;
+}
+
 bool FOTable::isOmitHeaderAtBreak() const
 {
     return const_cast<FOTable*>(this)->getPropertyValue(FPName(KN_table_omit_header_at_break)).isTrue();
@@ -72,6 +83,7 @@ void FOTable::startFormatting()
     m_reentryTable = nullptr;
     m_rowsLeftToMake = false;
     m_resumingRowsLeft = false;
+    m_reopenedFragment = 0;
     if (ctx) {
         m_savedDeferredFooter = ctx->tables.tableFlag;
         ctx->tables.tableFlag = false;
@@ -144,46 +156,47 @@ void FOTable::startFormatting()
 
 void FOTable::decideCutWhileLaidOut()
 {
-    // Automatic layout needs every row before the widths exist. The rest are cut once
-    // finished too: a collapsing border of the table itself is settled against its last row,
-    // pages of other widths lay the finished fragments out again, floats and tables inside
-    // move with the finished rows, and a break to an even or odd page is placed by the cut of
-    // the finished table.
-    m_cutWhileLaidOut = false;
+    // Automatic layout needs every row before the widths exist. A collapsing border of the
+    // table itself is settled against its last row, and pages of other widths lay the
+    // finished fragments out again: such tables are cut once finished. What lies inside is
+    // looked at as the walk meets it (stopCutWhileLaidOutAtRow), never read ahead.
     FContext* ctx = getFContext();
     auto* sequence = ctx ? kvCast<FOPageSequence>(ctx->pages.pageSequence) : nullptr;
-    if (!m_fixedLayout || (!m_separate && hasNodeFlag(FOFlag::hasBorder)) || !sequence ||
-        !hasName(sequence->getMaster(), KN_simple_page_master))
+    m_cutWhileLaidOut = !m_cutStopped && m_fixedLayout && (m_separate || !hasNodeFlag(FOFlag::hasBorder)) &&
+                        sequence && hasName(sequence->getMaster(), KN_simple_page_master);
+}
+
+void FOTable::stopCutWhileLaidOutAtRow(FObject* row)
+{
+    // A break to an even or odd page is placed by the cut of the finished table (a fragment
+    // opened again lost the rows after such a break in a blank page's column): from this row
+    // on, the rows go into the open fragment, which is cut once the table ends.
+    bool any = false;
+    for (FObject* up = row ? row->getParentFO() : nullptr; up && !any; up = up->getParentFO())
+        any = hasName(up, KN_table) && static_cast<FOTable*>(up)->m_cutWhileLaidOut;
+    if (!any)
         return;
-    const FPName breakBefore(KN_break_before), breakAfter(KN_break_after);
-    auto parityBreak = [](const KvValue& v) {
+    auto parityBreak = [row](KvNameEnum name) {
+        const KvValue v = row->getPropertyValue(FPName(name));
         return v.isName() && (v.getNameValue() == KN_odd_page || v.getNameValue() == KN_even_page);
     };
-    // Bounded by the table's subtree, visited once.
-    for (KvNode* node = getFirstChild(); node && node != this;) {
-        if (const FObject* fo = kvCast<FObject>(node)) {
-            if (hasName(fo, KN_table) || hasName(fo, KN_float))
-                return;
-            auto* row = const_cast<FObject*>(fo);
-            if (hasName(fo, KN_table_row) &&
-                (parityBreak(row->getPropertyValue(breakBefore)) || parityBreak(row->getPropertyValue(breakAfter))))
-                return;
+    if (!parityBreak(KN_break_before) && !parityBreak(KN_break_after))
+        return;
+    for (FObject* up = row->getParentFO(); up; up = up->getParentFO()) {
+        if (hasName(up, KN_table)) {
+            auto* table = static_cast<FOTable*>(up);
+            table->m_cutWhileLaidOut = false;
+            table->m_cutStopped = true;
         }
-        if (node->getFirstChild()) {
-            node = node->getFirstChild();
-            continue;
-        }
-        while (node && node != this && !node->getNextSibling())
-            node = node->getParentNode();
-        if (node && node != this)
-            node = node->getNextSibling();
     }
-    m_cutWhileLaidOut = true;
 }
 
 void FOTable::endFormatting()
 {
     if (FContext* ctx = getFContext()) {
+        KvPtr<Area> viewport;
+        if (Area* current = ctx->getCurrentArea(); asTable(current) && current->getGeneratedBy() == this)
+            viewport = current->getParentArea();
         // The table area, then the viewport (and anything a row or cell left open).
         for (int32_t open = 0; open < 64; ++open) {
             Area* current = ctx->getCurrentArea();
@@ -193,6 +206,11 @@ void FOTable::endFormatting()
             if (ctx->getCurrentArea() == current)
                 break;
         }
+        // A table inside rows that a cut while laid out put into a fragment opened again stands
+        // where the finished table's cut would have moved it, and is fitted into its cell as
+        // the moved rows are.
+        if (viewport && viewport->isFinished() && standsInReopenedFragment(viewport.get()))
+            viewport->refinish();
         ctx->tables.tableFlag = m_savedDeferredFooter;
         // A caption placed after the table comes now.
         if (auto* parent = kvCast<FOTableAndCaption>(getParentFO()); parent && parent->getCaptionSide() == KN_after) {

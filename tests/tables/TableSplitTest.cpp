@@ -887,39 +887,46 @@ TEST(TableSplit, AFootnoteOfARepeatedFooterStandsOnThePageOfEachRepetition)
 }
 
 // A host pulls the first page: a fixed table standing in the flow has been cut by then, its
-// later rows not yet laid out; the tables cut once finished have every row laid out first.
+// later rows not yet laid out; the tables cut once finished have every row laid out first. A row
+// breaking to an odd page sends the rows from there on the old way, when the walk meets it.
 TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
 {
     struct Case {
         const char* what;
         std::string tableAttributes;
         std::string firstRowContent;
+        int specialRow; // the row taking rowAttributes
         std::string rowAttributes;
         bool pageMasterSequence;
-        bool cutWhileLaidOut;
+        bool cutAtFirstPage; // cut while laid out when the first page comes
+        bool cutAtEnd;
     };
+    const std::string fixed = "table-layout='fixed' width='200pt'";
+    const std::string inner = "<fo:table table-layout='fixed' width='50pt'><fo:table-body><fo:table-row><fo:table-cell>"
+                              "<fo:block>i</fo:block></fo:table-cell></fo:table-row></fo:table-body></fo:table>";
     const Case cases[] = {
-        {"fixed", "table-layout='fixed' width='200pt'", "", "", false, true},
-        {"fixed, separate borders", "table-layout='fixed' width='200pt' border-collapse='separate' border='1pt solid'",
-         "", "", false, true},
-        {"automatic layout", "", "", "", false, false},
-        {"collapsing border on the table", "table-layout='fixed' width='200pt' border='1pt solid'", "", "", false,
-         false},
-        {"a footnote inside",
-         "table-layout='fixed' width='200pt'",
+        {"fixed", fixed, "", 0, "", false, true, true},
+        {"fixed, separate borders", fixed + " border-collapse='separate' border='1pt solid'", "", 0, "", false, true,
+         true},
+        {"automatic layout", "", "", 0, "", false, false, false},
+        {"collapsing border on the table", fixed + " border='1pt solid'", "", 0, "", false, false, false},
+        {"a footnote inside", fixed,
          "<fo:footnote><fo:inline>1</fo:inline><fo:footnote-body><fo:block>n</fo:block></fo:footnote-body></fo:footnote>",
-         "", false, true},
-        {"a table inside", "table-layout='fixed' width='200pt'",
-         "<fo:table table-layout='fixed' width='50pt'><fo:table-body><fo:table-row><fo:table-cell><fo:block>i"
-         "</fo:block></fo:table-cell></fo:table-row></fo:table-body></fo:table>",
-         "", false, false},
-        {"a break to an odd page", "table-layout='fixed' width='200pt'", "", "break-after='odd-page'", false, false},
-        {"pages of a page-sequence-master", "table-layout='fixed' width='200pt'", "", "", true, false},
+         0, "", false, true, true},
+        {"a table inside", fixed, inner, 0, "", false, true, true},
+        {"a float inside", fixed,
+         "<fo:float float='start'><fo:block-container width='20pt'><fo:block>f</fo:block></fo:block-container></fo:float>",
+         0, "", false, true, true},
+        {"a break to an odd page late", fixed, "", 90, "break-after='odd-page'", false, true, false},
+        {"a break to an even page in the first row", fixed, "", 1, "break-before='even-page'", false, false, false},
+        {"a break to the next page", fixed, "", 90, "break-after='page'", false, true, true},
+        {"pages of a page-sequence-master", fixed, "", 0, "", true, false, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         std::string rows;
         for (int i = 1; i <= 120; ++i)
-            rows += "<fo:table-row" + (i == 90 ? " " + c.rowAttributes : std::string()) +
+            rows += "<fo:table-row" + (i == c.specialRow ? " " + c.rowAttributes : std::string()) +
                     "><fo:table-cell><fo:block>r" + std::to_string(i) + (i == 1 ? c.firstRowContent : "") +
                     "</fo:block></fo:table-cell></fo:table-row>";
         const std::string masters = c.pageMasterSequence
@@ -941,23 +948,98 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
             while (doc.formatter->hasError())
                 doc.formatter->popError();
         }
-        ASSERT_NE(first, nullptr) << c.what;
+        ASSERT_NE(first, nullptr);
         const FObject* last = doc.find(KN_table_row, 119);
-        ASSERT_NE(last, nullptr) << c.what;
-        EXPECT_EQ(!last->hasNodeFlag(FOFlag::formatted), c.cutWhileLaidOut) << c.what;
-        EXPECT_EQ(doc.table()->isCutWhileLaidOut(), c.cutWhileLaidOut) << c.what;
-        // Either way every row ends up on a page.
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(!last->hasNodeFlag(FOFlag::formatted), c.cutAtFirstPage);
+        EXPECT_EQ(doc.table()->isCutWhileLaidOut(), c.cutAtFirstPage);
+        // Either way every row ends up on a page, once.
         doc.format();
+        EXPECT_EQ(doc.table()->isCutWhileLaidOut(), c.cutAtEnd);
         std::vector<TableArea*> tables;
         collectTables(doc.formatter->getAreaTree()->getAreaRoot(), tables);
-        int rowsPlaced = 0;
+        std::string all;
         for (const TableArea* t : tables)
-            for (Area* a = t->getFirstChildArea(); a && t->getFOTable() == doc.table(); a = a->getNextSiblingArea())
-                rowsPlaced += kvCast<TableRowArea>(a) && kvCast<TableRowArea>(a)->isBodyRow() ? 1 : 0;
-        EXPECT_EQ(rowsPlaced, 120) << c.what;
+            if (t->getFOTable() == doc.table())
+                all += (all.empty() ? "" : " ") + rowsOf(t);
+        std::string expected;
+        for (int i = 1; i <= 120; ++i)
+            expected += (i == 1 ? "r" : " r") + std::to_string(i);
+        EXPECT_EQ(all, expected);
     }
 }
 
+// Rows laid out into a fragment that the cut while laid out opened again stand as the rows a
+// finished table's cut moves: a table inside them takes its end position in its cell. The
+// table's first fragment keeps the rows laid out before any cut as they are.
+TEST(TableSplit, ATableInsideRowsLaidOutAfterACutStandsAtItsPlaceInItsCell)
+{
+    std::string rows;
+    for (int i = 1; i <= 60; ++i)
+        rows += "<fo:table-row><fo:table-cell><fo:block>r" + std::to_string(i) +
+                "</fo:block></fo:table-cell><fo:table-cell><fo:block>" +
+                (i == 50 ? "<fo:table table-layout='fixed' width='60pt'><fo:table-column column-width='60pt'/>"
+                           "<fo:table-body>" + row("inner") + "</fo:table-body></fo:table>"
+                         : std::string("b")) +
+                "</fo:block></fo:table-cell></fo:table-row>";
+    TableDocument doc = loadDocument(document("<fo:table table-layout='fixed' width='200pt'><fo:table-column "
+                                              "column-width='100pt' number-columns-repeated='2'/><fo:table-body>" +
+                                              rows + "</fo:table-body></fo:table>"));
+    doc.format();
+    ASSERT_TRUE(doc.table()->isCutWhileLaidOut());
+    std::vector<TableArea*> tables;
+    collectTables(doc.formatter->getAreaTree()->getAreaRoot(), tables);
+    const TableArea* innerTable = nullptr;
+    for (const TableArea* t : tables)
+        if (t->getFOTable() != doc.table())
+            innerTable = t;
+    ASSERT_NE(innerTable, nullptr);
+    const Area* viewport = innerTable->getParentArea();
+    EXPECT_EQ(textOf(viewport), "inner");
+    EXPECT_GT(innerTable->getAbsPageNumber(), 1);
+    EXPECT_NEAR(float(viewport->getPosition(DRSide::END)), 40.0f, KvLength::kTolerance);
+}
+
+// A float before the text in a late row of a long fixed table stands on its row's page alone:
+// laid out in one piece, the table had filed the float on its first page, every page up to the
+// float's got a before-float area for it, and in longer tables the float stood twice and
+// those pages each lost a row to it.
+TEST(TableSplit, ABeforeFloatInALateRowStandsOnceOnItsRowsPage)
+{
+    std::string rows;
+    for (int i = 1; i <= 80; ++i)
+        rows += row("r" + std::to_string(i) +
+                    (i == 70 ? "<fo:float float='before'><fo:block>floated</fo:block></fo:float>" : std::string()));
+    TableDocument doc = loadDocument(document("<fo:table table-layout='fixed' width='200pt'><fo:table-column "
+                                              "column-width='100pt'/><fo:table-body>" + rows +
+                                              "</fo:table-body></fo:table>"));
+    doc.format();
+    std::vector<const Area*> floats;
+    std::set<int32_t> pagesWithFloatRoom;
+    const Area* rowWithFloat = nullptr;
+    std::function<void(Area*)> walk = [&](Area* area) {
+        for (Area* c = area->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+            if (c->getAreaName() == KN_BeforeFloatArea)
+                floats.push_back(c);
+            if (c->getAreaName() == KN_BeforeFloatReferenceArea)
+                pagesWithFloatRoom.insert(c->getAbsPageNumber());
+            if (kvCast<TableRowArea>(c) && textOf(c) == "r70")
+                rowWithFloat = c;
+            walk(c);
+        }
+    };
+    walk(doc.formatter->getAreaTree()->getAreaRoot());
+    ASSERT_EQ(floats.size(), 1u);
+    ASSERT_NE(rowWithFloat, nullptr);
+    EXPECT_EQ(textOf(floats[0]), "floated");
+    EXPECT_EQ(floats[0]->getAbsPageNumber(), rowWithFloat->getAbsPageNumber());
+    EXPECT_EQ(pagesWithFloatRoom, std::set<int32_t>{rowWithFloat->getAbsPageNumber()});
+    // Each page before the float's holds a full page of rows: 200pt of 12pt rows.
+    std::vector<TableArea*> tables;
+    collectTables(doc.formatter->getAreaTree()->getAreaRoot(), tables);
+    ASSERT_GE(tables.size(), 4u);
+    EXPECT_EQ(rowsOf(tables[0]), "r1 r2 r3 r4 r5 r6 r7 r8 r9 r10 r11 r12 r13 r14 r15 r16");
+}
 
 } // namespace
 } // namespace DroEngine::test
