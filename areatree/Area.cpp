@@ -157,9 +157,10 @@ Area* Area::getContainingBlockArea() const
     return nullptr;
 }
 
+// Asked for every step of every cursor: the parent chain is read without a call a level.
 Area* Area::getContainingLineArea() const
 {
-    for (Area* a = getParentArea(); a; a = a->getParentArea())
+    for (Area* a = asArea(getParentNode()); a; a = asArea(a->getParentNode()))
         if (a->isLineArea())
             return a;
     return nullptr;
@@ -167,7 +168,7 @@ Area* Area::getContainingLineArea() const
 
 Area* Area::getContainingReferenceArea() const
 {
-    for (Area* a = getParentArea(); a; a = a->getParentArea())
+    for (Area* a = asArea(getParentNode()); a; a = asArea(a->getParentNode()))
         if (a->isReferenceArea())
             return a;
     return nullptr;

@@ -122,19 +122,25 @@ Area* AreaCursor::getContainer() const
     return isInlineMode() ? m_area->getContainingLineArea() : m_area->getContainingReferenceArea();
 }
 
+// Only normal areas say they are: one virtual question instead of the class walk of kvCast.
 const NormalArea* AreaCursor::normal() const noexcept
 {
-    return kvCast<NormalArea>(m_area);
+    return (m_area && m_area->isNormalArea()) ? static_cast<const NormalArea*>(m_area) : nullptr;
 }
 
 NormalArea* AreaCursor::normal() noexcept
 {
-    return kvCast<NormalArea>(m_area);
+    return (m_area && m_area->isNormalArea()) ? static_cast<NormalArea*>(m_area) : nullptr;
 }
 
 bool AreaCursor::isUsable() const
 {
-    return !isAreaCursorDone() && normal() && getContainer();
+    return usableContainer() != nullptr;
+}
+
+Area* AreaCursor::usableContainer() const
+{
+    return (!isAreaCursorDone() && normal()) ? getContainer() : nullptr;
 }
 
 DRLengthRange AreaCursor::extent() const
@@ -154,9 +160,8 @@ bool AreaCursor::isDimensionFixed() const
 
 // The walk reports each node on entering and on leaving; a node that is no place is passed
 // over whole by treating it as left at once.
-void AreaCursor::walkForward(bool entering)
+void AreaCursor::walkForward(Area* container, bool entering)
 {
-    Area* container = getContainer();
     KvTreeIterator walk(container);
     walk.setCurrent(m_area, !entering);
     for (KvNode* n = walk.nextNode(); n && n != container; n = walk.nextNode()) {
@@ -175,9 +180,8 @@ void AreaCursor::walkForward(bool entering)
 }
 
 // The mirror of walkForward, except that a node that is no area ends the walk.
-void AreaCursor::walkBackward(bool leaving)
+void AreaCursor::walkBackward(Area* container, bool leaving)
 {
-    Area* container = getContainer();
     KvTreeIterator walk(container);
     walk.setCurrent(m_area, leaving);
     for (KvNode* n = walk.previousNode(); n && n != container; n = walk.previousNode()) {
@@ -213,17 +217,18 @@ bool AreaCursor::stepIntoContent()
 
 AreaCursor& AreaCursor::next()
 {
-    if (!isUsable()) {
+    Area* container = usableContainer();
+    if (!container) {
         clear();
         return *this;
     }
     switch (m_position) {
     case Position::BeforeEdge:
         if (!stepIntoContent())
-            walkForward(/*entering=*/true);
+            walkForward(container, /*entering=*/true);
         break;
     case Position::AfterEdge:
-        walkForward(/*entering=*/false);
+        walkForward(container, /*entering=*/false);
         break;
     default:
         m_position = Position::AfterEdge;
@@ -234,17 +239,18 @@ AreaCursor& AreaCursor::next()
 
 AreaCursor& AreaCursor::previous()
 {
-    if (!isUsable()) {
+    Area* container = usableContainer();
+    if (!container) {
         clear();
         return *this;
     }
     switch (m_position) {
     case Position::AfterEdge:
         if (!stepIntoContent())
-            walkBackward(/*leaving=*/true);
+            walkBackward(container, /*leaving=*/true);
         break;
     case Position::BeforeEdge:
-        walkBackward(/*leaving=*/false);
+        walkBackward(container, /*leaving=*/false);
         break;
     default:
         m_position = Position::BeforeEdge;

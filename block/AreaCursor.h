@@ -112,6 +112,8 @@ private:
     DRSide afterSide() const noexcept { return isInlineMode() ? DRSide::END : DRSide::AFTER; }
     // The area and a container to walk in; false acts as an empty cursor.
     bool isUsable() const;
+    // The container of a usable cursor; null otherwise.
+    Area* usableContainer() const;
     void clear() noexcept
     {
         m_area = nullptr;
@@ -120,8 +122,9 @@ private:
     // From an edge into the area's own content place (text, a line, a special area); false
     // when the area has none and the walk goes on through its children.
     bool stepIntoContent();
-    void walkForward(bool entering);
-    void walkBackward(bool leaving);
+    // container: the cursor's own, already asked by the caller.
+    void walkForward(Area* container, bool entering);
+    void walkBackward(Area* container, bool leaving);
     // The place where the parent of the cursor's area ends.
     AreaCursor parentEndPlace() const;
     void subtractTrailingSpaces(DRLengthRange& r) const;

@@ -869,9 +869,14 @@ Area* FlowReferenceArea::findAlwaysFootnote() const
         return nullptr;
     if (Area* found = alwaysFootnoteIn(childNamed(column, KN_FootnoteReferenceArea)))
         return found;
-    if (getColumnCount() > 0 && getColumnNumber() > getColumnCount())
+    // Most pages have no notes moved on: the column questions are asked only when some were.
+    const Area* notes = childNamed(ancestorNamed(nf, KN_RegionReferenceArea), KN_FootnoteReferenceArea);
+    if (!notes || !notes->getNextContinued())
         return nullptr;
-    return alwaysFootnoteIn(childNamed(ancestorNamed(nf, KN_RegionReferenceArea), KN_FootnoteReferenceArea));
+    const int32_t count = getColumnCount();
+    if (count > 0 && getColumnNumber() > count)
+        return nullptr;
+    return alwaysFootnoteIn(notes);
 }
 
 } // namespace DroEngine

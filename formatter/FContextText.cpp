@@ -100,7 +100,8 @@ bool needsNoGlyph(UChar32 c, bool preserveSoftHyphen)
            (c == 0xAD && !preserveSoftHyphen);
 }
 
-void setUpSplitter(DroText::DRTextSplitter& splitter, FObject* fo, Area* current, bool smallCaps)
+void setUpSplitter(DroText::DRTextSplitter& splitter, FObject* fo, Area* current, bool smallCaps,
+                   const DroCommon::DRLang& language)
 {
     const DRSettings* settings = fo->getSettings();
     const uint16_t trim = fo->getPunctuationTrim();
@@ -108,7 +109,7 @@ void setUpSplitter(DroText::DRTextSplitter& splitter, FObject* fo, Area* current
     const uint16_t hanging = fo->getHangingPunctuation();
     const AreaRoot* root = current ? kvCast<AreaRoot>(current->getAreaRoot()) : nullptr;
     splitter.setLowerCaseSeparation(smallCaps);
-    splitter.setHankakuPunctSeparation(root && root->hasEUSpaceInfo(fo->getLanguage()));
+    splitter.setHankakuPunctSeparation(root && root->hasEUSpaceInfo(language));
     splitter.setZenkakuPunctSeparation(true);
     splitter.setAlphabeticSeparation(trim == 3);
     splitter.setWordspaceSeparation((ligature & 2) != 0);
@@ -151,7 +152,7 @@ int32_t FContext::makeTextAreas(const UnicodeString& text, FObject* fo)
             const DroFont::DRFont* font = fo->getFont(KvScript::kDefault, DroCommon::DRLang(), false, 0xFFFF, 0);
             smallCaps = font && font->getSmallCapsScale() != 1.0f;
         }
-        setUpSplitter(splitter, fo, m_currentArea.get(), smallCaps);
+        setUpSplitter(splitter, fo, m_currentArea.get(), smallCaps, language);
         // Word spacing sits on the spaces' own areas.
         if (spacing.wordSpacing.getSpaceType() != 0)
             splitter.setWordspaceSeparation(true);

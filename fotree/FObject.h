@@ -5,6 +5,7 @@
 // without knowing its class.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -323,6 +324,8 @@ public:
     DroFont::DRFont* getFont(int32_t script, DroCommon::DRLang language, bool ignoreVariant, int32_t hint,
                              int32_t fallbackLevel);
     DroCommon::DRLang getLanguage(icu::Locale* locale = nullptr);
+    // getLanguage().getLanguage() without copying the language's locale.
+    std::array<char, 4> getLanguageCode();
     KvNameEnum getDirection();
     KvNameEnum getTextAlign();
     TextSpacing getTextSpacing(Area* area);

@@ -84,8 +84,8 @@ float lengthOf(FObject* fo, KvNameEnum name)
 
 bool languageIsOtherThanJapanese(FObject* fo)
 {
-    const DroCommon::DRLang lang = fo->getLanguage();
-    return !lang.isEmpty() && std::strcmp(lang.getLanguage(), "ja") != 0;
+    const std::array<char, 4> code = fo->getLanguageCode();
+    return code[0] != '\0' && std::strcmp(code.data(), "ja") != 0;
 }
 
 } // namespace
@@ -350,6 +350,24 @@ DroCommon::DRLang FObject::getLanguage(icu::Locale* locale)
     if (locale)
         *locale = lang.getLocale();
     return lang;
+}
+
+std::array<char, 4> FObject::getLanguageCode()
+{
+    auto codeOf = [](const DroCommon::DRLang& lang) {
+        std::array<char, 4> code{};
+        const char* from = lang.getLanguage();
+        for (size_t i = 0; i + 1 < code.size() && from[i]; ++i)
+            code[i] = from[i];
+        return code;
+    };
+    if (keepsWhileFormatting()) {
+        const uint64_t writes = getPropertyWriteCount();
+        KvMutex hold(m_computedLock);
+        if (const DroCommon::DRLang* v = m_kept ? m_kept->language.find(writes) : nullptr)
+            return codeOf(*v);
+    }
+    return codeOf(getLanguage());
 }
 
 DroCommon::DRLang FObject::readLanguage()
@@ -716,7 +734,8 @@ uint16_t FObject::decodeHangingPunctuation()
 
 uint32_t FObject::getEastAsianVariant()
 {
-    const UnicodeString text = getPropertyValue(FPName(KN_jis_glyph_variant), nullptr, this).toString();
+    // Asked for each text and each of its areas: kept while the FO is formatted.
+    const UnicodeString text = getKeptPropertyValue(KN_jis_glyph_variant).toString();
     for (const char* tag : {"jp78", "jp83", "jp90", "jp04"})
         if (text == UnicodeString(tag))
             return makeTag(tag);

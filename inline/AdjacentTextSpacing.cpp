@@ -158,9 +158,10 @@ bool isJapaneseText(const TextArea* area, UChar32 c)
     const KvScript own = KvScript::getScript(c);
     if (!own.isCJK() && own.getCode() != USCRIPT_COMMON)
         return false;
-    FObject* fo = area->getGeneratedBy();
-    const DroCommon::DRLang lang = fo ? fo->getLanguage() : area->getLang();
-    return std::strcmp(lang.getLanguage(), "ja") == 0 || std::strcmp(lang.getLanguage(), "jpn") == 0;
+    auto japanese = [](const char* code) { return std::strcmp(code, "ja") == 0 || std::strcmp(code, "jpn") == 0; };
+    if (FObject* fo = area->getGeneratedBy())
+        return japanese(fo->getLanguageCode().data());
+    return japanese(area->getLang().getLanguage());
 }
 
 // The kind of automatic space the other character o asks for; firstIsOther: o is c1.
