@@ -88,9 +88,42 @@ KvNameEnum getPropertyGroupName(FOPropertyGroup group)
 }
 
 FObject::FObject(KvDocument* owner)
-    : KvElement(owner), m_changeBarsInForce(KN_none)
+    : KvElement(owner)
 {
     setFOId();
+}
+
+const KvValue& FObject::ChangeBars::none() noexcept
+{
+    static const KvValue value(KN_none);
+    return value;
+}
+
+const KvValue& FObject::ChangeBars::nothing() noexcept
+{
+    static const KvValue value;
+    return value;
+}
+
+void FObject::ChangeBars::set(const KvValue& value)
+{
+    const KvValue* shared = nullptr;
+    // Shared only when the same to the bit, the unit included.
+    if (value.getUnitType() == none().getUnitType()) {
+        if (value.isNull())
+            shared = &nothing();
+        else if (value.isName() && value.getNameValue() == KvName(KN_none))
+            shared = &none();
+    }
+    if (shared) {
+        if (owned())
+            delete m_value;
+        m_value = shared;
+    } else if (owned()) {
+        *const_cast<KvValue*>(m_value) = value;
+    } else {
+        m_value = new KvValue(value);
+    }
 }
 
 FObject::~FObject()

@@ -237,8 +237,8 @@ public:
     KvNamedValueMap* getSpecifiedValues() const noexcept { return &m_specifiedValues; }
     KvNamedValueMap* getComputedValues() const noexcept { return m_computedValues.get(); }
     KvNamedValueMap* getOverrideValues() const noexcept { return m_overrideValues.get(); }
-    const KvValue& getChangeBarsInForce() const noexcept { return m_changeBarsInForce; }
-    void setChangeBarsInForce(const KvValue& value) { m_changeBarsInForce = value; }
+    const KvValue& getChangeBarsInForce() const noexcept { return m_changeBarsInForce.get(); }
+    void setChangeBarsInForce(const KvValue& value) { m_changeBarsInForce.set(value); }
     const KvLock& getSpecifiedLock() const noexcept { return m_specifiedLock; }
     const KvLock& getComputedLock() const noexcept { return m_computedLock; }
     const KvLock& getTraitReadLock() const noexcept { return m_traitReadLock; }
@@ -431,7 +431,32 @@ private:
     // malloc and a free per FO. Mutable as the pointer was: readers under a const FO fill it.
     mutable KvNamedValueMap m_specifiedValues;
     KvPtr<KvNamedValueMap> m_computedValues;
-    KvValue m_changeBarsInForce;
+    // The change bars in force are none or nothing for almost every FO: those two are shared
+    // constants, and only another value takes a block of its own (8 bytes in the FO, not 24).
+    class ChangeBars {
+    public:
+        ChangeBars() noexcept : m_value(&none()) {}
+        ChangeBars(const ChangeBars& o) : m_value(o.owned() ? new KvValue(*o.m_value) : o.m_value) {}
+        ChangeBars& operator=(const ChangeBars& o)
+        {
+            set(*o.m_value);
+            return *this;
+        }
+        ~ChangeBars()
+        {
+            if (owned())
+                delete m_value;
+        }
+        const KvValue& get() const noexcept { return *m_value; }
+        void set(const KvValue& value);
+
+    private:
+        static const KvValue& none() noexcept;
+        static const KvValue& nothing() noexcept;
+        bool owned() const noexcept { return m_value != &none() && m_value != &nothing(); }
+        const KvValue* m_value;
+    };
+    ChangeBars m_changeBarsInForce;
     KvPtr<KvNamedValueMap> m_overrideValues;
     KvLock m_specifiedLock;
     KvLock m_computedLock;

@@ -198,10 +198,10 @@ void FObject::beforeFormatting()
 
 void FObject::handOverChangeBars(FContext* ctx)
 {
-    if (isKeywordNone(m_changeBarsInForce))
-        m_changeBarsInForce = ctx->document.openChangeBars;
+    if (isKeywordNone(m_changeBarsInForce.get()))
+        m_changeBarsInForce.set(ctx->document.openChangeBars);
     else
-        ctx->document.openChangeBars = m_changeBarsInForce;
+        ctx->document.openChangeBars = m_changeBarsInForce.get();
 }
 
 bool FObject::prepareLevel(FContext* ctx)

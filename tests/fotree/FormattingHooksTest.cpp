@@ -258,6 +258,34 @@ TEST(FormattingHooks, ChangeBarsTravelThroughTheWalkButNotIntoStaticContent)
     second->afterFormatting();
 }
 
+// Nothing taken from the context is kept as nothing, not as none: the FO passes it on when
+// entered again, where none would take the context's bars. Own values survive being set
+// from themselves and give way to none or nothing.
+TEST(FormattingHooks, ChangeBarsKeepNothingApartFromNone)
+{
+    Hooks h("<fo:block>a</fo:block><fo:block>b</fo:block>");
+    FObject* block = h.nth(KN_block, 1);
+    const KvValue bars(UnicodeString(u"bars"));
+    h.ctx->document.openChangeBars = KvValue();
+    block->beforeFormatting();
+    block->afterFormatting();
+    EXPECT_TRUE(block->getChangeBarsInForce().isNull());
+    h.ctx->document.openChangeBars = bars;
+    block->beforeFormatting();
+    block->afterFormatting();
+    EXPECT_TRUE(h.ctx->document.openChangeBars.isNull());
+
+    block->setChangeBarsInForce(bars);
+    block->setChangeBarsInForce(block->getChangeBarsInForce());
+    EXPECT_EQ(block->getChangeBarsInForce(), bars);
+    block->setChangeBarsInForce(KvValue(KN_none));
+    EXPECT_TRUE(block->getChangeBarsInForce().isName());
+    block->setChangeBarsInForce(KvValue(int32_t(3)));
+    EXPECT_EQ(block->getChangeBarsInForce().getIntegerValue(), 3);
+    block->setChangeBarsInForce(KvValue());
+    EXPECT_TRUE(block->getChangeBarsInForce().isNull());
+}
+
 TEST(FormattingHooks, IndexKeysAreEnteredOncePerFirstVisit)
 {
     Hooks h("<fo:block index-key='k'>a</fo:block><fo:block>b</fo:block>");
