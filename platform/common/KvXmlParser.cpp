@@ -31,6 +31,8 @@ namespace {
 // occur in XML 1.0 names or in namespace names.
 constexpr char kNsSep = '\x01';
 constexpr size_t kBaseChunkBytes = 64 * 1024;
+// A long text gathers in blocks of this size.
+constexpr size_t kTextBlockBytes = 1 << 20;
 // Attribute texts of start tags up to this many bytes are kept in this many slots.
 constexpr size_t kMaxSharedAttributeBytes = 64;
 constexpr size_t kAttributeTextSlots = 1024;
@@ -337,6 +339,7 @@ void KvXmlParser::reset()
     m_event = Event();
     m_depth = 0;
     m_text.clear();
+    m_textBlocks.clear();
     m_pendingDecls.clear();
     m_values.clear();
     m_parsed.clear();
@@ -429,7 +432,8 @@ bool KvXmlParser::parseChunk()
         }
         m_state = State::Reading;
     }
-    uint64_t eventsBefore = m_eventCount;
+    const uint64_t eventsBefore = m_eventCount;
+    const uint64_t textBefore = m_textBytes;
     XML_Status status;
     XML_ParsingStatus ps;
     XML_GetParsingStatus(m_expat, &ps);
@@ -489,8 +493,9 @@ bool KvXmlParser::parseChunk()
         m_state = State::Done;
         return true;
     }
-    // A chunk that completed no event lies inside one long token: read more at once next time.
-    if (m_eventCount == eventsBefore) {
+    // A chunk that completed no event and gave no character data lies inside one long token
+    // (expat hands a long text on as it reads it): read more at once next time.
+    if (m_eventCount == eventsBefore && m_textBytes == textBefore) {
         if (m_chunkSize < static_cast<size_t>(kMaxXmlReadChunkBytes))
             m_chunkSize *= 2;
     } else {
@@ -658,10 +663,9 @@ void KvXmlParser::deliverPull(Event&& e)
 
 void KvXmlParser::flushText()
 {
-    if (m_text.empty())
+    if (m_text.empty() && m_textBlocks.empty())
         return;
-    UnicodeString text = fromUtf8(m_text.data(), m_text.size());
-    m_text.clear();
+    UnicodeString text = takeText();
     if ((m_features & bit(kFeatureSkipWhitespace)) && isAllSpace(text))
         return;
     int32_t line = m_line;
@@ -679,6 +683,40 @@ void KvXmlParser::flushText()
     }
     m_line = line;
     m_column = column;
+}
+
+UnicodeString KvXmlParser::takeText()
+{
+    if (m_textBlocks.empty()) {
+        UnicodeString text = fromUtf8(m_text.data(), m_text.size());
+        m_text.clear();
+        return text;
+    }
+    m_textBlocks.push_back(std::move(m_text));
+    m_text = std::string();
+    size_t n = 0;
+    bool ascii = true;
+    for (const std::string& block : m_textBlocks) {
+        n += block.size();
+        ascii = ascii && isAscii(block.data(), block.size());
+    }
+    UnicodeString text;
+    UChar* buf = ascii && n <= static_cast<size_t>(INT32_MAX) ? text.getBuffer(static_cast<int32_t>(n)) : nullptr;
+    if (buf) {
+        for (const std::string& block : m_textBlocks) {
+            widenAscii(block.data(), block.size(), buf);
+            buf += block.size();
+        }
+        text.releaseBuffer(static_cast<int32_t>(n));
+    } else {
+        std::string whole;
+        whole.reserve(n);
+        for (const std::string& block : m_textBlocks)
+            whole += block;
+        text = fromUtf8(whole.data(), whole.size());
+    }
+    m_textBlocks.clear();
+    return text;
 }
 
 void KvXmlParser::onStartElement(void* self, const char* name, const char** atts)
@@ -750,11 +788,17 @@ void KvXmlParser::onCharacters(void* self, const char* s, int len)
     auto* p = static_cast<KvXmlParser*>(self);
     if (p->m_state != State::Reading)
         return;
-    if (p->m_text.empty()) {
+    if (p->m_text.empty() && p->m_textBlocks.empty()) {
         p->m_textLine = static_cast<int32_t>(XML_GetCurrentLineNumber(p->m_expat));
         p->m_textColumn = static_cast<int32_t>(XML_GetCurrentColumnNumber(p->m_expat)) + 1;
     }
+    if (p->m_text.size() + static_cast<size_t>(len) > kTextBlockBytes && !p->m_text.empty()) {
+        p->m_textBlocks.push_back(std::move(p->m_text));
+        p->m_text = std::string();
+        p->m_text.reserve(kTextBlockBytes);
+    }
     p->m_text.append(s, static_cast<size_t>(len));
+    p->m_textBytes += static_cast<uint64_t>(len);
     if (!(p->m_features & bit(kFeatureCoalesceText)))
         p->flushText();
 }

@@ -195,6 +195,7 @@ private:
     const QName& resolveName(const char* name);
     void markPosition();
     void flushText();
+    UnicodeString takeText();
     void beginEvent(Event& e, int32_t type);
     void deliverPull(Event&& e);
     void buildStart(const QName& name, const char** atts);
@@ -224,6 +225,7 @@ private:
     KvUri::ContentInfo m_contentInfo;
     size_t m_chunkSize;
     uint64_t m_eventCount = 0;
+    uint64_t m_textBytes = 0; // character data received, whether delivered yet or not
 
     // Pull events
     Event m_event;
@@ -235,6 +237,9 @@ private:
     int32_t m_depth = 0;
     std::vector<NamespaceDecl> m_pendingDecls;
     std::string m_text;
+    // The full blocks of a long text before m_text, widened at once into a UTF-16 text of the
+    // whole length: one growing string copied all of it again at each doubling.
+    std::vector<std::string> m_textBlocks;
     int32_t m_textLine = -1;
     int32_t m_textColumn = -1;
     struct NameHash {

@@ -2,6 +2,7 @@
 // the limits against hostile input, and the parser's pull interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -357,6 +358,48 @@ TEST(XmlLoadTest, TextsKeepEveryCharacterWhereverItFalls)
             }
         }
     }
+}
+
+// Texts of a few MiB come out whole, with a reference, a CDATA section or other characters at
+// the first MiB or at the end, and keep the position where they start; so do a comment and an
+// attribute as long, which expat hands on only when complete.
+TEST(XmlLoadTest, LongTextsComeOutWholeAndKeepWhereTheyStart)
+{
+    std::string words;
+    while (words.size() < (5u << 19))
+        words += "word" + std::to_string(words.size() % 97) + (words.size() % 7 ? " " : "\n");
+    struct Other {
+        const char* written;
+        const char* read;
+    };
+    for (const Other other : {Other{"", ""}, Other{"\xC3\xA9", "\xC3\xA9"}, Other{"&#x65E5;", "\xE6\x97\xA5"},
+                              Other{"<![CDATA[<x>]]>", "<x>"}, Other{"&amp;", "&"}}) {
+        for (const size_t at : {size_t(1) << 20, (size_t(1) << 20) - 3, words.size()}) {
+            SCOPED_TRACE(std::string(other.written) + " at " + std::to_string(at));
+            const std::string written = words.substr(0, at) + other.written + words.substr(at);
+            const std::string read = words.substr(0, at) + other.read + words.substr(at);
+            std::istringstream in("<r>\n  <e>" + written + "</e></r>");
+            KvPtr<KvDocument> doc(new KvDocument);
+            doc->load(in);
+            doc->loadAll();
+            KvNode* e = doc->getDocumentElement()->getFirstChild()->getNextSibling();
+            ASSERT_TRUE(e && e->getFirstChild());
+            const std::string got = str(e->getFirstChild()->getText());
+            EXPECT_TRUE(got == read) << got.size() << " bytes, not " << read.size() << "; first difference at "
+                                     << std::mismatch(got.begin(), got.end(), read.begin(), read.end()).first - got.begin();
+            EXPECT_EQ(e->getFirstChild()->getSourceLineNumber(), 2);
+            EXPECT_EQ(e->getFirstChild()->getSourceColumnNumber(), 6);
+        }
+    }
+    std::istringstream in("<r><!--" + words + "--><f a='" + words + "'/></r>");
+    KvPtr<KvDocument> doc(new KvDocument);
+    doc->load(in);
+    doc->loadAll();
+    KvNode* comment = doc->getDocumentElement()->getFirstChild();
+    ASSERT_TRUE(comment && comment->getNextSibling());
+    EXPECT_TRUE(str(comment->getText()) == words);
+    auto* f = static_cast<KvElement*>(comment->getNextSibling());
+    EXPECT_EQ(f->getAttribute(N("a")).getStringValue().length(), int32_t(words.size()));
 }
 
 // Names that differ only before their last eight bytes meet in the parser's table of recent
