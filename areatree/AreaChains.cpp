@@ -195,6 +195,9 @@ KvPtr<Area> Area::splitArea(Area* at)
         }
     }
 
+    if (TableCellArea* cell = kvCast<TableCellArea>(p); cell && (p->hasNodeFlag(kBorder) || p->hasNodeFlag(kPadding)))
+        cell->takeEdgesAtCut(kvCast<TableCellArea>(c.get()));
+
     KvNode* next = p->getNextSibling();
     g->insertBefore(c.get(), (next && next->isArea()) ? next : nullptr);
 
@@ -253,6 +256,8 @@ void Area::unsplitArea()
             if (previous && m->hasNodeFlag(kNotFirst) && previous == m->getPreviousSibling() && !m->isLineArea())
                 previous->unsplitArea();
         }
+        if (TableCellArea* cell = kvCast<TableCellArea>(q))
+            cell->rejoinEdgesOf(kvCast<TableCellArea>(last));
         // The id must not go on naming a part that leaves the tree.
         if (last->hasNodeFlag(kIdRegistered))
             moveIdMapEntry(getFContext(), last->getID(), last, q);

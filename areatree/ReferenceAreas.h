@@ -510,6 +510,11 @@ class TableCellArea : public FlowReferenceArea {
     KvLength getBorderPlusPadding(DRSide side) const;
     // What of the after border and padding stays (false) or goes (true) at a break.
     KvLength getAfterEdgeAtBreak(bool discarded) const;
+    // The edges of a cut between this cell and its new continuation: the continuation starts
+    // from the cell's own record; a width or padding discarded at breaks is 0 on both sides.
+    void takeEdgesAtCut(TableCellArea* continuation);
+    // The continuation joins this cell again: its after border and padding are the cell's.
+    void rejoinEdgesOf(const TableCellArea* continuation);
     // Offset of the first line's baseline from the top of the content; unset without lines.
     DRLengthRange getContentBaseline() const;
     bool isAtTableEdge(DRSide side) const;

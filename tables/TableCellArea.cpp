@@ -113,16 +113,53 @@ KvLength TableCellArea::getAfterEdgeAtBreak(bool discarded) const
     const FOTable* fo = table ? table->getFOTable() : nullptr;
     if (fo && fo->hasFooter() && !fo->isOmitFooterAtBreak())
         return discarded ? KvLength(0.0f) : orZero(getBorderPlusPadding(DRSide::AFTER));
+    // The conditionality is the cell's own: the area's traits hold the resolved widths alone.
+    FObject* cell = getGeneratedBy();
+    auto conditional = [&](KvNameEnum name) {
+        const FPName property(name);
+        return readLengthConditional(cell ? cell->getPropertyValue(property) : getTrait(property), true);
+    };
     float edge = 0.0f;
-    const LengthConditional width = readLengthConditional(getTrait(FPName(KN_border_after_width)), true);
-    if (width.discard == discarded) {
+    if (conditional(KN_border_after_width).discard == discarded) {
         const KvLength w = m_cellBorders.width[1];
         edge += orZero(isBorderSeparate() ? w : KvLength(w * 0.5f));
     }
-    const LengthConditional padding = readLengthConditional(getTrait(FPName(KN_padding_after)), true);
-    if (padding.discard == discarded)
+    if (conditional(KN_padding_after).discard == discarded)
         edge += orZero(m_cellBorders.padding[1]);
     return KvLength(edge);
+}
+
+void TableCellArea::takeEdgesAtCut(TableCellArea* continuation)
+{
+    FObject* fo = getGeneratedBy();
+    const FOTableCell* cell = cellFO(this);
+    // In the collapsing models the cut's own resolution sets these sides from the cell's
+    // borders, measuring the rows' growth against the widths the cut found.
+    if (!continuation || !cell || !isBorderSeparate())
+        return;
+    continuation->m_cellBorders = cell->getBorders();
+    auto discarded = [fo](KvNameEnum name) {
+        return readLengthConditional(fo->getPropertyValue(FPName(name)), true).discard;
+    };
+    const int32_t before = DRSide(DRSide::BEFORE).getIndex();
+    const int32_t after = DRSide(DRSide::AFTER).getIndex();
+    if (discarded(KN_border_after_width))
+        m_cellBorders.setWidth(after, KvLength(0.0f));
+    if (discarded(KN_border_before_width))
+        continuation->m_cellBorders.setWidth(before, KvLength(0.0f));
+    if (discarded(KN_padding_after))
+        m_cellBorders.setPadding(after, KvLength(0.0f));
+    if (discarded(KN_padding_before))
+        continuation->m_cellBorders.setPadding(before, KvLength(0.0f));
+}
+
+void TableCellArea::rejoinEdgesOf(const TableCellArea* continuation)
+{
+    if (!continuation || !isBorderSeparate())
+        return;
+    const size_t after = static_cast<size_t>(DRSide(DRSide::AFTER).getIndex());
+    m_cellBorders.width[after] = continuation->m_cellBorders.width[after];
+    m_cellBorders.padding[after] = continuation->m_cellBorders.padding[after];
 }
 
 DRLengthRange TableCellArea::getContentBaseline() const
@@ -262,8 +299,11 @@ void TableCellArea::writeBordersAsTraits()
             if (current.isName() && !current.isName(KvName(KN_none)))
                 setTrait(styleName, KvValue(KvName(KN_none)));
         }
-        if (const KvLength padding = m_cellBorders.padding[k]; !padding.isNaN() && !padding.isZero())
-            setTrait(FPName(DRSide::concatName(side, KvName(KN_padding))), KvValue(padding));
+        // A padding a cut took away replaces the one written before.
+        const FPName paddingName(DRSide::concatName(side, KvName(KN_padding)));
+        if (const KvLength padding = m_cellBorders.padding[k];
+            !padding.isNaN() && (!padding.isZero() || findTraitAttribute(paddingName)))
+            setTrait(paddingName, KvValue(padding));
     }
 }
 
