@@ -170,7 +170,7 @@ const std::filesystem::path& document(const std::string& name)
 
 // Engine and expat in turn on the same file, one pair per iteration; the iteration time is
 // the engine's.
-void BM_PreLayout(benchmark::State& state, const std::string& name, bool wholeJob = false)
+void BM_PreLayout(benchmark::State& state, const std::string& name, bool wholeJob = false, bool fromTrimmedHeap = false)
 {
     const std::filesystem::path& path = document(name);
     const double mib = double(std::filesystem::file_size(path)) / (1 << 20);
@@ -183,6 +183,8 @@ void BM_PreLayout(benchmark::State& state, const std::string& name, bool wholeJo
             return;
         }
         expat.push_back(secondsSince(start));
+        if (fromTrimmedHeap)
+            malloc_trim(0);
         start = Clock::now();
         try {
             job = wholeJob ? runJob(path) : prepareTree(path);
@@ -217,8 +219,18 @@ void BM_PreLayout(benchmark::State& state, const std::string& name, bool wholeJo
 
 PRELAYOUT_CASE(a_plain_100k, 5);
 PRELAYOUT_CASE(b_properties_100k, 5);
-PRELAYOUT_CASE(c_long_text_1M_words, 3);
-PRELAYOUT_CASE(c_long_text_3M_words, 3);
+// The long texts, with enough rounds for a stable median, each round from a trimmed heap as
+// a run of its own starts: the 3M text's UTF-16 (39 MB) is above glibc's largest adaptive mmap
+// threshold (32 MiB) and is mapped and faulted afresh each round, while the 1M text's buffers
+// come from the heap the round before left, so untrimmed rounds compare the allocator's
+// history more than the work.
+#define PRELAYOUT_TRIMMED_CASE(name, iterations)                                                                \
+    BENCHMARK_CAPTURE(BM_PreLayout, name, std::string(#name), false, true)                                      \
+        ->UseManualTime()                                                                                       \
+        ->Iterations(iterations)                                                                                \
+        ->Unit(benchmark::kMillisecond)
+PRELAYOUT_TRIMMED_CASE(c_long_text_1M_words, 15);
+PRELAYOUT_TRIMMED_CASE(c_long_text_3M_words, 9);
 PRELAYOUT_CASE(d_nested_50_deep, 41);
 PRELAYOUT_CASE(d_nested_500_deep, 11);
 PRELAYOUT_CASE(e_japanese_50k, 5);
