@@ -88,6 +88,8 @@ bool faceFromPattern(FcPattern* p, DRFont::FaceInfo& face)
     return true;
 }
 
+FcConfig* fontConfiguration();
+
 std::vector<DRFont::FaceInfo> listFaces(const char* object, const std::string& value)
 {
     std::vector<DRFont::FaceInfo> faces;
@@ -96,7 +98,7 @@ std::vector<DRFont::FaceInfo> listFaces(const char* object, const std::string& v
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
     FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_WEIGHT,
                                        FC_SLANT, FC_WIDTH, static_cast<char*>(nullptr));
-    FcFontSet* fs = FcFontList(nullptr, pat, os);
+    FcFontSet* fs = FcFontList(fontConfiguration(), pat, os);
     if (fs) {
         for (int i = 0; i < fs->nfont; ++i) {
             DRFont::FaceInfo face;
@@ -257,30 +259,71 @@ int32_t scriptKey(int32_t script)
 struct ServiceState {
     bool ok = false;
     bool fontsFound = false;
+    // The configuration every fontconfig call of the engine is given (its own reference).
+    FcConfig* config = nullptr;
 };
+
+// The system's configuration, as FcInit reads it, but loaded here: FcInit also parses every
+// template in fontconfig's conf.avail folder, enabled or not, only for their descriptions
+// (which listing tools show), and that is a third of the start-up. When the files cannot be
+// read or name no cache folder, FcInit's own defaults are taken, as it would take them. The
+// configuration is the engine's own, so a host's current configuration is left as it is.
+FcConfig* loadConfiguration()
+{
+    if (FcConfig* config = FcConfigCreate()) {
+        bool usable = FcConfigParseAndLoad(config, nullptr, FcTrue) == FcTrue;
+        if (usable) {
+            FcStrList* caches = FcConfigGetCacheDirs(config);
+            usable = caches && FcStrListNext(caches);
+            if (caches)
+                FcStrListDone(caches);
+        }
+        if (usable && FcConfigBuildFonts(config))
+            return config;
+        FcConfigDestroy(config);
+    }
+    return FcInit() == FcTrue ? FcConfigReference(nullptr) : nullptr;
+}
+
+// Some scalable font, system or application, is known: what FcFontList of the scalable
+// fonts would find, without copying the list.
+bool hasScalableFont(FcConfig* config)
+{
+    for (FcSetName set : {FcSetSystem, FcSetApplication}) {
+        const FcFontSet* fs = FcConfigGetFonts(config, set);
+        for (int i = 0; fs && i < fs->nfont; ++i) {
+            FcBool scalable = FcFalse;
+            for (int n = 0; FcPatternGetBool(fs->fonts[i], FC_SCALABLE, n, &scalable) == FcResultMatch; ++n)
+                if (scalable == FcTrue)
+                    return true;
+        }
+    }
+    return false;
+}
 
 const ServiceState& serviceState()
 {
     static const ServiceState state = [] {
         ServiceState s;
-        s.ok = FcInit() == FcTrue;
+        s.config = loadConfiguration();
+        s.ok = s.config != nullptr;
         // Fontconfig keeps its configuration until told to let go of it.
-        if (s.ok)
-            std::atexit([] { FcFini(); });
         if (s.ok) {
-            FcPattern* pat = FcPatternCreate();
-            FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-            FcObjectSet* os = FcObjectSetBuild(FC_FILE, static_cast<char*>(nullptr));
-            FcFontSet* fs = FcFontList(nullptr, pat, os);
-            s.fontsFound = fs && fs->nfont > 0;
-            if (fs)
-                FcFontSetDestroy(fs);
-            FcObjectSetDestroy(os);
-            FcPatternDestroy(pat);
+            static FcConfig* const held = s.config;
+            std::atexit([] {
+                FcConfigDestroy(held);
+                FcFini();
+            });
+            s.fontsFound = hasScalableFont(s.config);
         }
         return s;
     }();
     return state;
+}
+
+FcConfig* fontConfiguration()
+{
+    return serviceState().config;
 }
 
 } // namespace
@@ -636,10 +679,10 @@ DRFont* DRFontManager::fallbackFont(UChar32 ch, const char* language,
             if (!lang.empty())
                 FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
             FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-            FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+            FcConfigSubstitute(serviceState().config, pat, FcMatchPattern);
             FcDefaultSubstitute(pat);
             FcResult result = FcResultNoMatch;
-            FcFontSet* fs = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
+            FcFontSet* fs = FcFontSort(serviceState().config, pat, FcFalse, nullptr, &result);
             if (fs) {
                 for (int i = 0; i < fs->nfont && static_cast<int32_t>(candidates.size()) < kMaxFallbackCandidates; ++i) {
                     FcCharSet* fcs = nullptr;
@@ -748,10 +791,10 @@ DRFont* DRFontManager::selectFontEx(const UnicodeString& family, int32_t writing
     if (!chosen) {
         // Nothing configured is installed: take what fontconfig offers.
         FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcConfigSubstitute(serviceState().config, pat, FcMatchPattern);
         FcDefaultSubstitute(pat);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pat, &result);
+        FcPattern* match = FcFontMatch(serviceState().config, pat, &result);
         DRFont::FaceInfo face;
         if (match && faceFromPattern(match, face))
             chosen = fontFor(face, 1.0f, vertical, smallCaps);

@@ -13,6 +13,8 @@
 #include "common/KvXmlSerializer.h"
 #include "font/DRFontManager.h"
 
+#include <fontconfig/fontconfig.h>
+
 using namespace DroFont;
 using DroCommon::DRLang;
 
@@ -69,6 +71,28 @@ TEST_F(DRFontManagerTest, FamilyListsGenericFamiliesAndUnknownNames)
     };
     for (const Case& c : cases)
         EXPECT_EQ(utf8(familyOf(select(c.list))), c.family) << c.list;
+}
+
+// The engine reads the system's configuration into one of its own: a host that started
+// fontconfig first keeps its current configuration, and the fonts are the same.
+TEST_F(DRFontManagerTest, AHostsCurrentFontConfigurationIsLeftAsItIs)
+{
+    ASSERT_TRUE(FcInit());
+    FcConfig* host = FcConfigGetCurrent();
+    EXPECT_EQ(utf8(familyOf(select("Liberation Serif"))), "Liberation Serif");
+    EXPECT_EQ(utf8(familyOf(select("sans-serif"))), "DejaVu Sans");
+    EXPECT_EQ(FcConfigGetCurrent(), host);
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Liberation Serif"));
+    FcConfigSubstitute(host, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(host, pattern, &result);
+    ASSERT_NE(match, nullptr);
+    FcChar8* family = nullptr;
+    ASSERT_EQ(FcPatternGetString(match, FC_FAMILY, 0, &family), FcResultMatch);
+    EXPECT_STREQ(reinterpret_cast<const char*>(family), "Liberation Serif");
+    FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
 }
 
 TEST_F(DRFontManagerTest, WeightStyleAndStretchPickTheFace)
