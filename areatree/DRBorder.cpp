@@ -370,6 +370,8 @@ int32_t DRBorder::compareBorderPrecedenceByWidthStyle(KvLength width1, KvName st
         return nan1 ? -1 : 1;
     if (!nan1 && width1 != width2)
         return width1 > width2 ? 1 : -1;
+    if (style1 == style2)
+        return 0;
     const int32_t p1 = getBorderPrecedenceByStyle(style1), p2 = getBorderPrecedenceByStyle(style2);
     if (p1 == p2)
         return 0;
