@@ -139,7 +139,7 @@ class BlockViewportArea : public BlockArea {
     Area* splitOverflowingContent(bool forceBreak, bool noColumnChecks, bool balancing, int32_t keepLimit,
                                   bool noAllowance, FObject* fo = nullptr);
     // The table inside cut at a break (block/BlockViewportArea.cpp).
-    Area* splitTable(TableArea* table, bool forceBreak, bool balancing, int32_t keepLimit);
+    Area* splitTable(TableArea* table, bool forceBreak, bool balancing, int32_t keepLimit, FObject* breakAt = nullptr);
     // Dimensions not given (and fixed) are taken from the content; the end indent (or, in a
     // table-and-caption, the side the alignment asks for) takes up the rest of the width.
     void fitToContent();

@@ -256,7 +256,7 @@ Area* BlockViewportArea::splitOverflowingContent(bool forceBreak, bool noColumnC
     if (!content)
         return nullptr;
     if (TableArea* table = kvCast<TableArea>(content))
-        return splitTable(table, forceBreak, balancing, keepLimit);
+        return splitTable(table, forceBreak, balancing, keepLimit, fo);
     if (kvCast<MultiColumnReferenceArea>(content)) {
         // A break asked by an FO starting in a column makes a new column or page of the
         // container; an FO outside it has no say in how its columns split.
@@ -433,7 +433,7 @@ void settleNotesOfCarriedRows(Area* from, const Area* carried)
 
 } // namespace
 
-Area* BlockViewportArea::splitTable(TableArea* table, bool forceBreak, bool balancing, int32_t keepLimit)
+Area* BlockViewportArea::splitTable(TableArea* table, bool forceBreak, bool balancing, int32_t keepLimit, FObject* breakAt)
 {
     if (table->hasNodeFlag(kBPDimensionGiven)) {
         // A table of a given height splits only when its rows outgrow it.
@@ -447,7 +447,7 @@ Area* BlockViewportArea::splitTable(TableArea* table, bool forceBreak, bool bala
         table->layoutRowGroups(false, false);
     DRLengthRange columnHeight;
     const bool raised = balancing && raiseColumnForRepeatedRows(this, table, columnHeight);
-    KvPtr<Area> next = table->splitAtBreak(nullptr, forceBreak, balancing, keepLimit);
+    KvPtr<Area> next = table->splitAtBreak(breakAt, forceBreak, balancing, keepLimit);
     if (!next) {
         if (raised)
             restoreColumn(this, columnHeight);
@@ -468,6 +468,8 @@ Area* BlockViewportArea::splitTable(TableArea* table, bool forceBreak, bool bala
         return nullptr;
     if (!wasFinished) {
         finish();
+        // The open continuation takes its end edge as a refinished one would.
+        viewport->fitToContent();
     } else {
         refinish();
         viewport->refinish();

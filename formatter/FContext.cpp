@@ -532,6 +532,59 @@ bool FContext::isTableCutWhileLaidOut(const Area* area)
     return false;
 }
 
+const Area* FContext::tableCutInsideRow(const Area* area, FObject* fo)
+{
+    const Area* cellArea = area;
+    while (cellArea && cellArea->getAreaName() != KN_TableCellArea) {
+        const KvName kind = cellArea->getAreaName();
+        if (kind != KN_BlockArea && kind != KN_LineArea && kind != KN_InlineArea && kind != KN_TextArea)
+            return nullptr;
+        cellArea = cellArea->getParentArea();
+    }
+    const auto* cell = cellArea ? kvCast<TableCellArea>(const_cast<Area*>(cellArea)) : nullptr;
+    auto* row = cell ? kvCast<TableRowArea>(cell->getParentArea()) : nullptr;
+    TableArea* table = row ? row->getTableArea() : nullptr;
+    if (!row || !row->isBodyRow() || row->isFinished() || !table || table->getLastChildArea() != row ||
+        !isTableCutWhileLaidOut(table) || cell->isFinished() || cell->getRowspan() > 1 ||
+        row->hasCellSpanningFromAbove() || row->hasCellSpanningBelow())
+        return nullptr;
+    // Cells after this one would be laid out in a part of the row that stands on a page
+    // already closed.
+    for (KvNode* n = cell->getGeneratedBy() ? cell->getGeneratedBy()->getNextSibling() : nullptr; n;
+         n = n->getNextSibling()) {
+        if (hasName(kvCast<FObject>(n), KN_table_cell))
+            return nullptr;
+    }
+    // A break asked inside the cell splits the row; overflow alone cuts inside only a row
+    // that cannot move on whole (the cut at its end moves the others).
+    const KvValue before = fo ? fo->getPropertyValue(FPName(KN_break_before)) : KvValue();
+    const bool forced = before.isName() && before.getNameValue() != KN_auto;
+    if (fo && !forced)
+        return nullptr;
+    if (forced)
+        return table->getParentArea();
+    const FOTable* owner = table->getFOTable();
+    if (!owner ||
+        table->getKeepStrengthBeforeRow(row, owner->isOmitHeaderAtBreak(), owner->isOmitFooterAtBreak()) <
+            kKeepUnbreakablePair)
+        return nullptr;
+    // Only the open cell is cut here, where it can break: a cell before it that passes the
+    // room is cut with the whole row at its end.
+    if (!cell->hasBreakOpportunity())
+        return nullptr;
+    const float room = float(table->getAmountLimit(table)) - float(row->getRowPosition().getLength());
+    for (Area* other = row->getFirstChildArea(); other; other = other->getNextSiblingArea()) {
+        const auto* c = kvCast<TableCellArea>(other);
+        if (!c || c == cell)
+            continue;
+        const float needed = float(c->getBorderPlusPadding(DRSide::BEFORE)) + float(c->getContentAmount().getLength()) +
+                             float(c->getBorderPlusPadding(DRSide::AFTER));
+        if (!(needed <= room + KvLength::kTolerance))
+            return nullptr;
+    }
+    return table->getParentArea();
+}
+
 bool FContext::cutTableAtRowEnd(FOPageSequence* sequence)
 {
     KvPtr<Area> table(m_currentArea.get());
@@ -599,9 +652,10 @@ bool FContext::trySplitOverflow(bool force, FObject* fo)
     // out; any other table moves or overflows as a whole once it is finished.
     const Area* cutTable =
         !fo && isTableCutWhileLaidOut(m_currentArea.get()) ? m_currentArea->getParentArea() : nullptr;
+    const Area* cutRow = cutTable ? nullptr : tableCutInsideRow(m_currentArea.get(), fo);
     for (const Area* a = m_currentArea.get(); a; a = a->getParentArea()) {
         const KvName kind = a->getAreaName();
-        if (kind == KN_TableViewportArea && a == cutTable)
+        if (kind == KN_TableViewportArea && (a == cutTable || a == cutRow))
             continue;
         if (kind == KN_SideFloatArea || kind == KN_AbsoluteViewportArea || kind == KN_TableViewportArea)
             return false;

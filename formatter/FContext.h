@@ -127,6 +127,10 @@ public:
     static bool isTableCutWhileLaidOut(const Area* area);
     // The cut of such a table after a body row; true when it split or moved.
     bool cutTableAtRowEnd(FOPageSequence* sequence);
+    // The viewport of such a table when area lies in the last cell of its last, open body row
+    // (only blocks between) and the row is cut there: fo (starting) asks for a break, or the
+    // row cannot move on whole.
+    static const Area* tableCutInsideRow(const Area* area, FObject* fo);
     bool splitPageIfOverflow(bool force, FObject* fo);
     // A change of column span at a block.
     void checkSpanChange(FObject* blockFO);

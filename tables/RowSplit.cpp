@@ -237,8 +237,8 @@ KvPtr<Area> TableRowArea::splitRow(KvNode* breakAt, int32_t threshold, bool tria
         const bool wasFinished = cell->isFinished();
         KvPtr<Area> rest = cell->splitAtOverflow(wasFinished ? nullptr : breakFO, /*forceBreak=*/true, false, modeFlag,
                                                  /*noAllowance=*/false, limit);
-        placeAtCut(cell, rest.get());
         if (rest) {
+            placeAtCut(cell, rest.get());
             if (TableRowArea* next = continuationRow()) {
                 next->appendChild(rest.get());
                 if (wasFinished && !rest->isFinished())

@@ -10,6 +10,7 @@
 #include "Formatter.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
+#include "block/AreaCursor.h"
 #include "block/KeepStrengths.h"
 #include "common/KvLimits.h"
 #include "common/KvNameEnum.h"
@@ -163,6 +164,28 @@ int32_t countFootnotes(const Area* area)
     for (Area* child = area ? area->getFirstChildArea() : nullptr; child; child = child->getNextSiblingArea())
         count += (kvCast<FootnoteArea>(child) ? 1 : 0) + countFootnotes(child);
     return count;
+}
+
+// A break that breakAt (an FO starting in the fragment's last, open cell) asks for at the end
+// of that cell's content; auto when none.
+KvName cellForcedBreak(const TableArea* table, KvNode* breakAt)
+{
+    FObject* fo = asFO(breakAt);
+    const TableRowArea* last = asRow(table->getLastRowArea());
+    Area* cell = last ? last->getLastChildArea() : nullptr;
+    if (!fo || hasName(fo, KN_table_row) || !cell || !kvCast<TableCellArea>(cell) || cell->isFinished())
+        return KvName(KN_auto);
+    AreaCursor c;
+    c.initBlock(cell, AreaCursor::Position::AfterEdge);
+    // Back to the last finished area; bounded by the cell's areas.
+    while (!c.isAreaCursorDone() && c.getArea() != cell && !c.getArea()->isFinished()) {
+        if (c.getPosition() == AreaCursor::Position::AfterEdge && c.descend())
+            continue;
+        c.previous();
+    }
+    if (!c.isAreaCursorDone() && c.getArea() == cell)
+        c = AreaCursor();
+    return AreaCursor::getBreakType(c, fo);
 }
 
 KvName breakProperty(FObject* fo, KvNameEnum property)
@@ -329,7 +352,9 @@ Area* TableArea::findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bo
 {
     breakType = KvName(KN_auto);
     FOTable* table = getFOTable();
-    if (!table || getKeepTogetherStrength() == kKeepAlways)
+    // A break asked inside the open last cell splits even a table kept together.
+    const bool cellForced = cellForcedBreak(this, breakAt) != KvName(KN_auto);
+    if (!table || (!cellForced && getKeepTogetherStrength() == kKeepAlways))
         return nullptr;
     const bool omitFooter = table->isOmitFooterAtBreak() && getFirstFooterRowArea();
     float avail = orZero(getAmountLimit(this));
@@ -337,7 +362,7 @@ Area* TableArea::findBreakRow(KvNode* breakAt, KvName& breakType, bool force, bo
         return nullptr;
     if (omitFooter && !isFooterLast() && isFinished())
         layoutRowGroups(true, false);
-    else if (!isFirst() && !isFinished() && avail < orZero(getFooterRowsExtent().getLength()))
+    else if (!cellForced && !isFirst() && !isFinished() && avail < orZero(getFooterRowsExtent().getLength()))
         return nullptr;
     // A header or footer retrieving table markers is formatted for the fragment as it breaks,
     // unless the walk is inside one of them.
@@ -384,8 +409,9 @@ Area* TableArea::scanForBreakRow(KvNode* breakAt, KvName& breakType, bool force,
     const bool omitHeader = table->isOmitHeaderAtBreak();
     const bool omitFooter = table->isOmitFooterAtBreak() && getFirstFooterRowArea();
     const DRLengthRange content = getContentAmount();
+    const KvName cellForced = cellForcedBreak(this, breakAt);
     const bool fits = orZero(content.getLength()) <= avail;
-    if (fits && !force) {
+    if (fits && !force && cellForced == KvName(KN_auto)) {
         // Content that fits still breaks where a row asks for a page or column break.
         bool forced = false;
         for (Area* a = getFirstBodyRowArea(); a && !forced; a = a->getNextSiblingArea()) {
@@ -479,6 +505,18 @@ Area* TableArea::scanForBreakRow(KvNode* breakAt, KvName& breakType, bool force,
                 return nullptr;
             if (KvPtr<Area> split = tried->splitRow(tried == lastRow ? breakAt : nullptr, threshold, /*trial=*/true, modeFlag))
                 return split.get();
+        }
+    }
+    if (cellForced != KvName(KN_auto)) {
+        // The break asked inside the last cell splits the last row there.
+        TableRowArea* last = asRow(getLastRowArea());
+        if (last && last->getNextContinued())
+            return nullptr;
+        if (KvPtr<Area> split = last ? last->splitRow(breakAt, kKeepAlways, /*trial=*/false, modeFlag) : KvPtr<Area>()) {
+            const auto* cell = kvCast<FlowReferenceArea>(split->getLastChildArea());
+            const KvName recorded = cell ? cell->getContentBreakType() : KvName(KN_auto);
+            breakType = recorded != KvName(KN_auto) ? recorded : cellForced;
+            return split.get();
         }
     }
     if (fits && !force)
