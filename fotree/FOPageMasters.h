@@ -270,7 +270,8 @@ private:
     bool hasOtherBody(Area* page, FObject* region);
     bool lastBodyNeedsRelayout(FObject* master, Area* page, Area* main, int32_t n, bool settled);
     void moveNotesOfDroppedPage(Area* oldRegion);
-    void makeBreakPages(OverflowPass& pass, Area* column, KvName breakType);
+    // False when the column's page stands already, of the parity asked for.
+    bool makeBreakPages(OverflowPass& pass, Area* column, KvName breakType);
     void checkSpan(Area* column, FObject* fo);
     bool placeFragments(OverflowPass& pass);
     void lastPageCheck(OverflowPass& pass, bool isLast);

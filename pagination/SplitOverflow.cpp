@@ -249,12 +249,12 @@ void FOPageSequence::reportOverflow(Area* column)
                 UnicodeString(std::to_string(column->getAbsPageNumber()).c_str()));
 }
 
-void FOPageSequence::makeBreakPages(OverflowPass& pass, Area* column, KvName bt)
+bool FOPageSequence::makeBreakPages(OverflowPass& pass, Area* column, KvName bt)
 {
     FContext* ctx = pass.ctx;
     const int32_t p = ctx->pages.currentPageNumber;
     if (p > column->getPageNumber())
-        return;
+        return false;
     Area* previous = column->getPreviousSiblingArea();
     const bool startsPage =
         !previous || ((column->getColumnCount() <= 1 || column->getColumnNumber() <= 1) &&
@@ -262,18 +262,19 @@ void FOPageSequence::makeBreakPages(OverflowPass& pass, Area* column, KvName bt)
     KvPtr<Area> hold(column);
     if (startsPage) {
         if (!wrongParity(p, bt))
-            return;
+            return false;
         // The column starts a page of the wrong parity: that page becomes blank.
         Area* page = ctx->getCurrentPage();
         KvPtr<Area> holdPage(page);
         dropCurrentPage();
         createPageKeepingOpen(this, column, true, false);
         createPageKeepingOpen(this, column, false, false);
-        return;
+        return true;
     }
     if (sameParity(p, bt))
         createPageKeepingOpen(this, column, true, false);
     createPageKeepingOpen(this, column, false, false);
+    return true;
 }
 
 void FOPageSequence::checkSpan(Area* column, FObject* fo)
@@ -733,9 +734,11 @@ bool FOPageSequence::splitOverflow(bool final, bool balance, bool closing, FObje
         pass.overflowed = pass.flow && pass.flow->isOverflowed();
         const KvName bt = getFlowBreakType(column);
 
+        // A page that stands already with the parity its flow's break asked for overflows
+        // as any other: its fragments were lost in columns of pages never made.
         if (isParityBreak(bt) || (bt == KN_page && column->getPreviousSiblingArea())) {
-            makeBreakPages(pass, column, bt);
-            break;
+            if (makeBreakPages(pass, column, bt) || !isParityBreak(bt))
+                break;
         }
         bool next = false;
         bool afterSplitting = false;

@@ -158,6 +158,30 @@ TEST(OverflowSplitting, ParityBreaksAddBlankPagesOnlyWhereTheParityIsWrong)
     }
 }
 
+// A page that a parity break began overflows onto further pages as any other: its overflow had
+// stayed in columns of pages never made, lost to the output.
+TEST(OverflowSplitting, APageAParityBreakBeganOverflowsOntoFurtherPages)
+{
+    const std::string content = "<fo:block>a</fo:block><fo:block id='odd' break-before='odd-page' padding-top='50pt' "
+                                "padding-bottom='50pt'/>" + blocks(5);
+    Job job = startJob(flowDocument("", content));
+    EXPECT_TRUE(job.messages.empty());
+    const std::vector<Area*> pages = job.pages();
+    ASSERT_EQ(pages.size(), 5u);
+    const int held[] = {1, 0, 2, 2, 2}; // page 2 is blank
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const std::vector<Area*> columns = columnsOf(pages[p]);
+        EXPECT_LE(columns.size(), 1u) << "page " << p + 1;
+        int blocksHeld = 0;
+        for (Area* column : columns)
+            blocksHeld += blockCount(column);
+        EXPECT_EQ(blocksHeld, held[p]) << "page " << p + 1;
+    }
+    Area* block = job.context()->findAreaById(KvName("odd"));
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(block->isDescendantOf(pages[2]));
+}
+
 TEST(OverflowSplitting, ForcePageCountEvenAddsABlankLastPage)
 {
     const std::string masters =
