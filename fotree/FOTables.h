@@ -234,9 +234,6 @@ public:
     void releaseSavedWalkAreas();
     // Decides isCutWhileLaidOut as the table starts, from the table and its page sequence.
     void decideCutWhileLaidOut();
-    // As the walk enters a row: one breaking to an odd or even page is not carried soundly
-    // by the cut while laid out, so every table around it is cut once finished from there on.
-    static void stopCutWhileLaidOutAtRow(FObject* row);
     // Whether area lies in rows of a fragment a cut while laid out opened again.
     static bool standsInReopenedFragment(const Area* area);
     float getProportionalTotal() const noexcept { return m_proportionalTotal; }
@@ -265,8 +262,6 @@ private:
 
     bool m_fixedLayout = false;
     bool m_cutWhileLaidOut = false;
-    // Once stopped, a table formatted again is not cut while laid out either.
-    bool m_cutStopped = false;
     CutRetry m_cutRetry;
     int32_t m_reopenedFragment = 0;
     bool m_widthsFromSpecificationsOnly = false;

@@ -158,37 +158,12 @@ void FOTable::decideCutWhileLaidOut()
 {
     // Automatic layout needs every row before the widths exist. A collapsing border of the
     // table itself is settled against its last row, and pages of other widths lay the
-    // finished fragments out again: such tables are cut once finished. What lies inside is
-    // looked at as the walk meets it (stopCutWhileLaidOutAtRow), never read ahead.
+    // finished fragments out again: such tables are cut once finished. Nothing is read ahead
+    // of the rows: the cut carries whatever they hold.
     FContext* ctx = getFContext();
     auto* sequence = ctx ? kvCast<FOPageSequence>(ctx->pages.pageSequence) : nullptr;
-    m_cutWhileLaidOut = !m_cutStopped && m_fixedLayout && (m_separate || !hasNodeFlag(FOFlag::hasBorder)) &&
-                        sequence && hasName(sequence->getMaster(), KN_simple_page_master);
-}
-
-void FOTable::stopCutWhileLaidOutAtRow(FObject* row)
-{
-    // A break to an even or odd page is placed by the cut of the finished table (a fragment
-    // opened again lost the rows after such a break in a blank page's column): from this row
-    // on, the rows go into the open fragment, which is cut once the table ends.
-    bool any = false;
-    for (FObject* up = row ? row->getParentFO() : nullptr; up && !any; up = up->getParentFO())
-        any = hasName(up, KN_table) && static_cast<FOTable*>(up)->m_cutWhileLaidOut;
-    if (!any)
-        return;
-    auto parityBreak = [row](KvNameEnum name) {
-        const KvValue v = row->getPropertyValue(FPName(name));
-        return v.isName() && (v.getNameValue() == KN_odd_page || v.getNameValue() == KN_even_page);
-    };
-    if (!parityBreak(KN_break_before) && !parityBreak(KN_break_after))
-        return;
-    for (FObject* up = row->getParentFO(); up; up = up->getParentFO()) {
-        if (hasName(up, KN_table)) {
-            auto* table = static_cast<FOTable*>(up);
-            table->m_cutWhileLaidOut = false;
-            table->m_cutStopped = true;
-        }
-    }
+    m_cutWhileLaidOut = m_fixedLayout && (m_separate || !hasNodeFlag(FOFlag::hasBorder)) && sequence &&
+                        hasName(sequence->getMaster(), KN_simple_page_master);
 }
 
 void FOTable::endFormatting()

@@ -91,7 +91,6 @@ void FOTableRow::beforeFormatting()
 
 void FOTableRow::startFormatting()
 {
-    FOTable::stopCutWhileLaidOutAtRow(this);
     if (FOTable* table = tableOfRow(this)) {
         table->buildCellGrid(this);
         table->createRowArea(this);

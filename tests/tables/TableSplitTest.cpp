@@ -887,8 +887,8 @@ TEST(TableSplit, AFootnoteOfARepeatedFooterStandsOnThePageOfEachRepetition)
 }
 
 // A host pulls the first page: a fixed table standing in the flow has been cut by then, its
-// later rows not yet laid out; the tables cut once finished have every row laid out first. A row
-// breaking to an odd page sends the rows from there on the old way, when the walk meets it.
+// later rows not yet laid out, whatever they hold; the tables cut once finished have every row
+// laid out first.
 TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
 {
     struct Case {
@@ -917,8 +917,8 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
         {"a float inside", fixed,
          "<fo:float float='start'><fo:block-container width='20pt'><fo:block>f</fo:block></fo:block-container></fo:float>",
          0, "", false, true, true},
-        {"a break to an odd page late", fixed, "", 90, "break-after='odd-page'", false, true, false},
-        {"a break to an even page in the first row", fixed, "", 1, "break-before='even-page'", false, false, false},
+        {"a break to an odd page late", fixed, "", 90, "break-after='odd-page'", false, true, true},
+        {"a break to an even page in the first row", fixed, "", 1, "break-before='even-page'", false, true, true},
         {"a break to the next page", fixed, "", 90, "break-after='page'", false, true, true},
         {"pages of a page-sequence-master", fixed, "", 0, "", true, false, false},
     };
@@ -959,9 +959,17 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
         std::vector<TableArea*> tables;
         collectTables(doc.formatter->getAreaTree()->getAreaRoot(), tables);
         std::string all;
-        for (const TableArea* t : tables)
-            if (t->getFOTable() == doc.table())
-                all += (all.empty() ? "" : " ") + rowsOf(t);
+        std::set<const Area*> pagesHeld;
+        size_t held = 0;
+        for (const TableArea* t : tables) {
+            if (t->getFOTable() != doc.table())
+                continue;
+            all += (all.empty() ? "" : " ") + rowsOf(t);
+            pagesHeld.insert(t->getContainingPage());
+            ++held;
+        }
+        // One fragment a page: none left in columns of a page never made.
+        EXPECT_EQ(pagesHeld.size(), held);
         std::string expected;
         for (int i = 1; i <= 120; ++i)
             expected += (i == 1 ? "r" : " r") + std::to_string(i);
