@@ -736,15 +736,26 @@ uint32_t FObject::getEastAsianVariant()
 {
     // Asked for each text and each of its areas: kept while the FO is formatted.
     const UnicodeString text = getKeptPropertyValue(KN_jis_glyph_variant).toString();
+    if (text.length() != 4)
+        return 0;
+    auto is = [&text](const char* tag) {
+        for (int32_t i = 0; i < 4; ++i)
+            if (text[i] != UChar(tag[i]))
+                return false;
+        return true;
+    };
     for (const char* tag : {"jp78", "jp83", "jp90", "jp04"})
-        if (text == UnicodeString(tag))
+        if (is(tag))
             return makeTag(tag);
     return 0;
 }
 
 FontFeature FObject::getFontFeature()
 {
-    const KvValue v = getPropertyValue(FPName(KN_alt_glyph), nullptr, this);
+    // Asked for each text area; mostly not given.
+    const KvValue v = getKeptPropertyValue(KN_alt_glyph);
+    if (v.isNull())
+        return {};
     KvTokenizer tokenizer(v.toString());
     KvValue first;
     if (!nextWord(tokenizer, first))
