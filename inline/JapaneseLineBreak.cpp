@@ -272,16 +272,20 @@ UnicodeString prepareJapaneseBreakText(const UnicodeString& text, bool replaceNo
     });
 }
 
+bool holdsQuotationMarks(const UnicodeString& text)
+{
+    // Every mark is one under the default convention.
+    const UChar* units = text.getBuffer();
+    return std::any_of(units, units + text.length(), [](UChar c) {
+        // In Basic Latin only the two straight quotes are marks.
+        return c < 0x80 ? (c == 0x22 || c == 0x27) : markOf(c, Convention::Default) != Mark::Unchanged;
+    });
+}
+
 UnicodeString mapQuotationMarks(const UnicodeString& text, const DroCommon::DRLang& language)
 {
-    // Every mark is one under the default convention: a text without any is left as it is,
-    // whatever its language.
-    const UChar* units = text.getBuffer();
-    if (std::none_of(units, units + text.length(),
-                     [](UChar c) {
-                         // In Basic Latin only the two straight quotes are marks.
-                         return c < 0x80 ? (c == 0x22 || c == 0x27) : markOf(c, Convention::Default) != Mark::Unchanged;
-                     }))
+    // A text without any mark is left as it is, whatever its language.
+    if (!holdsQuotationMarks(text))
         return text;
     const Convention convention = conventionOf(language);
     return mappedCopy(text, [convention](UChar* s, int32_t n) { mapMarksInPlace(s, n, convention); });

@@ -30,5 +30,7 @@ UChar mapCharForLineBreak(UChar c);
 UnicodeString prepareJapaneseBreakText(const UnicodeString& text, bool replaceNonStarters);
 // Quotation marks become parentheses by the quotation convention of the language.
 UnicodeString mapQuotationMarks(const UnicodeString& text, const DroCommon::DRLang& language);
+// Whether mapQuotationMarks may change the text in some language: it holds a mark.
+bool holdsQuotationMarks(const UnicodeString& text);
 
 } // namespace DroEngine

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "areatree/FOAccess.h"
@@ -340,7 +341,13 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
     FContext* context = getFContext();
     DRSettings* settings = getSettings();
     const bool noEmergencySplit = context && context->lines.noEmergencySplit;
-    const DroCommon::DRLang language = searchLanguage(text);
+    // The language serves quotation marks and the character iterator only: asked when needed.
+    std::optional<DroCommon::DRLang> languageRead;
+    auto language = [&]() -> const DroCommon::DRLang& {
+        if (!languageRead)
+            languageRead = searchLanguage(text);
+        return *languageRead;
+    };
     const KvScript script = text->getScript();
     bool cjk = script.isCJK();
     bool hyphenate = textProperty(text, KN_hyphenate).isTrue();
@@ -410,7 +417,7 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
     const UnicodeString x = UnicodeString(prefix).append(t).append(suffix);
     UnicodeString w;
     if (!cjk) {
-        w = mapQuotationMarks(x, language);
+        w = holdsQuotationMarks(x) ? mapQuotationMarks(x, language()) : x;
     } else {
         const bool replace = text->getLineBreak() != KN_strict;
         w = prepareJapaneseBreakText(prefix, replace).append(prepareJapaneseBreakText(t, replace)).append(suffix);
@@ -433,7 +440,7 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
     const bool useCharIterator = breakAll || ((flags & 4) && !noEmergencySplit);
     icu::BreakIterator* iterator = nullptr;
     if (settings)
-        iterator = useCharIterator ? settings->getCharBreakIterator(language) : settings->getBreakIterator(script);
+        iterator = useCharIterator ? settings->getCharBreakIterator(language()) : settings->getBreakIterator(script);
     RisingBoundaries boundaries(iterator, w);
     const bool userBreaks = hasUserBreakCharacters(context);
 
@@ -755,7 +762,7 @@ bool LineArea::hasNoWeakerBreakBefore(int32_t keep, const AreaCursor& cursor) co
             continue;
         const KvScript script = text->getScript();
         const UnicodeString prepared = script.isCJK() ? prepareJapaneseBreakText(t, text->getLineBreak() != KN_strict)
-                                                      : mapQuotationMarks(t, searchLanguage(text));
+                                                      : holdsQuotationMarks(t) ? mapQuotationMarks(t, searchLanguage(text)) : t;
         icu::BreakIterator* iterator = settings->getBreakIterator(script);
         if (!iterator)
             continue;
