@@ -294,16 +294,17 @@ void applyTrimming(TextArea* next, TextArea* previous, UChar32 c1, UChar32 c2, F
     uint16_t t2 = pf ? pf->getPunctuationTrim() : t1;
     const uint16_t all = t1 | t2;
     if (!(all & kTrimAll)) {
-        if (present(c1)) {
-            const bool ja = (previous && isJapaneseText(previous, c1)) || !present(c2) || (next && isJapaneseText(next, c2));
-            if (!ja)
-                return;
-        }
+        // Both tests only decide whether to go on; the width test first, it needs no language.
         const bool full1 = !present(c1) || (previous && previous->getScript().isZenkakuScript(c1));
         const bool full2 = !present(c2) || (next && next->getScript().isZenkakuScript(c2));
         const bool half = (all & kTrimAdjacent) && settings && settings->getPunctuationTrimJ_adjacentHalf();
         if (half ? !(full1 || full2) : !(full1 && full2))
             return;
+        if (present(c1)) {
+            const bool ja = (previous && isJapaneseText(previous, c1)) || !present(c2) || (next && isJapaneseText(next, c2));
+            if (!ja)
+                return;
+        }
     }
     bool close = present(c1) && KvChar::isCloseParenEtc(c1) && previous && previous->isSingleEmWideChar();
     bool open = present(c2) && KvChar::isOpenParenEtc(c2) && next && next->isSingleEmWideChar();
