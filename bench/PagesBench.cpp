@@ -26,7 +26,8 @@ std::filesystem::path documentPath(int pages, int first)
     return std::filesystem::temp_directory_path() / (name + ".fo");
 }
 
-// Paragraphs numbered from first; the document numbered from 0 is kept for other uses.
+// Paragraphs numbered from first; the document numbered from 0 (the first iteration's) is kept
+// for other uses.
 std::filesystem::path makeDocument(int pages, int first)
 {
     const std::filesystem::path path = documentPath(pages, first);
@@ -48,7 +49,8 @@ std::filesystem::path makeDocument(int pages, int first)
 void BM_FormatPages(benchmark::State& state)
 {
     const int size = int(state.range(0));
-    int first = 0;
+    // Numbered on across repetitions and sizes too: each run of this function starts afresh.
+    static int first = 0;
     int pages = 0;
     int64_t allPages = 0;
     bool clean = true;
