@@ -101,7 +101,7 @@ const KvValue& FObject::ChangeBars::none() noexcept
 
 const KvValue& FObject::ChangeBars::nothing() noexcept
 {
-    static const KvValue value;
+    static const KvValue value{};
     return value;
 }
 
