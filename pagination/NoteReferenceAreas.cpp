@@ -50,6 +50,19 @@ void reformatForWidth(Area* notes, const Area* place)
         flow->reformatContent();
 }
 
+// A repeated header's or footer's note filed on the page being cut went on with the rest of
+// the table: where its citation stands on the note's new page, it is not deferred.
+void settleCopiesBesideTheirRows(Area* moved)
+{
+    const Area* page = moved->getContainingPage();
+    for (Area* c = moved->getFirstChildArea(); c && page; c = c->getNextSiblingArea()) {
+        auto* note = kvCast<FootnoteArea>(c);
+        const Area* citation = note && note->isRepeatedCopy() && note->isDeferred() ? note->getLastCitationFragment() : nullptr;
+        if (citation && citation->getContainingPage() == page)
+            note->setDeferred(false);
+    }
+}
+
 // Footnotes that moved on with their citations (a table's rows carried to the next page) are
 // not deferred: where nothing in the moved area is, it is the page's own and not continued
 // from the page before, which drops its area when no note is left there.
@@ -62,7 +75,7 @@ void standAloneWhenNothingIsDeferred(Area* before, Area* moved, FContext* ctx)
         const auto* note = kvCast<FootnoteArea>(c);
         if (!note || !note->getAnchor())
             continue;
-        if (note->isDeferred() || note->isRepeatedCopy() || !note->isFirst())
+        if (note->isDeferred() || !note->isFirst())
             return;
         holdsNote = true;
     }
@@ -137,6 +150,7 @@ bool FOPageSequence::moveContinuedNoteAreas(Area* prevFlow, Area* newFlow)
         } else {
             break;
         }
+        settleCopiesBesideTheirRows(notes.get());
         moved = true;
     }
 
@@ -154,6 +168,8 @@ bool FOPageSequence::moveContinuedNoteAreas(Area* prevFlow, Area* newFlow)
             for (const KvPtr<Area>& a : moving) {
                 target->appendChild(a.get());
                 reformatForWidth(a.get(), target);
+                if (kind == KN_FootnoteReferenceArea)
+                    settleCopiesBesideTheirRows(a.get());
                 moved = true;
             }
             if (kind == KN_FootnoteReferenceArea && moving.size() == 1)

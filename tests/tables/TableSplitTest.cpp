@@ -771,6 +771,10 @@ std::vector<std::string> notesPerPage(const TableDocument& doc, const std::strin
             texts += (texts.empty() ? "" : " ") + textOf(note);
             EXPECT_EQ(note->getLastCitationFragment()->getContainingPage(), note->getContainingPage())
                 << what << ": " << textOf(note) << " stands on the page of its citation";
+            // Standing there, it is neither deferred nor continued from a note area before.
+            EXPECT_FALSE(note->isDeferred()) << what << ": " << textOf(note);
+            const Area* notesArea = note->getParentArea();
+            EXPECT_TRUE(notesArea->isFirst() && notesArea->isLast()) << what << ": " << textOf(note);
         }
         perPage.push_back(texts);
     }
