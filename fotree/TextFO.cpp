@@ -60,17 +60,20 @@ void TextFO::beforeFormatting()
 {
     const UnicodeString source = getSourceText();
     KvNode* parent = getParentNode();
-    const std::vector<int32_t> cuts = parent ? findLongTextSplits(source) : std::vector<int32_t>();
-    if (!cuts.empty()) {
-        // Every piece is made now: cutting one piece off per visit copied the rest each time.
+    const int32_t first = parent ? findLongTextSplit(source) : -1;
+    if (first > 0) {
+        // Every piece is made now (cutting one piece off per visit copied the rest each time),
+        // each as soon as its end is found, while its characters are still in the cache.
         KvNode* next = getNextSibling();
-        for (size_t i = 0; i < cuts.size(); ++i) {
-            const int32_t end = i + 1 < cuts.size() ? cuts[i + 1] : source.length();
+        for (int32_t at = first; at < source.length();) {
+            const int32_t cut = findLongTextSplit(source.tempSubString(at));
+            const int32_t end = cut < 0 ? source.length() : at + cut;
             KvPtr<KvNode> copy = cloneNode(true);
             parent->insertBefore(copy.get(), next);
-            copy->setText(source.tempSubString(cuts[i], end - cuts[i]));
+            copy->setText(source.tempSubString(at, end - at));
+            at = end;
         }
-        const UnicodeString head = source.tempSubString(0, cuts.front());
+        const UnicodeString head = source.tempSubString(0, first);
         setText(head);
         resetSourceText(head);
     }
