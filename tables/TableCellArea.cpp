@@ -280,27 +280,42 @@ KvLength TableCellArea::getAmountLimit(Area* requester) const
                     last->getAmountLimit(requester) - edges);
 }
 
+namespace {
+
+// The trait names of each side, in the record's order: written for every cell several times.
+struct SideTraitNames {
+    KvNameEnum style, width, color, padding;
+};
+constexpr SideTraitNames kSideTraits[TableCellBorders::kSideCount] = {
+    {KN_border_before_style, KN_border_before_width, KN_border_before_color, KN_padding_before},
+    {KN_border_after_style, KN_border_after_width, KN_border_after_color, KN_padding_after},
+    {KN_border_start_style, KN_border_start_width, KN_border_start_color, KN_padding_start},
+    {KN_border_end_style, KN_border_end_width, KN_border_end_color, KN_padding_end},
+};
+
+} // namespace
+
 void TableCellArea::writeBordersAsTraits()
 {
     for (int32_t i = 0; i < TableCellBorders::kSideCount; ++i) {
-        const DRSide side = kRelativeSides[i];
+        const SideTraitNames& names = kSideTraits[i];
         const size_t k = static_cast<size_t>(i);
         const KvName style = m_cellBorders.style[k];
         if (!style.isNull() && style != KN_none) {
-            setTrait(FPName(DRSide::concatName(side, KvName(KN_border_style))), KvValue(style));
-            setTrait(FPName(DRSide::concatName(side, KvName(KN_border_width))), KvValue(m_cellBorders.width[k]));
-            setTrait(FPName(DRSide::concatName(side, KvName(KN_border_color))),
+            setTrait(FPName(names.style), KvValue(style));
+            setTrait(FPName(names.width), KvValue(m_cellBorders.width[k]));
+            setTrait(FPName(names.color),
                      KvValue(m_cellBorders.overridden[k] ? KvColor::getTransparent() : m_cellBorders.color[k]));
         } else {
             // A side the cell does not draw (taken at a break or by a neighbour) says so, or the
             // FO's own style would stand for it in the saved tree.
-            const FPName styleName(DRSide::concatName(side, KvName(KN_border_style)));
+            const FPName styleName(names.style);
             const KvValue current = getTrait(styleName);
             if (current.isName() && !current.isName(KvName(KN_none)))
                 setTrait(styleName, KvValue(KvName(KN_none)));
         }
         // A padding a cut took away replaces the one written before.
-        const FPName paddingName(DRSide::concatName(side, KvName(KN_padding)));
+        const FPName paddingName(names.padding);
         if (const KvLength padding = m_cellBorders.padding[k];
             !padding.isNaN() && (!padding.isZero() || findTraitAttribute(paddingName)))
             setTrait(paddingName, KvValue(padding));
