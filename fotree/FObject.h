@@ -124,6 +124,7 @@ public:
     // text becomes the last child).
     KvNode* appendChildEx(KvNode* child) override;
     KvNode* appendChildText(const UnicodeString& text) override;
+    bool dropsWhiteSpaceText() const override { return !canHaveText() || ignoresWhitespaceText(); }
 
     // Kind predicates; the only way content models and layout classify FOs.
     bool isFO() const override { return true; }

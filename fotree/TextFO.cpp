@@ -26,6 +26,13 @@ FObject* followingFO(const FObject* fo)
     return fo->getParentFO();
 }
 
+// Most texts come out of preparation untouched, still sharing the source's buffer: that
+// needs no comparison unit by unit.
+bool sameText(const UnicodeString& a, const UnicodeString& b)
+{
+    return a.length() == b.length() && (a.getBuffer() == b.getBuffer() || a == b);
+}
+
 int32_t textTransformFlagsOf(const KvValue& value)
 {
     // One keyword (the common case, "none" above all) needs no tokenizing of its text.
@@ -100,7 +107,7 @@ bool TextFO::prepareText(DroText::DRBidiManager* manager)
     // A later visit (after a page split, in measuring) starts again from the text before
     // transformation, so that it is not transformed twice.
     const FPName sourceName = sourceTextName();
-    if (!hasPropertyValue(sourceName) && source != text)
+    if (!hasPropertyValue(sourceName) && !sameText(source, text))
         setPropertyValue(sourceName, KvValue(source));
 
     if (!isBidiDone()) {

@@ -85,6 +85,9 @@ public:
     // nothing was appended).
     virtual KvNode* appendChildEx(KvNode* child);
     virtual KvNode* appendChildText(const UnicodeString& text);
+    // True when appendChildText drops a text of XML white space only, doing nothing else, so
+    // that the parser need not make it.
+    virtual bool dropsWhiteSpaceText() const { return false; }
 
     // Base URI: xml:base where given, else the parent's, else the document's.
     virtual UnicodeString getBaseUri() const;

@@ -41,6 +41,15 @@ uint32_t bit(int32_t feature) { return 1u << feature; }
 
 bool isXmlSpace(UChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// XML white space is ASCII, so UTF-8 bytes are tested as they stand.
+bool isAllSpace(const std::string& s)
+{
+    for (char c : s)
+        if (!isXmlSpace(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
 bool isAllSpace(const UnicodeString& s)
 {
     for (int32_t i = 0; i < s.length(); ++i)
@@ -665,8 +674,19 @@ void KvXmlParser::flushText()
 {
     if (m_text.empty() && m_textBlocks.empty())
         return;
+    const bool skipSpace = (m_features & bit(kFeatureSkipWhitespace)) != 0;
+    // The line breaks between elements, where they are dropped anyway, go as bytes before
+    // any UTF-16 is made.
+    if (m_textBlocks.empty() && isAllSpace(m_text) &&
+        (skipSpace ||
+         (m_mode == Mode::Build && m_skipDepth == 0 && !m_open.empty() && m_open.back()->dropsWhiteSpaceText()))) {
+        m_text.clear();
+        if (!skipSpace)
+            ++m_eventCount;
+        return;
+    }
     UnicodeString text = takeText();
-    if ((m_features & bit(kFeatureSkipWhitespace)) && isAllSpace(text))
+    if (skipSpace && isAllSpace(text))
         return;
     int32_t line = m_line;
     int32_t column = m_column;

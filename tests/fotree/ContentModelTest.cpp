@@ -216,6 +216,27 @@ TEST(ContentModelPositionTest, RefusedElementsAndTextAreReportedWhereTheyStand)
     EXPECT_EQ(flow->getSourceLineNumber(), 1);
 }
 
+// White space between blocks leaves no node and no report; where text may stand, in a block
+// or in foreign XML, a white-space text stays, whatever its length.
+TEST(ContentModelPositionTest, WhiteSpaceTextsStayOnlyWhereTextMayStand)
+{
+    const std::string longSpace(70000, ' ');
+    LoadedFO fo = loadFO(inFlow("\n\t<fo:block> </fo:block>\r\n<fo:block>" + longSpace +
+                                "</fo:block>\n<fo:block><fo:instream-foreign-object><svg xmlns=\"urn:x\">"
+                                "\n <g/> </svg></fo:instream-foreign-object></fo:block>" + longSpace));
+    EXPECT_TRUE(fo.errors.empty());
+    KvNode* flow = fo.tree->getRootFO()->getLastChild()->getFirstChild();
+    ASSERT_EQ(flow->getChildCount(), 3);
+    for (KvNode* block = flow->getFirstChild(); block; block = block->getNextSibling())
+        ASSERT_TRUE(kvCast<FObject>(block) && kvCast<FObject>(block)->isBlock());
+    EXPECT_EQ(utf8(flow->getFirstChild()->getFirstChild()->getText()), " ");
+    EXPECT_EQ(flow->getFirstChild()->getNextSibling()->getFirstChild()->getText().length(), 70000);
+    KvNode* svg = flow->getLastChild()->getFirstChild()->getFirstChild();
+    ASSERT_EQ(svg->getChildCount(), 3);
+    EXPECT_EQ(utf8(svg->getFirstChild()->getText()), "\n ");
+    EXPECT_EQ(utf8(svg->getLastChild()->getText()), " ");
+}
+
 TEST(ContentModelPositionTest, RootRemembersTheLayoutMasterSetOffered)
 {
     LoadedFO offered = loadFO(root("<fo:layout-master-set/><fo:declarations/><fo:layout-master-set/>"));
