@@ -299,8 +299,11 @@ DRSide AreaCursor::getEdgeSide() const noexcept
 
 DRLengthRange AreaCursor::getEdgeExtent() const
 {
-    if (!isUsable())
-        return zero();
+    return isUsable() ? usableEdgeExtent() : zero();
+}
+
+DRLengthRange AreaCursor::usableEdgeExtent() const
+{
     if (isContent())
         return extent();
     const DRSide side = getEdgeSide();
@@ -316,7 +319,7 @@ DRLengthRange AreaCursor::getEdgeStart() const
     if (!isUsable())
         return zero();
     if (m_position == Position::BeforeEdge)
-        return offset() - getEdgeExtent();
+        return offset() - usableEdgeExtent();
     if (m_position == Position::AfterEdge)
         return offset() + extent();
     return offset();
@@ -329,7 +332,7 @@ DRLengthRange AreaCursor::getEdgeEnd() const
     if (m_position == Position::BeforeEdge)
         return offset();
     if (m_position == Position::AfterEdge)
-        return offset() + extent() + getEdgeExtent();
+        return offset() + extent() + usableEdgeExtent();
     return offset() + extent();
 }
 
@@ -564,7 +567,7 @@ void AreaCursor::restackFrom()
                     c.m_area->setBPDimRange(e);
             }
         }
-        amount += c.getEdgeExtent();
+        amount += c.usableEdgeExtent();
         if (c.m_position != Position::BeforeEdge)
             continue;
         NormalArea* area = c.normal();
@@ -588,7 +591,7 @@ void AreaCursor::restackLine(KvLength delta)
         return;
     DRLengthRange amount = offset() + DRLengthRange(delta) - getEdgeExtent();
     for (AreaCursor c = *this; c.isUsable(); c.next()) {
-        amount += c.getEdgeExtent();
+        amount += c.usableEdgeExtent();
         if (c.m_position != Position::BeforeEdge)
             continue;
         NormalArea* area = c.normal();
@@ -608,7 +611,7 @@ void AreaCursor::restackChildren(KvLength delta)
         return;
     DRLengthRange amount = offset() + DRLengthRange(delta);
     for (AreaCursor c(first, Position::BeforeEdge, m_mode); c.isUsable() && c.m_area != m_area; c.next()) {
-        amount += c.getEdgeExtent();
+        amount += c.usableEdgeExtent();
         if (c.m_position != Position::BeforeEdge)
             continue;
         NormalArea* area = c.normal();

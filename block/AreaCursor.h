@@ -114,6 +114,8 @@ private:
     bool isUsable() const;
     // The container of a usable cursor; null otherwise.
     Area* usableContainer() const;
+    // getEdgeExtent of a cursor known usable.
+    DRLengthRange usableEdgeExtent() const;
     void clear() noexcept
     {
         m_area = nullptr;
