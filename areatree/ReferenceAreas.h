@@ -835,6 +835,9 @@ class TableRowArea : public AbsoluteReferenceArea {
     KvPtr<Area> splitRow(KvNode* breakAt, int32_t threshold, bool trial, bool modeFlag);
     // Splits only the last open cell of a continued row into the row's continuation.
     bool splitLastCell(KvNode* breakAt);
+    // A cell laid out in this, the first part of a row cut before the cell started, goes on
+    // in each later part: what passes its room, else nothing. Answers the row's last part.
+    TableRowArea* continueCellInLaterParts(TableCellArea* cell);
     // The fragments of a split row, from the earliest marked split to this last one, take
     // the height of what they hold and settle their cells.
     void finishSplitFragments();

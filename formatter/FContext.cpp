@@ -548,21 +548,28 @@ const Area* FContext::tableCutInsideRow(const Area* area, FObject* fo)
         !isTableCutWhileLaidOut(table) || cell->isFinished() || cell->getRowspan() > 1 ||
         row->hasCellSpanningFromAbove() || row->hasCellSpanningBelow())
         return nullptr;
-    // Cells after this one would be laid out in a part of the row that stands on a page
-    // already closed.
-    for (KvNode* n = cell->getGeneratedBy() ? cell->getGeneratedBy()->getNextSibling() : nullptr; n;
-         n = n->getNextSibling()) {
-        if (hasName(kvCast<FObject>(n), KN_table_cell))
-            return nullptr;
-    }
-    // A break asked inside the cell splits the row; overflow alone cuts inside only a row
-    // that cannot move on whole (the cut at its end moves the others).
+    // A break asked inside the cell splits the row; overflow alone cuts inside only the last
+    // cell of a row that cannot move on whole (the cut at its end moves the others).
     const KvValue before = fo ? fo->getPropertyValue(FPName(KN_break_before)) : KvValue();
     const bool forced = before.isName() && before.getNameValue() != KN_auto;
     if (fo && !forced)
         return nullptr;
+    bool laterCell = false;
+    for (KvNode* n = cell->getGeneratedBy() ? cell->getGeneratedBy()->getNextSibling() : nullptr; n;
+         n = n->getNextSibling()) {
+        auto* later = kvCast<FObject>(n);
+        if (!hasName(later, KN_table_cell))
+            continue;
+        laterCell = true;
+        // A cell still to come that must stay whole keeps the row whole.
+        const KeepStrengths keep = parseKeepValue(later->getPropertyValue(FPName(KN_keep_together)));
+        if (keep.withinColumn == kKeepAlways || keep.withinPage == kKeepAlways)
+            return nullptr;
+    }
     if (forced)
         return table->getParentArea();
+    if (laterCell)
+        return nullptr;
     const FOTable* owner = table->getFOTable();
     if (!owner ||
         table->getKeepStrengthBeforeRow(row, owner->isOmitHeaderAtBreak(), owner->isOmitFooterAtBreak()) <
@@ -676,6 +683,24 @@ bool FContext::trySplitOverflow(bool force, FObject* fo)
         return false;
     if (cutTable)
         return cutTableAtRowEnd(sequence);
+    if (cutRow) {
+        // Cells still to come go to the row's first part: its page waits for them.
+        KvPtr<Area> row(m_currentArea->getParentArea());
+        while (row && !kvCast<TableRowArea>(row.get()))
+            row = row->getParentArea();
+        const bool split = sequence->splitOverflow(/*final=*/false, /*balance=*/false, /*closing=*/false, fo);
+        auto* table = row ? kvCast<TableRowArea>(row.get())->getTableArea() : nullptr;
+        FOTable* owner = table ? table->getFOTable() : nullptr;
+        const FObject* cellFO = nullptr;
+        for (const Area* a = row ? row->getLastChildArea() : nullptr; a && !cellFO; a = a->getPreviousSiblingArea())
+            cellFO = kvCast<TableCellArea>(const_cast<Area*>(a)) ? a->getGeneratedBy() : nullptr;
+        bool laterCell = false;
+        for (KvNode* n = cellFO ? cellFO->getNextSibling() : nullptr; n && !laterCell; n = n->getNextSibling())
+            laterCell = hasName(kvCast<FObject>(n), KN_table_cell);
+        if (split && owner && laterCell && row->getNextContinued())
+            owner->holdPageOfRow(row.get());
+        return split;
+    }
     return sequence->splitOverflow(/*final=*/force, /*balance=*/false, /*closing=*/force, fo);
 }
 

@@ -199,6 +199,10 @@ public:
     CutRetry& cutRetry() noexcept { return m_cutRetry; }
     // The fragment a cut while laid out opened again for the rows still to come (0: none).
     void setReopenedFragment(int32_t fragment) noexcept { m_reopenedFragment = fragment; }
+    // A row cut inside before its later cells were laid out: they go to its first part, whose
+    // page is kept from being handed out until the row's last cell is done.
+    void holdPageOfRow(Area* row);
+    void releaseHeldPage();
     bool isWidthsFromSpecificationsOnly() const noexcept { return m_widthsFromSpecificationsOnly; }
     bool isSeparate() const noexcept { return m_separate; }
     float getInlineSeparation() const noexcept { return m_inlineSeparation; }
@@ -289,6 +293,7 @@ private:
     // The fragment entered again with a limit, its column's height (0: no limit) and whether
     // the walk passed over rows.
     KvPtr<KvRCObject> m_reentryTable;
+    KvPtr<KvRCObject> m_heldPage;
     float m_reentryRoom = 0.0f;
     bool m_rowsLeftToMake = false;
     bool m_resumingRowsLeft = false;

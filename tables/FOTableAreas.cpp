@@ -168,6 +168,7 @@ void FOTable::decideCutWhileLaidOut()
 
 void FOTable::endFormatting()
 {
+    releaseHeldPage();
     if (FContext* ctx = getFContext()) {
         KvPtr<Area> viewport;
         if (Area* current = ctx->getCurrentArea(); asTable(current) && current->getGeneratedBy() == this)
@@ -199,6 +200,22 @@ void FOTable::endFormatting()
     m_savedDeferredFooter = false;
 }
 
+void FOTable::holdPageOfRow(Area* row)
+{
+    Area* page = row ? row->getContainingPage() : nullptr;
+    if (!page || m_heldPage || !page->isFinished())
+        return;
+    page->setFinished(false);
+    m_heldPage = KvPtr<KvRCObject>(page);
+}
+
+void FOTable::releaseHeldPage()
+{
+    if (auto* page = static_cast<Area*>(m_heldPage.get()))
+        page->setFinished(true);
+    m_heldPage = nullptr;
+}
+
 void FOTable::releaseSavedWalkAreas()
 {
     // It lets go of its areas, so that it keeps no page alive once the host has it back.
@@ -213,6 +230,7 @@ void FOTable::releaseSavedWalkAreas()
 
 void FOTable::abortFormatting()
 {
+    releaseHeldPage();
     m_savedWalkPosition = nullptr;
     if (FContext* ctx = getFContext())
         ctx->tables.tableFlag = m_savedDeferredFooter;

@@ -147,6 +147,19 @@ void FOTableCell::endFormatting()
     if (current && current->getGeneratedBy() == this && kvCast<TableCellArea>(current)) {
         alignOnCharacter(current);
         ctx->endArea();
+        // A row cut before the cell started: the cell goes on in the row's later parts.
+        auto* own = kvCast<TableRowArea>(ctx->getCurrentArea());
+        if (own && own->getNextContinued() && !ctx->isReformatting()) {
+            TableRowArea* last = own->continueCellInLaterParts(kvCast<TableCellArea>(current));
+            ctx->setCurrentArea(last);
+            if (Area* page = last->getContainingPage())
+                ctx->setCurrentPage(page);
+            bool laterCell = false;
+            for (KvNode* n = getNextSibling(); n && !laterCell; n = n->getNextSibling())
+                laterCell = kvCast<FOTableCell>(n) != nullptr;
+            if (FOTable* table = getAncestorTable(this); table && !laterCell)
+                table->releaseHeldPage();
+        }
     }
     current = ctx->getCurrentArea();
     auto* row = current ? kvCast<TableRowArea>(current) : nullptr;

@@ -104,6 +104,8 @@ void FOTableRow::endFormatting()
     Area* current = ctx ? ctx->getCurrentArea() : nullptr;
     if (table && current && current->getGeneratedBy() == this && kvCast<TableRowArea>(current))
         table->closeRowArea();
+    if (table)
+        table->releaseHeldPage();
 }
 
 } // namespace DroEngine

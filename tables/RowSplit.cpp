@@ -2,6 +2,7 @@
 // trial), the split of a finished row into fragments that all cells continue, the split of
 // the last open cell of a continued row, and the fragments of a split row finished together.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "DRLengthRange.h"
@@ -346,6 +347,47 @@ bool TableRowArea::splitLastCell(KvNode* breakAt)
     if (FlowReferenceArea* flow = kvCast<FlowReferenceArea>(rest.get()); flow && flow->getParentArea() != this)
         cell->remakeLineNumberAreas();
     return true;
+}
+
+TableRowArea* TableRowArea::continueCellInLaterParts(TableCellArea* cell)
+{
+    TableRowArea* last = this;
+    if (!cell || cell->getParentArea() != this)
+        return last;
+    // One part per table fragment; bounded by the fragments.
+    for (TableRowArea* next = asRow(getNextContinued()); next; next = asRow(next->getNextContinued())) {
+        KvPtr<Area> rest = cell->splitAtOverflow(nullptr, false, false, false, false, kKeepAlways);
+        if (!rest)
+            rest = cell->createContinuation();
+        if (!rest)
+            break;
+        placeAtCut(cell, rest.get());
+        insertInColumnOrder(next, rest.get(), cell->getTableColumnNumber());
+        if (cell->isFinished() && !rest->isFinished())
+            rest->finish();
+        auto* restCell = kvCast<TableCellArea>(rest.get());
+        if (!restCell)
+            break;
+        cell = restCell;
+        last = next;
+    }
+    // The part that holds the cell now takes its height again, and its fragment with it.
+    if (isFinished()) {
+        const float before = orZero(storedBPDimRange().getLength());
+        if (!hasNodeFlag(kBPDimensionGiven))
+            setBPDimRange(DRLengthRange(KvLength::autoLength()));
+        refinish();
+        TableArea* table = getTableArea();
+        Area* viewport = table ? table->getTableViewportArea() : nullptr;
+        if (std::fabs(orZero(storedBPDimRange().getLength()) - before) > KvLength::kTolerance && viewport &&
+            table->isFinished()) {
+            table->layoutRowGroups(true, false);
+            table->setBPDimRange(DRLengthRange(table->getContentAmount().getLength()));
+            table->refinish();
+            viewport->refinish();
+        }
+    }
+    return last;
 }
 
 void TableRowArea::finishSplitFragments()
