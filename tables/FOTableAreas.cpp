@@ -3,6 +3,7 @@
 // column and row-group areas that carry backgrounds, and the header and footer formatted
 // again into a fragment.
 #include <cmath>
+#include <vector>
 
 #include "DRLengthRange.h"
 #include "areatree/NormalAreas.h"
@@ -12,6 +13,7 @@
 #include "fotree/FOPageMasters.h"
 #include "fotree/FOTables.h"
 #include "fotree/FOTree.h"
+#include "pagination/SubtreeSearch.h"
 #include "properties/FPName.h"
 
 namespace DroEngine {
@@ -49,6 +51,78 @@ KvValue retained(KvLength width)
     compound.setNamedItem(KvName(), KvValue(width));
     compound.setNamedItem(KvName(KN_conditionality), KvValue(KvName(KN_retain)));
     return compound;
+}
+
+// Whether the FO's lines run across the page: then only its horizontal extents make its width.
+bool runsAcross(FObject* fo)
+{
+    const KvValue orientation = fo->getPropertyValue(FPName(KN_reference_orientation));
+    const KvValue mode = fo->getPropertyValue(FPName(KN_writing_mode));
+    return orientation.isNumeric() && orientation.getIntegerValue() % 180 == 0 && mode.isName() &&
+           (mode.getNameValue() == KN_lr_tb || mode.getNameValue() == KN_rl_tb);
+}
+
+// Whether two simple page masters give their region bodies one width: every property the
+// width rests on is given alike (read as given: 15mm and 42.5pt count as other widths).
+bool sameBodyWidth(FObject* a, FObject* b)
+{
+    static constexpr KvNameEnum kAcross[] = {
+        KN_page_width,        KN_margin_left,        KN_margin_right,          KN_padding_left, KN_padding_right,
+        KN_border_left_width, KN_border_right_width, KN_reference_orientation, KN_writing_mode, KN_column_count,
+        KN_column_gap};
+    static constexpr KvNameEnum kDown[] = {KN_page_height,    KN_margin_top,       KN_margin_bottom,      KN_padding_top,
+                                           KN_padding_bottom, KN_border_top_width, KN_border_bottom_width};
+    auto alike = [](FObject* x, FObject* y) {
+        for (KvNameEnum name : kAcross)
+            if (!(x->getPropertyValue(FPName(name)) == y->getPropertyValue(FPName(name))))
+                return false;
+        if (runsAcross(x) && runsAcross(y))
+            return true;
+        for (KvNameEnum name : kDown)
+            if (!(x->getPropertyValue(FPName(name)) == y->getPropertyValue(FPName(name))))
+                return false;
+        return true;
+    };
+    auto bodies = [](FObject* master) {
+        std::vector<FObject*> out;
+        findFOInSubtree(master, [&](FObject* fo) {
+            if (hasName(fo, KN_region_body))
+                out.push_back(fo);
+            return false;
+        });
+        return out;
+    };
+    const std::vector<FObject*> ba = bodies(a), bb = bodies(b);
+    if (!alike(a, b) || ba.size() != bb.size())
+        return false;
+    for (size_t i = 0; i < ba.size(); ++i)
+        if (!alike(ba[i], bb[i]))
+            return false;
+    return true;
+}
+
+// Whether every page the sequence can take has a region body of one width: a fragment carried
+// onto a page of another width is laid out again, which the tables cut once finished do.
+bool pagesShareOneBodyWidth(FObject* master)
+{
+    if (hasName(master, KN_simple_page_master))
+        return true;
+    auto* masters = master ? kvCast<FOLayoutMasterSet>(master->getParentFO()) : nullptr;
+    if (!masters || !hasName(master, KN_page_sequence_master))
+        return false;
+    const FPName reference(KN_master_reference);
+    FObject* first = nullptr;
+    const FObject* other = findFOInSubtree(master, [&](FObject* fo) {
+        if (!fo->isApplicableProperty(reference))
+            return false;
+        FObject* named = masters->findMaster(fo->getPropertyValue(reference).getNameValue());
+        if (!hasName(named, KN_simple_page_master))
+            return true;
+        if (!first)
+            first = named;
+        return named != first && !sameBodyWidth(first, named);
+    });
+    return first && !other;
 }
 
 } // namespace
@@ -163,7 +237,7 @@ void FOTable::decideCutWhileLaidOut()
     FContext* ctx = getFContext();
     auto* sequence = ctx ? kvCast<FOPageSequence>(ctx->pages.pageSequence) : nullptr;
     m_cutWhileLaidOut = m_fixedLayout && (m_separate || !hasNodeFlag(FOFlag::hasBorder)) && sequence &&
-                        hasName(sequence->getMaster(), KN_simple_page_master);
+                        pagesShareOneBodyWidth(sequence->getMaster());
 }
 
 void FOTable::endFormatting()

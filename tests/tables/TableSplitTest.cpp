@@ -901,7 +901,7 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
         std::string firstRowContent;
         int specialRow; // the row taking rowAttributes
         std::string rowAttributes;
-        bool pageMasterSequence;
+        std::string firstPageWidth; // set: a sequence master whose first page has this width
         bool cutAtFirstPage; // cut while laid out when the first page comes
         bool cutAtEnd;
     };
@@ -909,22 +909,23 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
     const std::string inner = "<fo:table table-layout='fixed' width='50pt'><fo:table-body><fo:table-row><fo:table-cell>"
                               "<fo:block>i</fo:block></fo:table-cell></fo:table-row></fo:table-body></fo:table>";
     const Case cases[] = {
-        {"fixed", fixed, "", 0, "", false, true, true},
-        {"fixed, separate borders", fixed + " border-collapse='separate' border='1pt solid'", "", 0, "", false, true,
+        {"fixed", fixed, "", 0, "", "", true, true},
+        {"fixed, separate borders", fixed + " border-collapse='separate' border='1pt solid'", "", 0, "", "", true,
          true},
-        {"automatic layout", "", "", 0, "", false, false, false},
-        {"collapsing border on the table", fixed + " border='1pt solid'", "", 0, "", false, false, false},
+        {"automatic layout", "", "", 0, "", "", false, false},
+        {"collapsing border on the table", fixed + " border='1pt solid'", "", 0, "", "", false, false},
         {"a footnote inside", fixed,
          "<fo:footnote><fo:inline>1</fo:inline><fo:footnote-body><fo:block>n</fo:block></fo:footnote-body></fo:footnote>",
-         0, "", false, true, true},
-        {"a table inside", fixed, inner, 0, "", false, true, true},
+         0, "", "", true, true},
+        {"a table inside", fixed, inner, 0, "", "", true, true},
         {"a float inside", fixed,
          "<fo:float float='start'><fo:block-container width='20pt'><fo:block>f</fo:block></fo:block-container></fo:float>",
-         0, "", false, true, true},
-        {"a break to an odd page late", fixed, "", 90, "break-after='odd-page'", false, true, true},
-        {"a break to an even page in the first row", fixed, "", 1, "break-before='even-page'", false, true, true},
-        {"a break to the next page", fixed, "", 90, "break-after='page'", false, true, true},
-        {"pages of a page-sequence-master", fixed, "", 0, "", true, false, false},
+         0, "", "", true, true},
+        {"a break to an odd page late", fixed, "", 90, "break-after='odd-page'", "", true, true},
+        {"a break to an even page in the first row", fixed, "", 1, "break-before='even-page'", "", true, true},
+        {"a break to the next page", fixed, "", 90, "break-after='page'", "", true, true},
+        {"a first page of another height, of the same width", fixed, "", 0, "", "300pt", true, true},
+        {"a first page of another width", fixed, "", 0, "", "280pt", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -933,15 +934,19 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
             rows += "<fo:table-row" + (i == c.specialRow ? " " + c.rowAttributes : std::string()) +
                     "><fo:table-cell><fo:block>r" + std::to_string(i) + (i == 1 ? c.firstRowContent : "") +
                     "</fo:block></fo:table-cell></fo:table-row>";
-        const std::string masters = c.pageMasterSequence
-                                        ? "<fo:page-sequence-master master-name='s'><fo:repeatable-page-master-reference "
-                                          "master-reference='p'/></fo:page-sequence-master>"
-                                        : "";
+        const bool sequenceMaster = !c.firstPageWidth.empty();
+        const std::string masters =
+            sequenceMaster ? "<fo:simple-page-master master-name='f' page-width='" + c.firstPageWidth +
+                                 "' page-height='300pt'><fo:region-body margin='20pt'/></fo:simple-page-master>"
+                                 "<fo:page-sequence-master master-name='s'><fo:single-page-master-reference "
+                                 "master-reference='f'/><fo:repeatable-page-master-reference master-reference='p'/>"
+                                 "</fo:page-sequence-master>"
+                           : "";
         TableDocument doc = loadDocument(
             "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set><fo:simple-page-master "
             "master-name='p' page-width='300pt' page-height='240pt'><fo:region-body margin='20pt'/>"
             "</fo:simple-page-master>" + masters + "</fo:layout-master-set><fo:page-sequence master-reference='" +
-            (c.pageMasterSequence ? "s" : "p") + "'><fo:flow flow-name='xsl-region-body' font-family='DejaVu Sans' "
+            (sequenceMaster ? "s" : "p") + "'><fo:flow flow-name='xsl-region-body' font-family='DejaVu Sans' "
             "font-size='10pt' line-height='12pt'><fo:table " + c.tableAttributes + "><fo:table-column "
             "column-width='100pt'/><fo:table-body>" + rows + "</fo:table-body></fo:table></fo:flow></fo:page-sequence>"
             "</fo:root>");
