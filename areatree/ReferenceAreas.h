@@ -510,8 +510,9 @@ class TableCellArea : public FlowReferenceArea {
     KvLength getBorderPlusPadding(DRSide side) const;
     // What of the after border and padding stays (false) or goes (true) at a break.
     KvLength getAfterEdgeAtBreak(bool discarded) const;
-    // The edges of a cut between this cell and its new continuation: the continuation starts
-    // from the cell's own record; a width or padding discarded at breaks is 0 on both sides.
+    // The edges of a cut between this cell and its new continuation: a padding discarded at
+    // breaks is 0 on both sides; in the separate model the continuation starts from the cell's
+    // own record and a discarded width is 0 too (the collapsing models resolve the widths).
     void takeEdgesAtCut(TableCellArea* continuation);
     // The continuation joins this cell again: its after border and padding are the cell's.
     void rejoinEdgesOf(const TableCellArea* continuation);

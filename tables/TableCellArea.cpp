@@ -133,20 +133,24 @@ void TableCellArea::takeEdgesAtCut(TableCellArea* continuation)
 {
     FObject* fo = getGeneratedBy();
     const FOTableCell* cell = cellFO(this);
-    // In the collapsing models the cut's own resolution sets these sides from the cell's
-    // borders, measuring the rows' growth against the widths the cut found.
-    if (!continuation || !cell || !isBorderSeparate())
+    if (!continuation || !cell)
         return;
-    continuation->m_cellBorders = cell->getBorders();
     auto discarded = [fo](KvNameEnum name) {
         return readLengthConditional(fo->getPropertyValue(FPName(name)), true).discard;
     };
     const int32_t before = DRSide(DRSide::BEFORE).getIndex();
     const int32_t after = DRSide(DRSide::AFTER).getIndex();
-    if (discarded(KN_border_after_width))
-        m_cellBorders.setWidth(after, KvLength(0.0f));
-    if (discarded(KN_border_before_width))
-        continuation->m_cellBorders.setWidth(before, KvLength(0.0f));
+    // In the collapsing models the cut's own resolution sets the widths from the cell's
+    // borders, measuring the rows' growth against the widths the cut found.
+    if (isBorderSeparate()) {
+        continuation->m_cellBorders = cell->getBorders();
+        if (discarded(KN_border_after_width))
+            m_cellBorders.setWidth(after, KvLength(0.0f));
+        if (discarded(KN_border_before_width))
+            continuation->m_cellBorders.setWidth(before, KvLength(0.0f));
+    } else {
+        continuation->m_cellBorders.setPadding(before, cell->getBorders().padding[static_cast<size_t>(before)]);
+    }
     if (discarded(KN_padding_after))
         m_cellBorders.setPadding(after, KvLength(0.0f));
     if (discarded(KN_padding_before))
@@ -155,10 +159,11 @@ void TableCellArea::takeEdgesAtCut(TableCellArea* continuation)
 
 void TableCellArea::rejoinEdgesOf(const TableCellArea* continuation)
 {
-    if (!continuation || !isBorderSeparate())
+    if (!continuation)
         return;
     const size_t after = static_cast<size_t>(DRSide(DRSide::AFTER).getIndex());
-    m_cellBorders.width[after] = continuation->m_cellBorders.width[after];
+    if (isBorderSeparate())
+        m_cellBorders.width[after] = continuation->m_cellBorders.width[after];
     m_cellBorders.padding[after] = continuation->m_cellBorders.padding[after];
 }
 
