@@ -233,16 +233,16 @@ KvNode* KvNode::insertBefore(KvNode* child, KvNode* before)
         return child;
     if (before && before->m_parent != this)
         before = nullptr;
-    KvPtr<KvNode> hold(child);
-    if (KvNode* old = child->m_parent) {
+    // A moved node's reference passes from its old parent to the new one; a new node gets
+    // its reference first, so that it is held throughout.
+    if (KvNode* old = child->m_parent)
         old->unlinkChild(child);
-        child->release();
-    }
+    else
+        child->addRef();
     KvDocument* owner = isDocument() ? static_cast<KvDocument*>(this) : m_owner;
     if (child->m_owner != owner && owner)
         child->setOwnerDeep(owner);
     linkChild(child, before);
-    child->addRef();
     return child;
 }
 
