@@ -118,6 +118,9 @@ public:
     bool setGridSlot(int32_t row, int32_t column, FOTableCell* cell, bool reformatting);
     // Null outside the grid.
     FOTableCell* getCell(int32_t row, int32_t column) const;
+    // Whether a cell in the row's slots (within the column count) starts above the row (above)
+    // or ends below it: the row is looked up once.
+    bool hasCellCrossingRow(int32_t row, bool above) const;
     // The slots a freed cell covers become free (those it still holds).
     void releaseCellSlots(FOTableCell* cell);
     // Drops the grid rows above n; the grid then has n rows.

@@ -359,6 +359,26 @@ FOTableCell* FOTable::getCell(int32_t row, int32_t column) const
     return entry->second[column - 1].get();
 }
 
+bool FOTable::hasCellCrossingRow(int32_t row, bool above) const
+{
+    if (row < 1)
+        return false;
+    KvMutex hold(m_gridLock);
+    const auto entry = m_cellGrid.find(row);
+    if (entry == m_cellGrid.end())
+        return false;
+    const size_t columns = std::min(entry->second.size(), static_cast<size_t>(std::max(m_columnCount, 0)));
+    for (size_t k = 0; k < columns; ++k) {
+        const FOTableCell* cell = entry->second[k].get();
+        if (!cell)
+            continue;
+        if (above ? cell->getTableRowNumber() < row
+                  : cell->getTableRowNumber() + std::max(cell->getNumberRowsSpanned(), 1) - 1 > row)
+            return true;
+    }
+    return false;
+}
+
 void FOTable::releaseCellSlots(FOTableCell* cell)
 {
     const int32_t row = cell->getTableRowNumber();

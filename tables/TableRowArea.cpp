@@ -172,22 +172,11 @@ FObject* TableRowArea::getRowGroupFO() const
 
 namespace {
 
-// Whether a cell in the row's slots starts above the row (above) or ends below it.
 bool hasSpanningCell(const TableRowArea* row, int32_t rowNumber, bool above)
 {
     const TableArea* table = row->getTableArea();
     const FOTable* fo = table ? table->getFOTable() : nullptr;
-    if (!fo || rowNumber <= 0)
-        return false;
-    for (int32_t column = 1; column <= fo->getColumnCount(); ++column) {
-        const FOTableCell* cell = fo->getCell(rowNumber, column);
-        if (!cell)
-            continue;
-        if (above ? cell->getTableRowNumber() < rowNumber
-                  : cell->getTableRowNumber() + std::max(cell->getNumberRowsSpanned(), 1) - 1 > rowNumber)
-            return true;
-    }
-    return false;
+    return fo && rowNumber > 0 && fo->hasCellCrossingRow(rowNumber, above);
 }
 
 } // namespace
