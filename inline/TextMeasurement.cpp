@@ -2,7 +2,9 @@
 // with the stretch and shrink justification may give it, and the fixed-width spaces.
 #include "areatree/NormalAreas.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Formatter.h"
@@ -152,6 +154,52 @@ bool isWordSpace(UChar c, bool nbspIsSpace)
     return c == u' ' || (nbspIsSpace && c == 0x00A0);
 }
 
+// How many of the four 16-bit lanes of v are 0 (exact: no borrow crosses a lane).
+int32_t zeroLanes(uint64_t v)
+{
+    constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFFull;
+    const uint64_t zero = ~(((v & kLow) + kLow) | v | kLow);   // 0x8000 in each zero lane
+    return int32_t(((zero >> 15) * 0x0001000100010001ull) >> 48);
+}
+
+// The counts of units[0, length). An ASCII text, the usual one, is read four units at a time:
+// it holds no surrogate, no-break or zero-width space.
+TextCounts countText(const UChar* units, int32_t length, bool countSpaces, bool nbspIsSpace)
+{
+    TextCounts counts;
+    int32_t spaces = 0;
+    uint64_t seen = 0;
+    int32_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        uint64_t v;
+        std::memcpy(&v, units + i, sizeof v);
+        seen |= v;
+        spaces += zeroLanes(v ^ 0x0020002000200020ull);
+    }
+    for (; i < length; ++i) {
+        seen |= units[i];
+        spaces += int32_t(units[i] == u' ');
+    }
+    if (!(seen & 0xFF80FF80FF80FF80ull)) {
+        counts.characters = length;
+        if (countSpaces)
+            counts.spaces = spaces;
+        return counts;
+    }
+    for (i = 0; i < length; ++i) {
+        const UChar c = units[i];
+        if (!(U16_IS_TRAIL(c) && i > 0 && U16_IS_LEAD(units[i - 1])))
+            ++counts.characters;
+        if (!countSpaces)
+            continue;
+        if (isWordSpace(c, nbspIsSpace))
+            ++counts.spaces;
+        else if (c == 0x200B)
+            ++counts.zeroWidth;
+    }
+    return counts;
+}
+
 } // namespace
 
 DRLengthRange measureTextWithGlyphSubstitution(DroFont::DRFont* font, float size, KvScript script,
@@ -180,21 +228,8 @@ DRLengthRange measureTextWithGlyphSubstitution(DroFont::DRFont* font, float size
     const uint32_t options = substituteGlyphs(font, size, script, area, string);
     // Code points as countChar32 takes them (a pair only when both halves are inside), and the
     // word and zero-width spaces that justification stretches, in one walk.
-    TextCounts counts;
-    const UChar* units = text.getBuffer();
-    const bool countSpaces = !script.isCJKJustify();
-    const bool nbspIsSpace = string.isNoBreakSpaceAsSpace();
-    for (int32_t i = start; i < start + length; ++i) {
-        const UChar c = units[i];
-        if (!(U16_IS_TRAIL(c) && i > start && U16_IS_LEAD(units[i - 1])))
-            ++counts.characters;
-        if (!countSpaces)
-            continue;
-        if (isWordSpace(c, nbspIsSpace))
-            ++counts.spaces;
-        else if (c == 0x200B)
-            ++counts.zeroWidth;
-    }
+    const TextCounts counts = countText(text.getBuffer() + start, length, !script.isCJKJustify(),
+                                        string.isNoBreakSpaceAsSpace());
     float width = 0.0f;
     if (emBoxes) {
         width = static_cast<float>(counts.characters) * size * font->getEmWidthFactor();

@@ -55,6 +55,14 @@ int32_t matchSourceOffset(const UnicodeString& source, int32_t from, const Unico
     int32_t i = std::max(from, 0);
     int32_t j = 0;
     const int32_t n = source.length();
+    // Mostly the first text stands in the source as it is: the walk below would match it unit
+    // by unit to the same end.
+    if (i <= n && first.length() <= n - i && source.compare(i, first.length(), first) == 0) {
+        i += first.length();
+        while (i < n && u_isUWhiteSpace(source[i]) && (second.isEmpty() || source[i] != second[0]))
+            ++i;
+        return i;
+    }
     auto passOver = [&](auto skip) {
         // Passes skippable characters of the source, then of the first text, until one matches.
         int32_t k = i;
