@@ -168,10 +168,47 @@ Area* Area::getContainingLineArea() const
 
 Area* Area::getContainingReferenceArea() const
 {
-    for (Area* a = asArea(getParentNode()); a; a = asArea(a->getParentNode()))
+    if (Area* known = m_containingReference.load(std::memory_order_relaxed))
+        return known;
+    Area* found = nullptr;
+    for (Area* a = asArea(getParentNode()); a && !found; a = asArea(a->getParentNode())) {
         if (a->isReferenceArea())
-            return a;
-    return nullptr;
+            found = a;
+        else
+            found = a->m_containingReference.load(std::memory_order_relaxed);
+    }
+    if (!found)
+        return nullptr;
+    // Every area on the way up has the same answer.
+    for (const Area* a = this; a && a != found; a = asArea(a->getParentNode())) {
+        if (a != this && (a->isReferenceArea() || a->m_containingReference.load(std::memory_order_relaxed)))
+            break;
+        a->m_containingReference.store(found, std::memory_order_relaxed);
+    }
+    return found;
+}
+
+// Clears the kept answer of the area and of the descendants that found theirs through it;
+// below a reference area the answers stay right. Iterative: trees may be deep.
+void Area::detachedFromParent() noexcept
+{
+    if (!m_containingReference.exchange(nullptr, std::memory_order_relaxed) || isReferenceArea())
+        return;
+    auto descend = [](const KvNode* n) {
+        const Area* a = asArea(const_cast<KvNode*>(n));
+        return a && a->m_containingReference.exchange(nullptr, std::memory_order_relaxed) && !a->isReferenceArea();
+    };
+    const KvNode* n = getFirstChild();
+    while (n && n != this) {
+        if (descend(n) && n->getFirstChild()) {
+            n = n->getFirstChild();
+            continue;
+        }
+        while (n != this && !n->getNextSibling())
+            n = n->getParentNode();
+        if (n != this)
+            n = n->getNextSibling();
+    }
 }
 
 Area* Area::getContainingPage() const

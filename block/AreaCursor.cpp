@@ -1,5 +1,7 @@
 #include "block/AreaCursor.h"
 
+#include <vector>
+
 #include "Area.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
@@ -354,19 +356,29 @@ DRLengthRange AreaCursor::getTrailingEdges(bool atBreak) const
     if ((atBreak && isEdge()) || (!atBreak && m_position == Position::AfterEdge))
         inner = m_area->getParentArea();
     const Area* container = getContainer();
-    int32_t depth = 0;
+    // The enclosing areas, innermost first: one climb, not one per level.
+    constexpr size_t kShallow = 32;
+    const Area* shallow[kShallow];
+    std::vector<const Area*> deep;
+    size_t depth = 0;
     const Area* a = inner;
-    for (; a && a != container; a = a->getParentArea())
-        ++depth;
+    for (; a && a != container; a = a->getParentArea(), ++depth) {
+        if (depth < kShallow) {
+            shallow[depth] = a;
+            continue;
+        }
+        if (deep.empty())
+            deep.assign(shallow, shallow + kShallow);
+        deep.push_back(a);
+    }
     if (!a)
         return r;
+    const Area* const* levels = deep.empty() ? shallow : deep.data();
     // Outermost first: a conditional space counts once something outside it was added.
     const DRSide side = afterSide();
     bool added = false;
-    for (int32_t level = depth - 1; level >= 0; --level) {
-        a = inner;
-        for (int32_t i = 0; i < level; ++i)
-            a = a->getParentArea();
+    for (size_t level = depth; level-- > 0;) {
+        a = levels[level];
         const DRSpace space = a->getSpace(side);
         const DRLengthRange spaceRange = unsuppressed(space);
         if (!spaceRange.getLength().isZero() && (!space.isConditional() || added)) {

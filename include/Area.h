@@ -5,6 +5,7 @@
 // because layout makes very many of them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 
@@ -693,6 +694,7 @@ protected:
     KvLength getTranslationValue(const KvValue& value, KvLength base) const;
 
     ~Area() override;
+    void detachedFromParent() noexcept override;
 
     void setClonedArea(Area* area) noexcept { m_clonedArea = area; }
 
@@ -714,6 +716,12 @@ private:
     Area* m_clonedArea = nullptr;
     DRLengthRange m_bpDimRange;
     DRLengthRange m_ipDimRange;
+    // The nearest reference area above, once asked: layout asks it at every step of a walk,
+    // and a climb costs the nesting depth. Set only on a path that ends at a reference area or
+    // at an area that has it set, so an area without it has no descendant with it below an
+    // area that is no reference area; cleared where an area leaves its parent. Atomic because
+    // a host reading finished areas may fill it while formatting fills others.
+    mutable std::atomic<Area*> m_containingReference{nullptr};
 };
 
 } // namespace DroEngine

@@ -51,6 +51,7 @@ void KvNode::releaseChain(KvNode* first, bool takeApart) noexcept
         n->m_next = nullptr;
         n->m_prev = nullptr;
         n->m_parent = nullptr;
+        n->detachedFromParent();
         n->release();
         n = next;
     }
@@ -163,6 +164,7 @@ void KvNode::unlinkChild(KvNode* child) noexcept
     child->m_parent = nullptr;
     child->m_prev = nullptr;
     child->m_next = nullptr;
+    child->detachedFromParent();
 }
 
 void KvNode::linkChild(KvNode* child, KvNode* before) noexcept

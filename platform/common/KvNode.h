@@ -193,6 +193,9 @@ protected:
     }
     // Appends deep copies of the children of from (cloneNode).
     void cloneChildrenFrom(const KvNode& from);
+    // The node has just left its parent (taken out, moved, or its parent released): what a
+    // subclass keeps about its ancestors is no longer sure.
+    virtual void detachedFromParent() noexcept {}
 
 private:
     friend class KvXmlParser;
