@@ -232,4 +232,53 @@ TEST_F(AreaQueryTest, ScriptBaselineAndAltText)
     EXPECT_EQ(rtl->getDirection(), KvName(KN_rtl));
 }
 
+// The nearest reference area above is kept once asked: an area moved, a subtree taken out, or
+// an area whose parent was released must answer from where it is now, at every depth.
+TEST_F(AreaQueryTest, ContainingReferenceAreaFollowsTheTree)
+{
+    KvPtr<Area> flowA = make(KN_FlowReferenceArea), flowB = make(KN_FlowReferenceArea);
+    KvPtr<Area> outer = make(KN_BlockArea), middle = make(KN_BlockArea), inner = make(KN_BlockArea);
+    KvPtr<Area> viewport = make(KN_BlockViewportArea), reference = make(KN_FlowReferenceArea), deep = make(KN_BlockArea);
+    flowA->appendChild(outer);
+    outer->appendChild(middle);
+    middle->appendChild(inner);
+    middle->appendChild(viewport);
+    viewport->appendChild(reference);
+    reference->appendChild(deep);
+    // Asked from the bottom first, so that the areas on the way keep the answer too.
+    EXPECT_EQ(deep->getContainingReferenceArea(), reference.get());
+    EXPECT_EQ(inner->getContainingReferenceArea(), flowA.get());
+    EXPECT_EQ(viewport->getContainingReferenceArea(), flowA.get());
+    EXPECT_EQ(outer->getContainingReferenceArea(), flowA.get());
+
+    // Moved with its subtree: the areas below it follow; those below a reference area keep it.
+    flowB->appendChild(middle);
+    EXPECT_EQ(inner->getContainingReferenceArea(), flowB.get());
+    EXPECT_EQ(viewport->getContainingReferenceArea(), flowB.get());
+    EXPECT_EQ(middle->getContainingReferenceArea(), flowB.get());
+    EXPECT_EQ(deep->getContainingReferenceArea(), reference.get());
+    EXPECT_EQ(reference->getContainingReferenceArea(), viewport.get());
+
+    // Into a subtree with no reference area, then that subtree into a flow.
+    KvPtr<Area> loose = make(KN_BlockArea);
+    loose->appendChild(middle);
+    EXPECT_EQ(inner->getContainingReferenceArea(), nullptr);
+    flowA->insertBefore(loose, outer);
+    EXPECT_EQ(inner->getContainingReferenceArea(), flowA.get());
+    EXPECT_EQ(inner->getContainingReferenceArea(), flowA.get()); // asked again, kept
+    EXPECT_EQ(flowB->getFirstChild(), nullptr);
+
+    // Taken out, or left without a parent when the parent is released.
+    loose->removeChild(middle);
+    EXPECT_EQ(inner->getContainingReferenceArea(), nullptr);
+    KvPtr<Area> holder = make(KN_BlockArea), kept = make(KN_BlockArea);
+    flowB->appendChild(holder);
+    holder->appendChild(kept);
+    EXPECT_EQ(kept->getContainingReferenceArea(), flowB.get());
+    holder = nullptr;
+    flowB->removeAllChildNodes();
+    EXPECT_EQ(kept->getParentNode(), nullptr);
+    EXPECT_EQ(kept->getContainingReferenceArea(), nullptr);
+}
+
 } // namespace
