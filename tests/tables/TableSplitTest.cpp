@@ -912,7 +912,13 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
         {"fixed", fixed, "", 0, "", "", true, true},
         {"fixed, separate borders", fixed + " border-collapse='separate' border='1pt solid'", "", 0, "", "", true,
          true},
-        {"automatic layout", "", "", 0, "", "", false, false},
+        {"automatic layout", "", "", 0, "", "", true, true},
+        {"automatic layout, a collapsing border on the first row", "", "", 1, "border-top='1pt solid'", "", false,
+         false},
+        {"automatic layout, a collapsing border on a late row", "", "", 90, "border-top='1pt solid'", "", false,
+         false},
+        {"automatic layout, a padding on the first row", "", "", 1, "padding-top='1pt'", "", false, false},
+        {"automatic layout, separate borders", "border-collapse='separate'", "", 0, "", "", false, false},
         {"collapsing border on the table", fixed + " border='1pt solid'", "", 0, "", "", false, false},
         {"a footnote inside", fixed,
          "<fo:footnote><fo:inline>1</fo:inline><fo:footnote-body><fo:block>n</fo:block></fo:footnote-body></fo:footnote>",
@@ -1160,9 +1166,9 @@ TEST(TableSplit, AFootnoteOfARowTheCutCarriesOnIsNotDeferred)
         "table-layout='fixed' width='200pt' border-collapse='collapse' border='1pt solid black'";
     const Case cases[] = {
         {"fixed", "table-layout='fixed' width='200pt'", true, {20, 36}},
-        {"automatic", "", false, {20, 36}},
+        {"automatic", "", true, {20, 36}},
         // Page 1 keeps no note: no footnote area is left there.
-        {"automatic, only the carried row's note", "", false, {36}},
+        {"automatic, only the carried row's note", "", true, {36}},
         {"collapsed border on the table", collapsed, false, {20, 36}},
         {"collapsed border, only the carried row's note", collapsed, false, {36}},
     };
