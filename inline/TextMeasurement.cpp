@@ -403,7 +403,8 @@ int32_t TextArea::setTextWidthRange()
     if (hasTextFlag(kTextFixedWidthSpace))
         return missing;
     const UnicodeString& text = m_text.getText();
-    if (text.length() > 0 && text.countChar32() == 1 && KvChar::isFixedWidthSpaceChar(text.char32At(0))) {
+    if (text.length() > 0 && text.length() <= 2 && text.countChar32() == 1 &&
+        KvChar::isFixedWidthSpaceChar(text.char32At(0))) {
         const UChar32 c = text.char32At(0);
         const DRSettings* settings = getSettings();
         const int32_t treatment = settings ? settings->getFixedWidthSpaceTreatment() : FWST_FALSE;
