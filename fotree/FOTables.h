@@ -205,7 +205,8 @@ public:
     // A row cut inside before its later cells were laid out: they go to its first part, whose
     // page is kept from being handed out until the row's last cell is done.
     void holdPageOfRow(Area* row);
-    void releaseHeldPage();
+    // Releases it; given a row, only when that row's part is the one held.
+    void releaseHeldPage(const FObject* row = nullptr);
     bool isWidthsFromSpecificationsOnly() const noexcept { return m_widthsFromSpecificationsOnly; }
     bool isSeparate() const noexcept { return m_separate; }
     float getInlineSeparation() const noexcept { return m_inlineSeparation; }
@@ -299,6 +300,7 @@ private:
     // the walk passed over rows.
     KvPtr<KvRCObject> m_reentryTable;
     KvPtr<KvRCObject> m_heldPage;
+    const FObject* m_heldRow = nullptr;
     float m_reentryRoom = 0.0f;
     bool m_rowsLeftToMake = false;
     bool m_resumingRowsLeft = false;

@@ -338,13 +338,18 @@ void FOTable::holdPageOfRow(Area* row)
         return;
     page->setFinished(false);
     m_heldPage = KvPtr<KvRCObject>(page);
+    m_heldRow = row->getGeneratedBy();
 }
 
-void FOTable::releaseHeldPage()
+void FOTable::releaseHeldPage(const FObject* row)
 {
+    // Rows formatted meanwhile (a header repeated into the continuation) end before it.
+    if (row && row != m_heldRow)
+        return;
     if (auto* page = static_cast<Area*>(m_heldPage.get()))
         page->setFinished(true);
     m_heldPage = nullptr;
+    m_heldRow = nullptr;
 }
 
 void FOTable::releaseSavedWalkAreas()

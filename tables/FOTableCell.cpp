@@ -158,7 +158,7 @@ void FOTableCell::endFormatting()
             for (KvNode* n = getNextSibling(); n && !laterCell; n = n->getNextSibling())
                 laterCell = kvCast<FOTableCell>(n) != nullptr;
             if (FOTable* table = getAncestorTable(this); table && !laterCell)
-                table->releaseHeldPage();
+                table->releaseHeldPage(own->getGeneratedBy());
         }
     }
     current = ctx->getCurrentArea();

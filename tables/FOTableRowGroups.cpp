@@ -105,7 +105,7 @@ void FOTableRow::endFormatting()
     if (table && current && current->getGeneratedBy() == this && kvCast<TableRowArea>(current))
         table->closeRowArea();
     if (table)
-        table->releaseHeldPage();
+        table->releaseHeldPage(this);
 }
 
 } // namespace DroEngine
