@@ -141,8 +141,13 @@ bool DRTextSplitter::splitText()
     };
     // Basic Latin is most text: its keys are worked out once for the switches and language.
     if (!m_asciiKeysSet || m_asciiSwitches != switches || !(m_asciiLang == m_lang)) {
-        for (UChar32 c = 0; c < 0x80; ++c)
-            m_asciiKeys[c] = keyOfAny(c);
+        m_asciiPlain = true;
+        for (UChar32 c = 0; c < 0x80; ++c) {
+            const Key k = keyOfAny(c);
+            m_asciiKeys[c] = k;
+            m_asciiJoinsLatin[c] = !k.alone && (k.script == kAny || k.script == USCRIPT_LATIN);
+            m_asciiPlain = m_asciiPlain && k.lower == 0 && k.alpha == 0;
+        }
         m_asciiSwitches = switches;
         m_asciiLang = m_lang;
         m_asciiKeysSet = true;
@@ -189,7 +194,14 @@ bool DRTextSplitter::splitText()
         while (i < length) {
             if (units[i] < 0x80) {
                 // Basic Latin, from its keys worked out above: neither kana nor Han, so
-                // nothing to note.
+                // nothing to note. A Latin run whose keys set nothing more takes it in by table.
+                if (m_asciiPlain && run.script == USCRIPT_LATIN) {
+                    while (i < length && units[i] < 0x80 && m_asciiJoinsLatin[units[i]])
+                        ++i;
+                    if (i < length && units[i] < 0x80)
+                        break;
+                    continue;
+                }
                 if (!joins(m_asciiKeys[units[i]]))
                     break;
                 ++i;

@@ -126,6 +126,9 @@ private:
     };
     // The keys of Basic Latin under the switches and language they were worked out for.
     RunKey m_asciiKeys[128] = {};
+    // Which of them a Latin run takes in without changing, where no key sets a case or letter kind.
+    bool m_asciiJoinsLatin[128] = {};
+    bool m_asciiPlain = false;
     uint32_t m_asciiSwitches = 0;
     DroCommon::DRLang m_asciiLang;
     bool m_asciiKeysSet = false;
