@@ -238,6 +238,11 @@ int32_t FContext::makeTextAreas(const UnicodeString& text, FObject* fo)
             const int32_t length = run.length();
             int32_t i = U16_LENGTH(first);
             while (i < length) {
+                // Latin-1 the font has, read straight from its map.
+                while (i < length && units[i] < 0x100 && font->hasGlyph(units[i]))
+                    ++i;
+                if (i >= length)
+                    break;
                 const int32_t at = i;
                 UChar32 c;
                 U16_NEXT(units, i, length, c);
