@@ -931,7 +931,14 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
         {"a break to an even page in the first row", fixed, "", 1, "break-before='even-page'", "", true, true},
         {"a break to the next page", fixed, "", 90, "break-after='page'", "", true, true},
         {"a first page of another height, of the same width", fixed, "", 0, "", "300pt", true, true},
-        {"a first page of another width", fixed, "", 0, "", "280pt", false, false},
+        // Rows of given widths are the same on a page of any width; a width that rests on the
+        // page's is laid out again there, once the table is finished.
+        {"a first page of another width", fixed, "", 0, "", "280pt", true, true},
+        {"a first page of another width, proportional columns", fixed, "", 0, "", "280pt", true, true},
+        {"a first page of another width, a table width in percent", "table-layout='fixed' width='90%'", "", 0, "",
+         "280pt", false, false},
+        {"a first page of another width, an indent in percent", fixed + " margin-left='5%'", "", 0, "", "280pt",
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -941,6 +948,10 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
                     "><fo:table-cell><fo:block>r" + std::to_string(i) + (i == 1 ? c.firstRowContent : "") +
                     "</fo:block></fo:table-cell></fo:table-row>";
         const bool sequenceMaster = !c.firstPageWidth.empty();
+        const std::string columns = std::string(c.what).find("proportional") != std::string::npos
+                                        ? "<fo:table-column column-width='proportional-column-width(1)'/>"
+                                          "<fo:table-column column-width='proportional-column-width(3)'/>"
+                                        : "<fo:table-column column-width='100pt'/>";
         const std::string masters =
             sequenceMaster ? "<fo:simple-page-master master-name='f' page-width='" + c.firstPageWidth +
                                  "' page-height='300pt'><fo:region-body margin='20pt'/></fo:simple-page-master>"
@@ -953,8 +964,8 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
             "master-name='p' page-width='300pt' page-height='240pt'><fo:region-body margin='20pt'/>"
             "</fo:simple-page-master>" + masters + "</fo:layout-master-set><fo:page-sequence master-reference='" +
             (sequenceMaster ? "s" : "p") + "'><fo:flow flow-name='xsl-region-body' font-family='DejaVu Sans' "
-            "font-size='10pt' line-height='12pt'><fo:table " + c.tableAttributes + "><fo:table-column "
-            "column-width='100pt'/><fo:table-body>" + rows + "</fo:table-body></fo:table></fo:flow></fo:page-sequence>"
+            "font-size='10pt' line-height='12pt'><fo:table " + c.tableAttributes + ">" + columns +
+            "<fo:table-body>" + rows + "</fo:table-body></fo:table></fo:flow></fo:page-sequence>"
             "</fo:root>");
         doc.formatter->startFormatting();
         Area* first = nullptr;
