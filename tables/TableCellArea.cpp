@@ -285,25 +285,10 @@ KvLength TableCellArea::getAmountLimit(Area* requester) const
                     last->getAmountLimit(requester) - edges);
 }
 
-namespace {
-
-// The trait names of each side, in the record's order: written for every cell several times.
-struct SideTraitNames {
-    KvNameEnum style, width, color, padding;
-};
-constexpr SideTraitNames kSideTraits[TableCellBorders::kSideCount] = {
-    {KN_border_before_style, KN_border_before_width, KN_border_before_color, KN_padding_before},
-    {KN_border_after_style, KN_border_after_width, KN_border_after_color, KN_padding_after},
-    {KN_border_start_style, KN_border_start_width, KN_border_start_color, KN_padding_start},
-    {KN_border_end_style, KN_border_end_width, KN_border_end_color, KN_padding_end},
-};
-
-} // namespace
-
 void TableCellArea::writeBordersAsTraits()
 {
     for (int32_t i = 0; i < TableCellBorders::kSideCount; ++i) {
-        const SideTraitNames& names = kSideTraits[i];
+        const TableCellBorders::SideNames& names = TableCellBorders::kSideNames[i];
         const size_t k = static_cast<size_t>(i);
         const KvName style = m_cellBorders.style[k];
         if (!style.isNull() && style != KN_none) {

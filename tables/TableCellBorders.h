@@ -42,6 +42,17 @@ public:
     // The side's border is drawn by a neighbour instead of this cell.
     std::array<uint8_t, kSideCount> overridden{};
 
+    // The property (and trait) names of each side, in the index order above.
+    struct SideNames {
+        KvNameEnum style, color, width, padding;
+    };
+    static constexpr SideNames kSideNames[kSideCount] = {
+        {KN_border_before_style, KN_border_before_color, KN_border_before_width, KN_padding_before},
+        {KN_border_after_style, KN_border_after_color, KN_border_after_width, KN_padding_after},
+        {KN_border_start_style, KN_border_start_color, KN_border_start_width, KN_padding_start},
+        {KN_border_end_style, KN_border_end_color, KN_border_end_width, KN_padding_end},
+    };
+
 private:
     // A side index outside 0..3 other than -1 selects nothing.
     template <typename F>
