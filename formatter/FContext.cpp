@@ -554,21 +554,32 @@ const Area* FContext::tableCutInsideRow(const Area* area, FObject* fo)
     const bool forced = before.isName() && before.getNameValue() != KN_auto;
     if (fo && !forced)
         return nullptr;
-    bool laterCell = false;
-    for (KvNode* n = cell->getGeneratedBy() ? cell->getGeneratedBy()->getNextSibling() : nullptr; n;
-         n = n->getNextSibling()) {
-        auto* later = kvCast<FObject>(n);
-        if (!hasName(later, KN_table_cell))
-            continue;
-        laterCell = true;
-        // A cell still to come that must stay whole keeps the row whole.
-        const KeepStrengths keep = parseKeepValue(later->getPropertyValue(FPName(KN_keep_together)));
-        if (keep.withinColumn == kKeepAlways || keep.withinPage == kKeepAlways)
-            return nullptr;
-    }
-    if (forced)
+    const KvNode* cellFO = cell->getGeneratedBy();
+    if (forced) {
+        for (KvNode* n = cellFO ? cellFO->getNextSibling() : nullptr; n; n = n->getNextSibling()) {
+            auto* later = kvCast<FObject>(n);
+            if (!hasName(later, KN_table_cell))
+                continue;
+            // A cell still to come that must stay whole keeps the row whole.
+            const KeepStrengths keep = parseKeepValue(later->getPropertyValue(FPName(KN_keep_together)));
+            if (keep.withinColumn == kKeepAlways || keep.withinPage == kKeepAlways)
+                return nullptr;
+        }
         return table->getParentArea();
-    if (laterCell)
+    }
+    // Checked at every block end in the cell: the cheap answers come before any property is read.
+    // The cut discards what of the cell's after edge is not retained, so the cell passes its
+    // room only when its content passes the room less the retained edge; with the whole edge
+    // inside the room nothing is read at all.
+    auto orZero = [](KvLength v) { return v.isNaN() ? 0.0f : float(v); };
+    const float content = orZero(cell->getContentAmount().getLength());
+    const float wholeEdges = orZero(cell->getBorderPlusPadding(DRSide::BEFORE)) + orZero(cell->getBorderPlusPadding(DRSide::AFTER));
+    if (content + wholeEdges <= orZero(row->getAmountLimit(row)) + KvLength::kTolerance)
+        return nullptr;
+    for (KvNode* n = cellFO ? cellFO->getNextSibling() : nullptr; n; n = n->getNextSibling())
+        if (hasName(kvCast<FObject>(n), KN_table_cell))
+            return nullptr;
+    if (content <= orZero(cell->getAmountLimit(const_cast<TableCellArea*>(cell))) + KvLength::kTolerance)
         return nullptr;
     const FOTable* owner = table->getFOTable();
     if (!owner ||

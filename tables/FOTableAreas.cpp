@@ -327,9 +327,8 @@ void FOTable::decideCutWhileLaidOut()
     // once finished. A fixed table is cut while laid
     // out with nothing read ahead of its rows: the cut carries whatever they hold. An automatic
     // table is cut so only in the collapsing model and only when no part of it gives a border
-    // or a padding: where a row's after border meets the row below depends on the cut, and a
-    // row cut inside a cell as it is laid out keeps room for the cell's after edge even where
-    // the cut discards it, as in fixed tables.
+    // or a padding: where a row's after border meets the row below depends on the cut. In the
+    // separate model automatic tables stay on the cut once finished.
     FContext* ctx = getFContext();
     auto* sequence = ctx ? kvCast<FOPageSequence>(ctx->pages.pageSequence) : nullptr;
     m_cutWhileLaidOut = (m_separate || !hasNodeFlag(FOFlag::hasBorder)) && sequence &&
