@@ -545,9 +545,9 @@ const Area* FContext::tableCutInsideRow(const Area* area, FObject* fo)
     auto* row = cell ? kvCast<TableRowArea>(cell->getParentArea()) : nullptr;
     TableArea* table = row ? row->getTableArea() : nullptr;
     if (!row || !row->isBodyRow() || row->isFinished() || !table || table->getLastChildArea() != row ||
-        !isTableCutWhileLaidOut(table) || cell->isFinished() || cell->getRowspan() > 1 ||
-        row->hasCellSpanningFromAbove() || row->hasCellSpanningBelow())
+        !isTableCutWhileLaidOut(table) || cell->isFinished() || cell->getRowspan() > 1)
         return nullptr;
+    // Asked at every block start and end in a cell: the answers that read least come first.
     // A break asked inside the cell splits the row; overflow alone cuts inside only the last
     // cell of a row that cannot move on whole (the cut at its end moves the others).
     const KvValue before = fo ? fo->getPropertyValue(FPName(KN_break_before)) : KvValue();
@@ -555,6 +555,13 @@ const Area* FContext::tableCutInsideRow(const Area* area, FObject* fo)
     if (fo && !forced)
         return nullptr;
     const KvNode* cellFO = cell->getGeneratedBy();
+    if (!forced) {
+        for (KvNode* n = cellFO ? cellFO->getNextSibling() : nullptr; n; n = n->getNextSibling())
+            if (hasName(kvCast<FObject>(n), KN_table_cell))
+                return nullptr;
+    }
+    if (row->hasCellSpanningFromAbove() || row->hasCellSpanningBelow())
+        return nullptr;
     if (forced) {
         for (KvNode* n = cellFO ? cellFO->getNextSibling() : nullptr; n; n = n->getNextSibling()) {
             auto* later = kvCast<FObject>(n);
@@ -567,18 +574,14 @@ const Area* FContext::tableCutInsideRow(const Area* area, FObject* fo)
         }
         return table->getParentArea();
     }
-    // Checked at every block end in the cell: the cheap answers come before any property is read.
     // The cut discards what of the cell's after edge is not retained, so the cell passes its
     // room only when its content passes the room less the retained edge; with the whole edge
-    // inside the room nothing is read at all.
+    // inside the room no property is read at all.
     auto orZero = [](KvLength v) { return v.isNaN() ? 0.0f : float(v); };
     const float content = orZero(cell->getContentAmount().getLength());
     const float wholeEdges = orZero(cell->getBorderPlusPadding(DRSide::BEFORE)) + orZero(cell->getBorderPlusPadding(DRSide::AFTER));
     if (content + wholeEdges <= orZero(row->getAmountLimit(row)) + KvLength::kTolerance)
         return nullptr;
-    for (KvNode* n = cellFO ? cellFO->getNextSibling() : nullptr; n; n = n->getNextSibling())
-        if (hasName(kvCast<FObject>(n), KN_table_cell))
-            return nullptr;
     if (content <= orZero(cell->getAmountLimit(const_cast<TableCellArea*>(cell))) + KvLength::kTolerance)
         return nullptr;
     const FOTable* owner = table->getFOTable();
