@@ -96,6 +96,22 @@ void insertInColumnOrder(TableRowArea* row, Area* cell, int32_t column)
     row->insertBefore(cell, before);
 }
 
+// Carries what passes the cell's room, or an empty continuation, into the row's next part,
+// in column order; the continuation of a finished cell is finished too. Null when none is made.
+KvPtr<Area> carryIntoPart(TableCellArea* cell, TableRowArea* next, int32_t column)
+{
+    KvPtr<Area> rest = cell->splitAtOverflow(nullptr, false, false, false, false, kKeepAlways);
+    if (!rest)
+        rest = cell->createContinuation();
+    if (!rest)
+        return rest;
+    placeAtCut(cell, rest.get());
+    insertInColumnOrder(next, rest.get(), column);
+    if (cell->isFinished() && !rest->isFinished())
+        rest->finish();
+    return rest;
+}
+
 // The last open cell of the row: the last child cell, back over finished cells to the last
 // unfinished one (the last child cell when all are finished).
 TableCellArea* lastOpenCell(const TableRowArea* row)
@@ -298,15 +314,7 @@ KvPtr<Area> TableRowArea::splitRow(KvNode* breakAt, int32_t threshold, bool tria
         TableCellArea* cell = coveringCell(this, column);
         if (!cell || cell->getTableColumnNumber() != column || cell->getNextContinued())
             continue;
-        KvPtr<Area> rest = cell->splitAtOverflow(nullptr, false, false, false, false, kKeepAlways);
-        if (!rest)
-            rest = cell->createContinuation();
-        if (!rest)
-            continue;
-        placeAtCut(cell, rest.get());
-        insertInColumnOrder(next, rest.get(), column);
-        if (cell->isFinished() && !rest->isFinished())
-            rest->finish();
+        carryIntoPart(cell, next, column);
     }
 
     m_isSplit = true;
@@ -356,15 +364,7 @@ TableRowArea* TableRowArea::continueCellInLaterParts(TableCellArea* cell)
         return last;
     // One part per table fragment; bounded by the fragments.
     for (TableRowArea* next = asRow(getNextContinued()); next; next = asRow(next->getNextContinued())) {
-        KvPtr<Area> rest = cell->splitAtOverflow(nullptr, false, false, false, false, kKeepAlways);
-        if (!rest)
-            rest = cell->createContinuation();
-        if (!rest)
-            break;
-        placeAtCut(cell, rest.get());
-        insertInColumnOrder(next, rest.get(), cell->getTableColumnNumber());
-        if (cell->isFinished() && !rest->isFinished())
-            rest->finish();
+        KvPtr<Area> rest = carryIntoPart(cell, next, cell->getTableColumnNumber());
         auto* restCell = kvCast<TableCellArea>(rest.get());
         if (!restCell)
             break;
