@@ -48,6 +48,16 @@ bool hasName(const KvNode* node, KvNameEnum name)
     return node && node->getFOName() == KvName(name);
 }
 
+// Whether a cell of the row comes after the given one in the document: the row is not done
+// when that one ends.
+bool hasLaterCell(const KvNode* cellFO)
+{
+    for (KvNode* n = cellFO ? cellFO->getNextSibling() : nullptr; n; n = n->getNextSibling())
+        if (hasName(kvCast<FObject>(n), KN_table_cell))
+            return true;
+    return false;
+}
+
 } // namespace
 
 const KvLock& getPendingAreaLock()
@@ -555,11 +565,8 @@ const Area* FContext::tableCutInsideRow(const Area* area, FObject* fo)
     if (fo && !forced)
         return nullptr;
     const KvNode* cellFO = cell->getGeneratedBy();
-    if (!forced) {
-        for (KvNode* n = cellFO ? cellFO->getNextSibling() : nullptr; n; n = n->getNextSibling())
-            if (hasName(kvCast<FObject>(n), KN_table_cell))
-                return nullptr;
-    }
+    if (!forced && hasLaterCell(cellFO))
+        return nullptr;
     if (row->hasCellSpanningFromAbove() || row->hasCellSpanningBelow())
         return nullptr;
     if (forced) {
@@ -708,10 +715,7 @@ bool FContext::trySplitOverflow(bool force, FObject* fo)
         const FObject* cellFO = nullptr;
         for (const Area* a = row ? row->getLastChildArea() : nullptr; a && !cellFO; a = a->getPreviousSiblingArea())
             cellFO = kvCast<TableCellArea>(const_cast<Area*>(a)) ? a->getGeneratedBy() : nullptr;
-        bool laterCell = false;
-        for (KvNode* n = cellFO ? cellFO->getNextSibling() : nullptr; n && !laterCell; n = n->getNextSibling())
-            laterCell = hasName(kvCast<FObject>(n), KN_table_cell);
-        if (split && owner && laterCell && row->getNextContinued())
+        if (split && owner && hasLaterCell(cellFO) && row->getNextContinued())
             owner->holdPageOfRow(row.get());
         return split;
     }
