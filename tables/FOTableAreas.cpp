@@ -3,7 +3,6 @@
 // column and row-group areas that carry backgrounds, and the header and footer formatted
 // again into a fragment.
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -108,8 +107,10 @@ bool sameBodyWidth(FObject* a, FObject* b, bool widthFree)
     return true;
 }
 
-// Whether every page the sequence can take has a region body of one width: a fragment carried
-// onto a page of another width is laid out again, which the tables cut once finished do.
+// Whether every page the sequence can take has a region body of one width. With widthFree,
+// only the way lines run must agree: a fixed table keeps the widths it took at its start on
+// every page (its fragments carried onto a page of another width are laid out again with
+// them), so its rows are the same whichever way it is cut.
 bool pagesShareOneBodyWidth(FObject* master, bool widthFree)
 {
     if (hasName(master, KN_simple_page_master))
@@ -161,59 +162,6 @@ bool hasGivenEdge(const FObject* fo)
             return true;
     }
     return false;
-}
-
-// Whether a value as given is one length wherever it stands: a percentage, an expression or a
-// length relative to the font may rest on the width of the region.
-bool absoluteAsGiven(const KvValue& value, int32_t depth = 0)
-{
-    if (value.isNull() || value.isLength() || value.isName() || value.isPlainNumber() || value.isBoolean())
-        return true;
-    if (!value.isCompound() || depth > 2)
-        return false;
-    const KvNamedValueMap* items = value.getNamedValueMap();
-    for (int32_t i = 0; items && i < items->getLength(); ++i)
-        if (!absoluteAsGiven(items->getEntry(i).value, depth + 1))
-            return false;
-    return true;
-}
-
-// Whether a column width as given is a share of the table's own width and nothing else.
-bool isProportionalOnly(const KvValue& width)
-{
-    if (!width.isUnparsed())
-        return false;
-    std::string text;
-    width.getStringValue().toUTF8String(text);
-    static const std::regex kShare(R"(\s*proportional-column-width\(\s*[0-9]*\.?[0-9]+\s*\)\s*)");
-    return std::regex_match(text, kShare);
-}
-
-// Whether the table's rows and place are the same on pages of any width: its width, its
-// columns' widths, and the indents, margins and paddings from the root down to it are
-// lengths as given. Proportional columns then share a width that is itself given.
-bool widthsIgnoreRegion(FOTable* table)
-{
-    static constexpr KvNameEnum kPlace[] = {
-        KN_width,         KN_inline_progression_dimension, KN_margin,       KN_margin_left,  KN_margin_right,
-        KN_margin_top,    KN_margin_bottom,                KN_start_indent, KN_end_indent,   KN_padding,
-        KN_padding_left,  KN_padding_right,                KN_padding_top,  KN_padding_bottom, KN_padding_start,
-        KN_padding_end,   KN_padding_before,               KN_padding_after, KN_space_before, KN_space_after,
-        KN_space_start,   KN_space_end};
-    for (FObject* fo = table; fo; fo = fo->getParentFO())
-        for (KvNameEnum name : kPlace)
-            if (!absoluteAsGiven(fo->getAttributeValue(FPName(name))))
-                return false;
-    if (!table->hasPropertyAttribute(FPName(KN_width)) &&
-        !table->hasPropertyAttribute(FPName(KN_inline_progression_dimension)))
-        return false;
-    for (KvNode* node = table->getFirstChild(); node; node = node->getNextSibling()) {
-        auto* column = kvCast<FOTableColumn>(node);
-        if (column && !absoluteAsGiven(column->getAttributeValue(FPName(KN_column_width))) &&
-            !isProportionalOnly(column->getAttributeValue(FPName(KN_column_width))))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -322,9 +270,9 @@ void FOTable::startFormatting()
 void FOTable::decideCutWhileLaidOut()
 {
     // Automatic layout has its widths once the table starts. A collapsing border of the table
-    // itself is settled against its last row, and pages of other widths lay the finished
-    // fragments of a table whose widths rest on the page's out again: such tables are cut
-    // once finished. A fixed table is cut while laid
+    // itself is settled against its last row, and an automatic table on pages of other widths
+    // is laid out again from its finished fragments: such tables are cut once finished. A
+    // fixed table (on pages that run their lines one way) is cut while laid
     // out with nothing read ahead of its rows: the cut carries whatever they hold. An automatic
     // table is cut so only in the collapsing model and only when no part of it gives a border
     // or a padding: where a row's after border meets the row below depends on the cut. In the
@@ -332,7 +280,7 @@ void FOTable::decideCutWhileLaidOut()
     FContext* ctx = getFContext();
     auto* sequence = ctx ? kvCast<FOPageSequence>(ctx->pages.pageSequence) : nullptr;
     m_cutWhileLaidOut = (m_separate || !hasNodeFlag(FOFlag::hasBorder)) && sequence &&
-                        pagesShareOneBodyWidth(sequence->getMaster(), m_fixedLayout && widthsIgnoreRegion(this)) &&
+                        pagesShareOneBodyWidth(sequence->getMaster(), m_fixedLayout) &&
                         (m_fixedLayout || (!m_separate && !hasEdgedPart()));
 }
 

@@ -931,14 +931,15 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
         {"a break to an even page in the first row", fixed, "", 1, "break-before='even-page'", "", true, true},
         {"a break to the next page", fixed, "", 90, "break-after='page'", "", true, true},
         {"a first page of another height, of the same width", fixed, "", 0, "", "300pt", true, true},
-        // Rows of given widths are the same on a page of any width; a width that rests on the
-        // page's is laid out again there, once the table is finished.
+        // A fixed table keeps the widths it took at its start on every page, whatever they
+        // rest on: its rows are the same on a page of any width.
         {"a first page of another width", fixed, "", 0, "", "280pt", true, true},
         {"a first page of another width, proportional columns", fixed, "", 0, "", "280pt", true, true},
         {"a first page of another width, a table width in percent", "table-layout='fixed' width='90%'", "", 0, "",
-         "280pt", false, false},
+         "280pt", true, true},
         {"a first page of another width, an indent in percent", fixed + " margin-left='5%'", "", 0, "", "280pt",
-         false, false},
+         true, true},
+        {"a first page of another width, automatic layout", "", "", 0, "", "280pt", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
