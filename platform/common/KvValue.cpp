@@ -917,20 +917,34 @@ std::vector<KvNamedValueMap::Entry>::iterator KvNamedValueMap::lowerBound(KvName
                             [](const Entry& e, KvName n) { return e.name.getCode() < n.getCode(); });
 }
 
+namespace {
+
+// The entry of the name, or null. Every property read asks a map or two: the halving picks
+// its half without a branch to mispredict.
+const KvNamedValueMap::Entry* findEntry(const KvNamedValueMap::Entry* base, size_t n, KvName name) noexcept
+{
+    if (n == 0)
+        return nullptr;
+    const int32_t code = name.getCode();
+    while (n > 1) {
+        const size_t half = n / 2;
+        base = base[half].name.getCode() <= code ? base + half : base;
+        n -= half;
+    }
+    return base->name.getCode() == code ? base : nullptr;
+}
+
+} // namespace
+
 const KvValue& KvNamedValueMap::getNamedItemFast(KvName name) const noexcept
 {
-    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), name,
-                                     [](const Entry& e, KvName n) { return e.name.getCode() < n.getCode(); });
-    if (it == m_entries.end() || it->name != name)
-        return KvValue::NULL_VALUE;
-    return it->value;
+    const Entry* e = findEntry(m_entries.data(), m_entries.size(), name);
+    return e ? e->value : KvValue::NULL_VALUE;
 }
 
 bool KvNamedValueMap::hasNamedItem(KvName name) const noexcept
 {
-    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), name,
-                                     [](const Entry& e, KvName n) { return e.name.getCode() < n.getCode(); });
-    return it != m_entries.end() && it->name == name;
+    return findEntry(m_entries.data(), m_entries.size(), name) != nullptr;
 }
 
 void KvNamedValueMap::setNamedItem(KvName name, const KvValue& value)
