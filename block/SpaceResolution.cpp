@@ -173,11 +173,11 @@ void restack(const AreaCursor& start, const AreaCursor& cursor, bool trailing)
 
 // Merges the run's spaces: semi-forcing ends leave it, forcing spaces suppress the ordinary
 // ones, else one winner stands for all.
-void resolveRun(const std::vector<DRSpace*>& run)
+void resolveRun(DRSpace* const* run, size_t count)
 {
-    if (run.empty())
+    if (count == 0)
         return;
-    size_t first = 0, last = run.size() - 1;
+    size_t first = 0, last = count - 1;
     if (first == last) {
         run[first]->setSuppressedFlag(false);
         return;
@@ -356,15 +356,26 @@ void resolve(AreaCursor& cursor, SpaceRun mode, bool restarted)
         }
     }
 
-    // 4. The run from first to last.
-    std::vector<DRSpace*> run;
+    // 4. The run from first to last: a few spaces, held without the heap unless many.
+    constexpr size_t kShortRun = 16;
+    DRSpace* shortRun[kShortRun];
+    std::vector<DRSpace*> longRun;
+    size_t count = 0;
     for (AreaCursor c = first; !c.isAreaCursorDone(); c.next()) {
-        if (DRSpace* s = spaceAt(c))
-            run.push_back(s);
+        if (DRSpace* s = spaceAt(c)) {
+            if (count < kShortRun) {
+                shortRun[count] = s;
+            } else {
+                if (longRun.empty())
+                    longRun.assign(shortRun, shortRun + kShortRun);
+                longRun.push_back(s);
+            }
+            ++count;
+        }
         if (c == last)
             break;
     }
-    resolveRun(run);
+    resolveRun(count > kShortRun ? longRun.data() : shortRun, count);
 
     // 5. Offsets and amounts follow from the start of the run.
     restack(runStart, cursor, trailing);

@@ -275,11 +275,28 @@ UnicodeString prepareJapaneseBreakText(const UnicodeString& text, bool replaceNo
 bool holdsQuotationMarks(const UnicodeString& text)
 {
     // Every mark is one under the default convention.
-    const UChar* units = text.getBuffer();
-    return std::any_of(units, units + text.length(), [](UChar c) {
+    auto isMark = [](UChar c) {
         // In Basic Latin only the two straight quotes are marks.
         return c < 0x80 ? (c == 0x22 || c == 0x27) : markOf(c, Convention::Default) != Mark::Unchanged;
-    });
+    };
+    // Every line's search asks of its whole text: Basic Latin is read four units at a time.
+    auto hasZeroLane = [](uint64_t v) {
+        return ((v - 0x0001000100010001ull) & ~v & 0x8000800080008000ull) != 0;
+    };
+    const UChar* units = text.getBuffer();
+    const int32_t length = text.length();
+    int32_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        uint64_t v;
+        std::memcpy(&v, units + i, sizeof v);
+        if (v & 0xFF80FF80FF80FF80ull) {
+            if (std::any_of(units + i, units + i + 4, isMark))
+                return true;
+        } else if (hasZeroLane(v ^ 0x0022002200220022ull) || hasZeroLane(v ^ 0x0027002700270027ull)) {
+            return true;
+        }
+    }
+    return std::any_of(units + i, units + length, isMark);
 }
 
 UnicodeString mapQuotationMarks(const UnicodeString& text, const DroCommon::DRLang& language)

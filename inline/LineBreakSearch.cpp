@@ -499,6 +499,7 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
     };
 
     std::vector<int32_t> breaks; // earlier recorded breaks, oldest first
+    breaks.reserve(32);          // a line's words, without growing step by step
     int32_t lastBreak = -1;
     DRLengthRange lastBreakWidth = origin;
     int32_t segmentStart = cur;

@@ -266,6 +266,8 @@ bool TextPrefixWidths::prepare()
     if (!font->getPrefixUnits(m_text->m_text, options, m_units))
         return false;
     m_mask = justifyTrim(m_text);
+    const UChar* units = text.getBuffer();
+    m_ascii = std::all_of(units, units + m_length, [](UChar c) { return c < 0x80; });
     m_state = State::Swept;
     return true;
 }
@@ -294,14 +296,20 @@ DRLengthRange TextPrefixWidths::upTo(int32_t end)
     const bool nbspIsSpace = string.isNoBreakSpaceAsSpace();
     const UChar* units = text.getBuffer();
     TextCounts counts = m_counts;
-    for (int32_t i = m_counted; i < end; ++i) {
-        const UChar c = units[i];
-        if (!(U16_IS_TRAIL(c) && i > 0 && U16_IS_LEAD(units[i - 1])))
-            ++counts.characters;
-        if (isWordSpace(c, nbspIsSpace))
-            ++counts.spaces;
-        else if (c == 0x200B)
-            ++counts.zeroWidth;
+    if (m_ascii) {
+        counts.characters = end;
+        for (int32_t i = m_counted; i < end; ++i)
+            counts.spaces += int32_t(units[i] == u' ');
+    } else {
+        for (int32_t i = m_counted; i < end; ++i) {
+            const UChar c = units[i];
+            if (!(U16_IS_TRAIL(c) && i > 0 && U16_IS_LEAD(units[i - 1])))
+                ++counts.characters;
+            if (isWordSpace(c, nbspIsSpace))
+                ++counts.spaces;
+            else if (c == 0x200B)
+                ++counts.zeroWidth;
+        }
     }
     m_counts = counts;
     m_counted = end;

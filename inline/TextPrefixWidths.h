@@ -38,6 +38,7 @@ private:
     DroFont::DRPrefixUnits m_units;
     uint16_t m_mask = 0;
     int32_t m_counted = 0;   // m_counts covers [0, m_counted)
+    bool m_ascii = false;    // no surrogate, no-break or zero-width space: only spaces to count
     TextCounts m_counts;
 };
 
