@@ -113,6 +113,30 @@ TEST(QuotationMarks, LanguagesFollowTheirConventions)
     }
 }
 
+// Texts are read in blocks of four units: a mark is found wherever it stands, in Basic Latin
+// and beside other letters, and a text without one is not taken for one that has.
+TEST(QuotationMarks, FoundAtEveryPlaceOfTheText)
+{
+    const char16_t marks[] = {u'"', u'\'', 0x201C, 0x00AB};
+    const char16_t fills[] = {u'a', u' ', 0x00E9, 0x4E00};
+    for (char16_t fill : fills) {
+        for (int32_t length = 0; length <= 9; ++length) {
+            UnicodeString text;
+            for (int32_t i = 0; i < length; ++i)
+                text.append(fill);
+            EXPECT_FALSE(holdsQuotationMarks(text)) << length;
+            for (int32_t at = 0; at < length; ++at)
+                for (char16_t mark : marks) {
+                    UnicodeString marked(text);
+                    marked.setCharAt(at, mark);
+                    EXPECT_TRUE(holdsQuotationMarks(marked)) << length << " " << at << " " << int(mark);
+                }
+        }
+    }
+    // Units that differ from a straight quote by one bit, and their neighbours.
+    EXPECT_FALSE(holdsQuotationMarks(UnicodeString(u"!#&(\u00a2\u0122\u0127#")));
+}
+
 TEST(Hyphenator, AnswersNoToEveryQuery)
 {
     KvPtr<DRHyphenation> h(new DRHyphenation());
