@@ -4,12 +4,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 #include "common/KvAssert.h"
 
-// Every FO holds three of these, so the lock is a futex-style word with its owner and depth
-// (16 bytes) instead of a system recursive mutex (40 bytes, and a library call each way).
+// Every FO holds three of these, so the lock is two words: one futex-style word holding the
+// holder's thread number (zero when free) and a bit telling that some thread sleeps on it,
+// and the depth of the holder's nested holds. The release is one atomic exchange.
 class KvLock {
 public:
     KvLock() = default;
@@ -19,66 +19,89 @@ public:
 
     void lock() const
     {
-        const std::thread::id self = std::this_thread::get_id();
-        if (m_owner.load(std::memory_order_relaxed) == self) {
+        const uint32_t self = threadNumber();
+        uint32_t state = m_state.load(std::memory_order_relaxed);
+        if ((state & kHolderMask) == self) {
             ++m_depth;
             return;
         }
-        uint32_t state = kFree;
-        if (!m_state.compare_exchange_strong(state, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
-            wait(state);
-        m_owner.store(self, std::memory_order_relaxed);
+        state = kFree;
+        if (!m_state.compare_exchange_strong(state, self, std::memory_order_acquire, std::memory_order_relaxed))
+            wait(self, state);
         m_depth = 1;
     }
 
     void unlock() const
     {
-        DR_ASSERT(m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id(),
+        DR_ASSERT((m_state.load(std::memory_order_relaxed) & kHolderMask) == threadNumber(),
                   "a lock is released by the thread that holds it");
         if (--m_depth != 0)
             return;
-        m_owner.store(std::thread::id(), std::memory_order_relaxed);
-        if (m_state.exchange(kFree, std::memory_order_release) == kContended)
+        if (m_state.exchange(kFree, std::memory_order_release) & kSleepers)
             m_state.notify_one();
     }
 
     bool tryLock() const
     {
-        const std::thread::id self = std::this_thread::get_id();
-        if (m_owner.load(std::memory_order_relaxed) == self) {
+        const uint32_t self = threadNumber();
+        uint32_t state = m_state.load(std::memory_order_relaxed);
+        if ((state & kHolderMask) == self) {
             ++m_depth;
             return true;
         }
-        uint32_t state = kFree;
-        if (!m_state.compare_exchange_strong(state, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+        state = kFree;
+        if (!m_state.compare_exchange_strong(state, self, std::memory_order_acquire, std::memory_order_relaxed))
             return false;
-        m_owner.store(self, std::memory_order_relaxed);
         m_depth = 1;
         return true;
     }
 
-private:
-    enum : uint32_t { kFree = 0, kHeld = 1, kContended = 2 };
-
-    // Another thread holds the lock: mark it contended, so that its release wakes a waiter,
-    // and sleep until it is free.
-    void wait(uint32_t state) const
+    // The calling thread's number, never zero; numbers of threads that have ended are given
+    // to later threads, so that no two living threads share one.
+    static uint32_t threadNumber() noexcept
     {
-        if (state != kContended)
-            state = m_state.exchange(kContended, std::memory_order_acquire);
-        while (state != kFree) {
-            m_state.wait(kContended, std::memory_order_relaxed);
-            state = m_state.exchange(kContended, std::memory_order_acquire);
+        const uint32_t n = t_threadNumber;
+        return n != 0 ? n : numberThisThread();
+    }
+
+private:
+    static constexpr uint32_t kFree = 0;
+    static constexpr uint32_t kSleepers = 0x80000000u;
+    static constexpr uint32_t kHolderMask = ~kSleepers;
+
+    struct NumberReturn;
+    static uint32_t numberThisThread() noexcept;
+    static constinit thread_local uint32_t t_threadNumber;
+
+    // Another thread holds the lock: mark it as slept on, so that its release wakes a
+    // sleeper, and sleep until it is free. A sleeper takes it with the mark set, since others
+    // may still sleep on it.
+    void wait(uint32_t self, uint32_t state) const
+    {
+        for (;;) {
+            if (state == kFree) {
+                if (m_state.compare_exchange_weak(state, self | kSleepers, std::memory_order_acquire,
+                                                  std::memory_order_relaxed))
+                    return;
+                continue;
+            }
+            if (!(state & kSleepers)) {
+                if (!m_state.compare_exchange_weak(state, state | kSleepers, std::memory_order_relaxed,
+                                                   std::memory_order_relaxed))
+                    continue;
+                state |= kSleepers;
+            }
+            m_state.wait(state, std::memory_order_relaxed);
+            state = m_state.load(std::memory_order_relaxed);
         }
     }
 
+    // Only the holder writes its own number here, so only the holder can find it.
     mutable std::atomic<uint32_t> m_state{kFree};
-    // Written only by the holder; only the holder can find its own id here.
+    // Written and read only by the holder.
     mutable uint32_t m_depth = 0;
-    mutable std::atomic<std::thread::id> m_owner{};
-    static_assert(std::atomic<std::thread::id>::is_always_lock_free);
 };
-static_assert(sizeof(KvLock) <= 16, "three locks in every FO");
+static_assert(sizeof(KvLock) <= 8, "three locks in every FO");
 
 // Holds a lock for its scope; a null lock holds nothing.
 class KvMutex {

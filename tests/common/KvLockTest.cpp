@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -86,6 +88,42 @@ TEST(KvLock, ContendedNestedHoldsExcludeAndWake)
     EXPECT_EQ(counter + tryLockFailures, 8000);
     EXPECT_TRUE(lock.tryLock());
     lock.unlock();
+}
+
+// A lock tells its holder by the thread's number: threads alive at once must never share one,
+// and the numbers of ended threads come back, so that they stay few however many threads run.
+TEST(KvLock, LivingThreadsNeverShareANumberAndEndedOnesComeBack)
+{
+    constexpr int kAlive = 8;
+    const uint32_t self = KvLock::threadNumber();
+    std::vector<uint32_t> alive(kAlive);
+    std::barrier allStarted(kAlive);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kAlive; ++t)
+        threads.emplace_back([&, t] {
+            alive[t] = KvLock::threadNumber();
+            allStarted.arrive_and_wait();
+        });
+    for (auto& th : threads)
+        th.join();
+    const std::set<uint32_t> distinct(alive.begin(), alive.end());
+    EXPECT_EQ(distinct.size(), size_t(kAlive));
+    EXPECT_EQ(distinct.count(0), 0u);
+    EXPECT_EQ(distinct.count(self), 0u);
+    EXPECT_EQ(KvLock::threadNumber(), self);
+
+    std::set<uint32_t> oneAtATime;
+    for (int i = 0; i < 200; ++i) {
+        uint32_t number = 0;
+        std::thread([&] {
+            KvLock lock;
+            KvMutex hold(lock);
+            number = KvLock::threadNumber();
+        }).join();
+        oneAtATime.insert(number);
+    }
+    EXPECT_EQ(oneAtATime.size(), 1u);
+    EXPECT_LE(*oneAtATime.begin(), uint32_t(kAlive) + 1);
 }
 
 TEST(KvUUID, GeneratedTextForm)
