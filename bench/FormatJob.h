@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "Formatter.h"
 #include "fotree/FOTree.h"
@@ -38,6 +40,26 @@ inline double peakRssMegabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Starts the process's peak afresh where the kernel lets it (Linux: the resident high-water
+// mark), so that a row can report its own peak whatever ran before it.
+inline void restartPeakRss()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The peak since restartPeakRss, read from the high-water mark (the process's peak where it
+// could not be started afresh); the process's peak where there is no mark.
+inline double peakRssMegabytesSinceRestart()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return peakRssMegabytes();
 }
 
 } // namespace bench
