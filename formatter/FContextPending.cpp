@@ -59,6 +59,24 @@ KvName idPropertyOf(const Area* area, KvNameEnum property)
     return id;
 }
 
+// Whether text is a page citation whose refresh would find no area for id: neither the area
+// nor (for the last-area citation) the last area of the id is known to its FO's context.
+bool citesAbsentId(const TextArea* text, KvName id)
+{
+    FObject* fo = text->getGeneratedBy();
+    FContext* context = fo ? fo->getFContext() : nullptr;
+    if (!context || id.isNull())
+        return false;
+    const KvName name = fo->getFOName();
+    if (name == KN_page_number_citation)
+        return !context->findAreaById(id);
+    if (name == KN_page_number_citation_last) {
+        const KvNamedValueMap* last = context->getLastIdMap();
+        return !last || !last->getNamedItemFast(id).getObject<Area>();
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- Pending areas -------------------------------------------------------------------------------
@@ -151,6 +169,13 @@ bool FContext::resolvePendingPass(Area* page, bool secondPass, Formatter* format
                 ++it;
                 continue;
             }
+        }
+        // A page citation whose id no area has taken yet stays as it is (its refresh would
+        // answer unresolved and change nothing): asked on every page, the refresh made a
+        // document citing its end from every page quadratic.
+        if (!atEnd && citesAbsentId(text, refId)) {
+            ++it;
+            continue;
         }
         const uint64_t before = m_pendingChanges;
         const int32_t result = text->refreshNumberText();
