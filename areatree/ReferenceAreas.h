@@ -839,6 +839,9 @@ class TableRowArea : public AbsoluteReferenceArea {
     // A cell laid out in this, the first part of a row cut before the cell started, goes on
     // in each later part: what passes its room, else nothing. Answers the row's last part.
     TableRowArea* continueCellInLaterParts(TableCellArea* cell);
+    // The open cell of this part, continued, breaks before breakAt: the rest goes on in the
+    // next part. Answers that part, or null when nothing was split.
+    TableRowArea* continueCellAtBreak(TableCellArea* cell, FObject* breakAt);
     // The fragments of a split row, from the earliest marked split to this last one, take
     // the height of what they hold and settle their cells.
     void finishSplitFragments();

@@ -92,6 +92,9 @@ public:
     // The forced break in force at the place: auto, column, page, even-page or odd-page. fo
     // is the formatting object whose content will start there, or null.
     static KvName getBreakType(const AreaCursor& cursor, FObject* fo);
+    // The break that fo and its previous sibling (with that one's last descendants) ask for
+    // between them.
+    static KvName getBreakTypeBefore(FObject* fo);
 
     // After an area changed size: offsets and extents from this place on, up to the first
     // area still open, and the container's running amount.

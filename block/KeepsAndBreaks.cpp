@@ -526,4 +526,17 @@ KvName AreaCursor::getBreakType(const AreaCursor& cursor, FObject* fo)
     return result;
 }
 
+KvName AreaCursor::getBreakTypeBefore(FObject* fo)
+{
+    // Each object's start asks for itself, so nothing above fo is read again.
+    KvName result(KN_auto);
+    if (!fo)
+        return result;
+    if (FObject* previous = asFO(previousCounted(fo)); previous && previous->getFOName() != KN_table_row)
+        for (FObject* f = previous; f; f = asFO(lastCounted(f)))
+            combineBreak(result, foBreak(f, KN_break_after));
+    combineBreak(result, foBreak(fo, KN_break_before));
+    return result;
+}
+
 } // namespace DroEngine

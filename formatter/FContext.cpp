@@ -8,6 +8,7 @@
 #include "Formatter.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
+#include "block/AreaCursor.h"
 #include "block/KeepStrengths.h"
 #include "common/KvAssert.h"
 #include "common/KvLimits.h"
@@ -560,8 +561,8 @@ const Area* FContext::tableCutInsideRow(const Area* area, FObject* fo)
     // Asked at every block start and end in a cell: the answers that read least come first.
     // A break asked inside the cell splits the row; overflow alone cuts inside only the last
     // cell of a row that cannot move on whole (the cut at its end moves the others).
-    const KvValue before = fo ? fo->getPropertyValue(FPName(KN_break_before)) : KvValue();
-    const bool forced = before.isName() && before.getNameValue() != KN_auto;
+    // The break asked is the block's own break-before, or the break-after of what ends before it.
+    const bool forced = fo && AreaCursor::getBreakTypeBefore(fo) != KvName(KN_auto);
     if (fo && !forced)
         return nullptr;
     const KvNode* cellFO = cell->getGeneratedBy();
@@ -611,6 +612,36 @@ const Area* FContext::tableCutInsideRow(const Area* area, FObject* fo)
             return nullptr;
     }
     return table->getParentArea();
+}
+
+bool FContext::breakCellAfterCut(FObject* fo)
+{
+    if (!fo || m_currentLineArea)
+        return false;
+    Area* cellArea = m_currentArea.get();
+    while (cellArea && cellArea->getAreaName() != KN_TableCellArea) {
+        if (cellArea->getAreaName() != KN_BlockArea)
+            return false;
+        cellArea = cellArea->getParentArea();
+    }
+    auto* cell = cellArea ? kvCast<TableCellArea>(cellArea) : nullptr;
+    auto* row = cell ? kvCast<TableRowArea>(cell->getParentArea()) : nullptr;
+    if (!row || !row->isBodyRow() || !row->isFinished() || !row->getNextContinued() || cell->isFinished() ||
+        cell->getRowspan() > 1 || AreaCursor::getBreakTypeBefore(fo) == KvName(KN_auto))
+        return false;
+    // A cell that must stay whole stays whole in the part.
+    const KeepStrengths keep = parseKeepValue(cell->getGeneratedBy()->getPropertyValue(FPName(KN_keep_together)));
+    if (keep.withinColumn == kKeepAlways || keep.withinPage == kKeepAlways)
+        return false;
+    TableRowArea* next = row->continueCellAtBreak(cell, fo);
+    if (!next)
+        return false;
+    Area* last = m_currentArea->getLastContinued();
+    m_currentArea = last;
+    m_lastTextArea = nullptr;
+    if (Area* page = last ? last->getContainingPage() : nullptr; page && page != m_currentPage.get())
+        setCurrentPage(page);
+    return true;
 }
 
 bool FContext::cutTableAtRowEnd(FOPageSequence* sequence)
@@ -675,6 +706,8 @@ bool FContext::trySplitOverflow(bool force, FObject* fo)
         return false;
     if (!pages.currentFlow || !hasName(pages.currentFlow, KN_flow) || m_reformatting)
         return false;
+    if (fo && !force && breakCellAfterCut(fo))
+        return true;
     bool inFlowArea = false;
     // A fixed-layout table standing in the flow is cut between its body rows as they are laid
     // out; any other table moves or overflows as a whole once it is finished.

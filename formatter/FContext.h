@@ -131,6 +131,9 @@ public:
     // (only blocks between) and the row is cut there: fo (starting) asks for a break, or the
     // row cannot move on whole.
     static const Area* tableCutInsideRow(const Area* area, FObject* fo);
+    // A cell laid out after its row was cut, into the row's first part, that asks for a break
+    // before fo goes on from there in the row's next part; true when it did.
+    bool breakCellAfterCut(FObject* fo);
     bool splitPageIfOverflow(bool force, FObject* fo);
     // A change of column span at a block.
     void checkSpanChange(FObject* blockFO);

@@ -133,7 +133,9 @@ void FOTableCell::endFormatting()
         ctx->endArea();
         // A row cut before the cell started: the cell goes on in the row's later parts.
         auto* own = kvCast<TableRowArea>(ctx->getCurrentArea());
-        if (own && own->getNextContinued() && !ctx->isReformatting()) {
+        // A cell that went on into a part at a break it asked makes that part take its height.
+        if (own && (own->getNextContinued() || (own->getPreviousContinued() && own->isFinished())) &&
+            !ctx->isReformatting()) {
             TableRowArea* last = own->continueCellInLaterParts(kvCast<TableCellArea>(current));
             ctx->setCurrentArea(last);
             if (Area* page = last->getContainingPage())

@@ -129,6 +129,43 @@ TableCellArea* lastOpenCell(const TableRowArea* row)
     return last;
 }
 
+// A part of a split row is as high as what it holds, and at least a given height.
+float partHeight(TableRowArea* part)
+{
+    float height = orZero(part->getContentAmount().getLength());
+    if (part->hasNodeFlag(Area::kBPDimensionGiven) && part->getGeneratedBy()) {
+        const DRLengthRange given(
+            part->getGeneratedBy()->getPropertyValue(FPName(KN_block_progression_dimension), part->getParentArea()));
+        const KvLength least = given.getMinimum().isNaN() ? given.getLength() : given.getMinimum();
+        height = std::max(height, static_cast<float>(orZero(least)));
+    }
+    return height;
+}
+
+// A finished part whose cells changed takes its height again, and its fragment with it. A
+// split part keeps a height set from outside its finishing: it is set here, as its page may
+// be handed out before the row's last part ends.
+void takeHeightAgain(TableRowArea* row)
+{
+    if (!row->isFinished())
+        return;
+    const float before = orZero(row->storedBPDimRange().getLength());
+    if (row->isSplit())
+        row->setBPDimRange(DRLengthRange(KvLength(partHeight(row))));
+    else if (!row->hasNodeFlag(Area::kBPDimensionGiven))
+        row->setBPDimRange(DRLengthRange(KvLength::autoLength()));
+    row->refinish();
+    TableArea* table = row->getTableArea();
+    Area* viewport = table ? table->getTableViewportArea() : nullptr;
+    if (std::fabs(orZero(row->storedBPDimRange().getLength()) - before) > KvLength::kTolerance && viewport &&
+        table->isFinished()) {
+        table->layoutRowGroups(true, false);
+        table->setBPDimRange(DRLengthRange(table->getContentAmount().getLength()));
+        table->refinish();
+        viewport->refinish();
+    }
+}
+
 FObject* asFO(KvNode* node)
 {
     return node ? kvCast<FObject>(node) : nullptr;
@@ -371,23 +408,33 @@ TableRowArea* TableRowArea::continueCellInLaterParts(TableCellArea* cell)
         cell = restCell;
         last = next;
     }
-    // The part that holds the cell now takes its height again, and its fragment with it.
-    if (isFinished()) {
-        const float before = orZero(storedBPDimRange().getLength());
-        if (!hasNodeFlag(kBPDimensionGiven))
-            setBPDimRange(DRLengthRange(KvLength::autoLength()));
-        refinish();
-        TableArea* table = getTableArea();
-        Area* viewport = table ? table->getTableViewportArea() : nullptr;
-        if (std::fabs(orZero(storedBPDimRange().getLength()) - before) > KvLength::kTolerance && viewport &&
-            table->isFinished()) {
-            table->layoutRowGroups(true, false);
-            table->setBPDimRange(DRLengthRange(table->getContentAmount().getLength()));
-            table->refinish();
-            viewport->refinish();
-        }
-    }
+    takeHeightAgain(this);
     return last;
+}
+
+TableRowArea* TableRowArea::continueCellAtBreak(TableCellArea* cell, FObject* breakAt)
+{
+    if (!getNextContinued() || !cell || cell->getParentArea() != this || cell->isFinished() || cell->getRowspan() > 1)
+        return nullptr;
+    // What passes a part's room goes on in the next part first; the break is made where the
+    // rest fits. One split per part: bounded by the fragments.
+    TableRowArea* part = this;
+    TableRowArea* reached = nullptr;
+    for (TableRowArea* next = asRow(getNextContinued()); next; next = asRow(next->getNextContinued())) {
+        KvPtr<Area> rest = cell->splitAtOverflow(breakAt, /*forceBreak=*/true, false, false, false, kKeepAlways);
+        auto* restCell = kvCast<TableCellArea>(rest.get());
+        if (!restCell)
+            break;
+        placeAtCut(cell, rest.get());
+        insertInColumnOrder(next, rest.get(), cell->getTableColumnNumber());
+        takeHeightAgain(part);
+        reached = next;
+        if (!rest->getFirstChildArea())
+            break;
+        cell = restCell;
+        part = next;
+    }
+    return reached;
 }
 
 void TableRowArea::finishSplitFragments()
@@ -410,15 +457,7 @@ void TableRowArea::finishSplitFragments()
             cell->writeBordersAsTraits();
             cell->setPosition(DRSide::BEFORE, orZero(cell->getBorderPlusPadding(DRSide::BEFORE)));
         }
-        // Each part is as high as what it holds, and at least a given height.
-        float height = orZero(f->getContentAmount().getLength());
-        if (f->hasNodeFlag(kBPDimensionGiven) && f->getGeneratedBy()) {
-            const DRLengthRange given(
-                f->getGeneratedBy()->getPropertyValue(FPName(KN_block_progression_dimension), f->getParentArea()));
-            const KvLength least = given.getMinimum().isNaN() ? given.getLength() : given.getMinimum();
-            height = std::max(height, static_cast<float>(orZero(least)));
-        }
-        f->setBPDimRange(DRLengthRange(KvLength(height)));
+        f->setBPDimRange(DRLengthRange(KvLength(partHeight(f))));
         for (Area* child = f->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
             if (!kvCast<TableCellArea>(child))
                 continue;

@@ -519,8 +519,15 @@ Area* TableArea::scanForBreakRow(KvNode* breakAt, KvName& breakType, bool force,
             return split.get();
         }
     }
-    if (fits && !force)
+    // A break asked before anything of its cell is laid out breaks before a row instead.
+    if (fits && !force && cellForced == KvName(KN_auto))
         return nullptr;
+    if (cellForced != KvName(KN_auto) && candidate && !forcedCandidate) {
+        // Not after the header alone: that break belongs before the table.
+        if (candidate == firstBody)
+            return nullptr;
+        breakType = cellForced;
+    }
     if (forcedCandidate || (!candidate && orZero(content.getLength()) > avail)) {
         if (keepLimit != kKeepAlways)
             return nullptr;
