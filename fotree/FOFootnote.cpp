@@ -209,6 +209,18 @@ KvName getFootnoteStackOption(const Area* area)
 
 // ---- fo:footnote-body ----------------------------------------------------------------------
 
+namespace {
+
+bool citedInRowPartBeforeCut(const Area* area, const Area* flow)
+{
+    for (const Area* a = area; a && a != flow; a = a->getParentArea())
+        if (const auto* row = kvCast<TableRowArea>(const_cast<Area*>(a)))
+            return row->isFinished() && row->getNextContinued();
+    return false;
+}
+
+} // namespace
+
 void FOFootnoteBody::startFormatting()
 {
     FContext* ctx = getFContext();
@@ -221,7 +233,10 @@ void FOFootnoteBody::startFormatting()
     Area* flow = ctx->getCurrentNormalFlowReferenceArea();
     if (!flow)
         return; // laid out where it stands
-    flow = flow->getLastContinued();
+    // A cell laid out after its row was cut stands in the row's first part, on a page before
+    // the flow's last: its notes stand on its page.
+    if (!citedInRowPartBeforeCut(ctx->getCurrentArea(), flow))
+        flow = flow->getLastContinued();
     if (!kvCast<NormalFlowReferenceArea>(flow))
         return;
 
