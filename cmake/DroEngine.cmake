@@ -31,6 +31,17 @@ function(droengine_local_binding target)
   target_compile_options(${target} PRIVATE -fno-semantic-interposition -ftls-model=initial-exec)
 endfunction()
 
+# Relative relocations (about 21,000 in the engine, one per pointer in its tables of virtual
+# functions and other constant data) packed as bitmaps where the linker and C library can:
+# the loader then reads a few kilobytes at start-up instead of half a megabyte.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" DROENGINE_HAVE_PACKED_RELOCS)
+function(droengine_packed_relocations target)
+  if(DROENGINE_HAVE_PACKED_RELOCS)
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
+endfunction()
+
 # One static library for one platform layer: every .cpp of its folder.
 function(droengine_platform_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
