@@ -1,5 +1,12 @@
 // GIF: the logical screen size, checked by reading up to the first image descriptor. GIF
 // carries no resolution.
+//
+// giflib is opened on the first GIF image rather than with the program (as libtiff is):
+// most documents have none, and every program start pays for each library loaded.
+
+#include <dlfcn.h>
+
+#include <type_traits>
 
 #include <gif_lib.h>
 
@@ -32,12 +39,45 @@ const char* gifMessage(int code)
     return "bad data";
 }
 
+struct GifCalls {
+    decltype(&DGifOpen) open = nullptr;
+    decltype(&DGifGetRecordType) getRecordType = nullptr;
+    decltype(&DGifGetImageDesc) getImageDesc = nullptr;
+    decltype(&DGifGetExtension) getExtension = nullptr;
+    decltype(&DGifGetExtensionNext) getExtensionNext = nullptr;
+    decltype(&DGifCloseFile) closeFile = nullptr;
+    bool ok = false;
+};
+
+// Opened once and kept for the process; not ok when the library or a call is missing.
+const GifCalls& gifCalls()
+{
+    static const GifCalls calls = [] {
+        GifCalls c;
+        void* library = dlopen(DROENGINE_GIF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return c;
+        auto bind = [library](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+            return call != nullptr;
+        };
+        c.ok = bind(c.open, "DGifOpen") && bind(c.getRecordType, "DGifGetRecordType") &&
+               bind(c.getImageDesc, "DGifGetImageDesc") && bind(c.getExtension, "DGifGetExtension") &&
+               bind(c.getExtensionNext, "DGifGetExtensionNext") && bind(c.closeFile, "DGifCloseFile");
+        return c;
+    }();
+    return calls;
+}
+
 } // namespace
 
 DRReadResult readGifInfo(DRImageInput& input, DRImageInfo& info)
 {
+    const GifCalls& lib = gifCalls();
+    if (!lib.ok)
+        return DRReadResult::broken(DROENGINE_GIF_LIBRARY " cannot be loaded");
     int error = 0;
-    GifFileType* gif = DGifOpen(&input, gifRead, &error);
+    GifFileType* gif = lib.open(&input, gifRead, &error);
     if (!gif)
         return DRReadResult::broken(gifMessage(error));
 
@@ -47,12 +87,12 @@ DRReadResult readGifInfo(DRImageInput& input, DRImageInfo& info)
     // Extensions may come before the first image; skip them without keeping their data.
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+        if (lib.getRecordType(gif, &type) == GIF_ERROR) {
             result = DRReadResult::broken(gifMessage(gif->Error));
             break;
         }
         if (type == IMAGE_DESC_RECORD_TYPE) {
-            if (DGifGetImageDesc(gif) == GIF_ERROR) {
+            if (lib.getImageDesc(gif) == GIF_ERROR) {
                 result = DRReadResult::broken(gifMessage(gif->Error));
                 break;
             }
@@ -67,13 +107,13 @@ DRReadResult readGifInfo(DRImageInput& input, DRImageInfo& info)
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) {
+            if (lib.getExtension(gif, &code, &block) == GIF_ERROR) {
                 result = DRReadResult::broken(gifMessage(gif->Error));
                 break;
             }
             bool failed = false;
             while (block) {
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
+                if (lib.getExtensionNext(gif, &block) == GIF_ERROR) {
                     failed = true;
                     break;
                 }
@@ -89,7 +129,7 @@ DRReadResult readGifInfo(DRImageInput& input, DRImageInfo& info)
         result = DRReadResult::broken("wrong record type");
         break;
     }
-    DGifCloseFile(gif, &error);
+    lib.closeFile(gif, &error);
     if (!result.ok())
         return result;
     info.kind = DRGRAPHIC_GIF;

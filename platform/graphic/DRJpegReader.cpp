@@ -1,10 +1,16 @@
 // JPEG: the frame size from libjpeg's header reading, the resolution from the JFIF density or,
 // failing that, from the EXIF resolution tags.
+//
+// libjpeg is opened on the first JPEG image rather than with the program (as libtiff is):
+// most documents have none, and every program start pays for each library loaded.
+
+#include <dlfcn.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -43,6 +49,37 @@ struct JpegContext {
     JpegError error;
     Exif exif;
 };
+
+struct JpegCalls {
+    decltype(&jpeg_std_error) stdError = nullptr;
+    decltype(&jpeg_CreateDecompress) createDecompress = nullptr;
+    decltype(&jpeg_destroy_decompress) destroyDecompress = nullptr;
+    decltype(&jpeg_resync_to_restart) resyncToRestart = nullptr;
+    decltype(&jpeg_set_marker_processor) setMarkerProcessor = nullptr;
+    decltype(&jpeg_read_header) readHeader = nullptr;
+    bool ok = false;
+};
+
+// Opened once and kept for the process; not ok when the library or a call is missing.
+const JpegCalls& jpegCalls()
+{
+    static const JpegCalls calls = [] {
+        JpegCalls c;
+        void* library = dlopen(DROENGINE_JPEG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return c;
+        auto bind = [library](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+            return call != nullptr;
+        };
+        c.ok = bind(c.stdError, "jpeg_std_error") && bind(c.createDecompress, "jpeg_CreateDecompress") &&
+               bind(c.destroyDecompress, "jpeg_destroy_decompress") &&
+               bind(c.resyncToRestart, "jpeg_resync_to_restart") &&
+               bind(c.setMarkerProcessor, "jpeg_set_marker_processor") && bind(c.readHeader, "jpeg_read_header");
+        return c;
+    }();
+    return calls;
+}
 
 void initSource(j_decompress_ptr) {}
 
@@ -138,38 +175,38 @@ struct JpegHeader {
 
 // Kept free of objects with destructors: libjpeg leaves it by longjmp on every error. All
 // state lives in the context, so nothing depends on locals surviving the jump.
-bool readHeader(JpegContext& context, DRImageInput& input, JpegHeader& header)
+bool readHeader(const JpegCalls& lib, JpegContext& context, DRImageInput& input, JpegHeader& header)
 {
     jpeg_decompress_struct& cinfo = context.cinfo;
-    cinfo.err = jpeg_std_error(&context.error.pub);
+    cinfo.err = lib.stdError(&context.error.pub);
     context.error.pub.error_exit = errorExit;
     context.error.pub.output_message = outputMessage;
     context.error.message[0] = '\0';
     if (setjmp(context.error.jump)) {
-        jpeg_destroy_decompress(&cinfo);
+        lib.destroyDecompress(&cinfo);
         return false;
     }
-    jpeg_create_decompress(&cinfo);
+    lib.createDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
     cinfo.client_data = &context;
     context.source.pub.init_source = initSource;
     context.source.pub.fill_input_buffer = fillInputBuffer;
     context.source.pub.skip_input_data = skipInputData;
-    context.source.pub.resync_to_restart = jpeg_resync_to_restart;
+    context.source.pub.resync_to_restart = lib.resyncToRestart;
     context.source.pub.term_source = termSource;
     context.source.pub.bytes_in_buffer = 0;
     context.source.pub.next_input_byte = nullptr;
     context.source.input = &input;
     context.source.hitEnd = false;
     cinfo.src = &context.source.pub;
-    jpeg_set_marker_processor(&cinfo, JPEG_APP0 + 1, readApp1);
-    jpeg_read_header(&cinfo, TRUE);
+    lib.setMarkerProcessor(&cinfo, JPEG_APP0 + 1, readApp1);
+    lib.readHeader(&cinfo, TRUE);
     header.width = cinfo.image_width;
     header.height = cinfo.image_height;
     header.jfifUnit = cinfo.saw_JFIF_marker ? cinfo.density_unit : -1;
     header.xDensity = cinfo.X_density;
     header.yDensity = cinfo.Y_density;
     header.hitEnd = context.source.hitEnd;
-    jpeg_destroy_decompress(&cinfo);
+    lib.destroyDecompress(&cinfo);
     return true;
 }
 
@@ -257,9 +294,12 @@ DRReadResult readJpegInfo(DRImageInput& input, DRImageInfo& info)
 {
     // Large (the EXIF segment and the read buffer): on the heap, not the stack.
     // Value-initialised: a zeroed decompressor is safe to destroy before it was created.
+    const JpegCalls& lib = jpegCalls();
+    if (!lib.ok)
+        return DRReadResult::broken(DROENGINE_JPEG_LIBRARY " cannot be loaded");
     auto context = std::make_unique<JpegContext>();
     JpegHeader header{};
-    if (!readHeader(*context, input, header)) {
+    if (!readHeader(lib, *context, input, header)) {
         if (context->source.hitEnd)
             return DRReadResult::broken("unexpected end of file");
         return DRReadResult::broken(context->error.message[0] ? context->error.message : "bad data");
