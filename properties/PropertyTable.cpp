@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/KvNameEnum.h"
 #include "common/KvNameListInstance.h"
@@ -106,14 +108,43 @@ void buildPropertyTable()
     for (int32_t i = 1; i < kGroupCount; ++i)
         groups[i] = KvName(kGroupTexts[i]);
 
+    // About 130 distinct initial texts for 360 rows ("auto", "none", "0pt"...): each text is
+    // parsed once per mode. Compound values are parsed for each row, so no two rows share one.
+    struct TextAndMode {
+        std::string_view text;
+        int32_t mode;
+        bool operator==(const TextAndMode&) const = default;
+    };
+    struct TextAndModeHash {
+        size_t operator()(const TextAndMode& k) const noexcept
+        {
+            return std::hash<std::string_view>()(k.text) ^ static_cast<size_t>(k.mode);
+        }
+    };
+    std::unordered_map<TextAndMode, KvValue, TextAndModeHash> parsed;
+    parsed.reserve(256);
     for (int32_t row = 0; row < kPropertyTableSize; ++row) {
         const PropertyRowData& d = kPropertyRows[row];
         PropertyDefinition& def = g_propertyRows[row];
         def.traitMapping = traits[d.traitMapping];
         def.group = groups[d.group];
-        if (def.initialValue && *def.initialValue)
-            g_initialValues[row] = KvParser::parse(UnicodeString::fromUTF8(def.initialValue), parseModeFor(def.flags));
-        parseEnumTokenList(row, def.keywords, g_keywordLists);
+        if (def.initialValue && *def.initialValue) {
+            const TextAndMode key{def.initialValue, parseModeFor(def.flags)};
+            if (auto found = parsed.find(key); found != parsed.end()) {
+                g_initialValues[row] = found->second;
+            } else {
+                g_initialValues[row] = KvParser::parse(UnicodeString::fromUTF8(def.initialValue), key.mode);
+                const KvValue& v = g_initialValues[row];
+                if (!v.isCompound() && !v.isArray() && !v.isObject())
+                    parsed.emplace(key, v);
+            }
+        }
+        // The keywords come as static name codes (the generator checks that each is a name),
+        // so nothing is interned here.
+        const int32_t first = kKeywordStarts[row];
+        const int32_t count = kKeywordStarts[row + 1] - first;
+        delete g_keywordLists[row];
+        g_keywordLists[row] = count > 0 ? new KvNameListInstance(kKeywordCodes + first, count) : nullptr;
     }
 }
 

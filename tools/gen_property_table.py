@@ -5,7 +5,9 @@ The TSV is the one description of every property (its header documents the colum
 script checks it and writes <build>/generated/properties/PropertyTable.inc, which
 properties/PropertyTable.cpp includes.  Checks: row 0 is the undefined row, names are unique,
 every flag token is known, the keyword cell is present exactly when the 'enum' flag is, the
-prefix is one of the known ones, and trait rows carry the trait prefix and nothing else does.
+prefix is one of the known ones, trait rows carry the trait prefix and nothing else does, and
+every keyword is a name (so that the static name table holds it: the keyword lists are written
+as name codes and need no interning at load).
 
 Usage: gen_property_table.py --out FILE [--root SOURCE_DIR] TSV
 """
@@ -24,6 +26,8 @@ PREFIXES = {"-": "KN_NULL", "qvr": "KN_qvr", "xml": "KN_xml", "trait": "KN_trait
 COLUMNS = ["*name", "*prefix", "*initial", "*keywords", "flags", "*trait", "group"]
 MANGLE_RE = re.compile(r"[^A-Za-z0-9_]")
 NAME_RE = re.compile(r"^[a-z][a-z0-9-]*$")
+# What tools/gen_names.py takes from a name column as one name.
+KEYWORD_RE = re.compile(r"^[A-Za-z_#][A-Za-z0-9_.:#-]*$")
 
 
 class TableError(Exception):
@@ -72,6 +76,8 @@ def build(path):
     traits = ["-"]
     groups = ["-"]
     out = []
+    keyword_codes = []
+    keyword_starts = []
     for index, (lineno, (name, prefix, initial, keywords, flags, trait, group)) in enumerate(rows):
         where = f"{path}:{lineno}"
         bits = 0
@@ -94,6 +100,14 @@ def build(path):
                 raise TableError(f"{where}: the trait flag goes with the trait prefix only")
             if prefix == "qvr" and "ext" not in tokens:
                 raise TableError(f"{where}: a qvr row must carry the ext flag")
+        keyword_starts.append(len(keyword_codes))
+        if keywords != "-":
+            for token in keywords.split(" "):
+                if not token:
+                    continue
+                if not KEYWORD_RE.match(token):
+                    raise TableError(f"{where}: keyword {token!r} is not a name")
+                keyword_codes.append(enumerator(token))
         if trait not in traits:
             traits.append(trait)
         if group not in groups:
@@ -102,7 +116,8 @@ def build(path):
             "KN_NULL" if index == 0 else enumerator(name), PREFIXES.get(prefix, "KN_NULL"),
             c_string(initial), c_string(keywords), bits, traits.index(trait),
             groups.index(group), index))
-    return out, traits, groups
+    keyword_starts.append(len(keyword_codes))
+    return out, traits, groups, keyword_codes, keyword_starts
 
 
 def write_if_changed(path, text):
@@ -127,10 +142,20 @@ def main(argv):
     args = ap.parse_args(argv)
     shown = os.path.relpath(args.tsv, args.root) if args.root else args.tsv
     try:
-        rows, traits, groups = build(args.tsv)
+        rows, traits, groups, keyword_codes, keyword_starts = build(args.tsv)
     except (TableError, OSError, UnicodeDecodeError) as e:
         print(f"gen_property_table.py: error: {e}", file=sys.stderr)
         return 1
+
+    def wrapped(items):
+        lines, line = [], "   "
+        for item in items:
+            if len(line) + len(item) + 2 > 100:
+                lines.append(line)
+                line = "   "
+            line += " " + item + ","
+        lines.append(line)
+        return "\n".join(lines)
 
     def texts(values):
         return "\n".join(f"    {c_string(v) if v != '-' else 'nullptr'}," for v in values)
@@ -148,7 +173,14 @@ def main(argv):
         "static constexpr const char* kGroupTexts[kGroupCount] = {\n" + texts(groups) + "\n};\n"
         "// {local name, prefix, initial value, keywords, flags, trait mapping, group}\n"
         "static constexpr PropertyRowData kPropertyRows[kPropertyRowCount] = {\n" +
-        "\n".join(rows) + "\n};\n")
+        "\n".join(rows) + "\n};\n"
+        "// The keywords of row r as name codes: kKeywordCodes[kKeywordStarts[r]] up to\n"
+        "// kKeywordCodes[kKeywordStarts[r + 1]], in the order of the keyword cell.\n"
+        f"static constexpr int32_t kKeywordCodeCount = {len(keyword_codes)};\n"
+        "static constexpr KvNameEnum kKeywordCodes[kKeywordCodeCount + 1] = {\n" +
+        wrapped(keyword_codes + ["KN_NULL"]) + "\n};\n"
+        "static constexpr int32_t kKeywordStarts[kPropertyRowCount + 1] = {\n" +
+        wrapped([str(n) for n in keyword_starts]) + "\n};\n")
     write_if_changed(args.out, text)
     return 0
 

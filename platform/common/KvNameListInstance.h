@@ -19,6 +19,7 @@ public:
     }
     KvNameListInstance(const KvNameEnum* codes, int32_t count)
     {
+        m_names.reserve(count > 0 ? static_cast<size_t>(count) : 0);
         for (int32_t i = 0; i < count; ++i)
             m_names.emplace_back(codes[i]);
     }

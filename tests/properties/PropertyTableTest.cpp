@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/KvNameEnum.h"
 #include "common/KvNameListInstance.h"
@@ -115,6 +116,25 @@ TEST(PropertyTable, KeywordListsExistExactlyForKeywordRows)
     }
 }
 
+// The lists are built from name codes: each holds the names of its row's keyword text, in order.
+TEST(PropertyTable, KeywordListsHoldTheirRowsKeywordTexts)
+{
+    const PropertyDefinition* rows = getPropertyRows();
+    std::vector<KvNameListInstance*> parsed(kPropertyTableSize, nullptr);
+    for (int32_t i = 0; i < kPropertyTableSize; ++i) {
+        parseEnumTokenList(i, rows[i].keywords, parsed.data());
+        const KvNameListInstance* list = getPropertyKeywords(i);
+        ASSERT_EQ(list != nullptr, parsed[i] != nullptr) << rowName(i);
+        if (!list)
+            continue;
+        ASSERT_EQ(list->getCount(), parsed[i]->getCount()) << rowName(i);
+        for (int32_t k = 0; k < list->getCount(); ++k)
+            EXPECT_EQ(list->get(k), parsed[i]->get(k)) << rowName(i) << " keyword " << k;
+    }
+    for (KvNameListInstance* l : parsed)
+        delete l;
+}
+
 TEST(PropertyTable, GroupsAreTheKnownTitles)
 {
     const char* titles[] = {
@@ -181,6 +201,10 @@ TEST(PropertyTable, InitialValuesAreParsedOnceAtLoad)
     EXPECT_EQ(FPName(KN_glyph_orientation_horizontal).getInitialValue(), KvValue(0.0, KU_DEG));
     // Numeric rows parse with the numeric syntax, string rows with the general one.
     EXPECT_FALSE(FPName(KN_format).getInitialValue().isNumeric());
+    // Rows sharing an initial text share its parse only within one syntax: "1" of format
+    // is not the integer of column-count.
+    EXPECT_EQ(FPName(KN_column_count).getInitialValue(), KvValue(int32_t{1}));
+    EXPECT_EQ(FPName(KN_number_columns_spanned).getInitialValue(), KvValue(int32_t{1}));
     // getInitialValue hands out copies.
     KvValue copy = FPName(KN_orphans).getInitialValue();
     copy = KvValue(int32_t{7});
