@@ -311,8 +311,9 @@ bool Bidi::resolveBidi(DRBidiManager* manager, TextFO* t)
 {
     if (!manager || !t)
         return false;
-    const UnicodeString original = t->getText();
-    FObject* scope = original.isEmpty() ? nullptr : getAncestorFOBidiOverride(t, 0);
+    UnicodeString copy;
+    const UnicodeString& current = t->textOrCopy(copy);
+    FObject* scope = current.isEmpty() ? nullptr : getAncestorFOBidiOverride(t, 0);
     if (!scope)
         return false;
     const int32_t level0 = manager->getLastLevel();
@@ -320,8 +321,10 @@ bool Bidi::resolveBidi(DRBidiManager* manager, TextFO* t)
     const bool known = !(manager->overrideLevel < 0 && level0 == 0);
     // Below U+0590 no character is right-to-left, an Arabic number or a bidi control: at
     // level 0 with no override nothing can change, and the text need not be classified.
-    if (!known && allBelowRightToLeftScripts(original))
+    if (!known && allBelowRightToLeftScripts(current))
         return false;
+    // The node's text changes as the tree is cut below.
+    const UnicodeString original(current);
     DRBidiInfo info(original, known);
     if (!info.hasLevelData())
         return false;

@@ -65,10 +65,13 @@ void TextFO::resetSourceText(const UnicodeString& head)
 
 void TextFO::beforeFormatting()
 {
-    const UnicodeString source = getSourceText();
     KvNode* parent = getParentNode();
-    const int32_t first = parent ? findLongTextSplit(source) : -1;
+    // The stored text itself unless a source text was kept: only a split needs a copy.
+    UnicodeString kept;
+    const UnicodeString& current = hasPropertyValue(sourceTextName()) ? (kept = getSourceText()) : textOrCopy(kept);
+    const int32_t first = parent ? findLongTextSplit(current) : -1;
     if (first > 0) {
+        const UnicodeString source(current);
         // Every piece is made now (cutting one piece off per visit copied the rest each time),
         // each as soon as its end is found, while its characters are still in the cache.
         KvNode* next = getNextSibling();
@@ -101,7 +104,9 @@ bool TextFO::prepareText(DroText::DRBidiManager* manager)
     const UnicodeString source(text);
     if (applyTextTransform(this, text))
         trimLeadingLineSpace(handling, text, line);
-    setText(text);
+    // Most texts come through unchanged, still sharing the stored text.
+    if (text.length() != m_text.length() || text.getBuffer() != m_text.getBuffer())
+        setText(text);
     bool empty = text.isEmpty();
 
     // A later visit (after a page split, in measuring) starts again from the text before
@@ -132,8 +137,9 @@ void TextFO::startFormatting()
 int32_t TextFO::getTextTransformFlags(FObject* fo)
 {
     const FPName textTransform(KN_text_transform);
+    // Its keywords evaluate to themselves, so the initial value needs no evaluation.
     if (!FObject::isTextTransformGiven())
-        return textTransformFlagsOf(fo->getInitialValue(textTransform));
+        return textTransformFlagsOf(textTransform.getInitialValue());
     // A text node has no value of its own: with nothing set on it and a parent that is no
     // marker content, its inherited value is the one the parent gives, asked there at once
     // (the parent keeps it for all its texts) rather than through the node's own cache.

@@ -26,6 +26,15 @@ public:
     UnicodeString getText() const override { return m_text; }
     void setText(const UnicodeString& text) override { m_text = text; }
     const UnicodeString& text() const noexcept { return m_text; }
+    // What getText() answers, without a copy where that is the stored text (text nodes; an
+    // fo:character answers its attribute until its properties are resolved).
+    const UnicodeString& textOrCopy(UnicodeString& copy) const
+    {
+        if (getNodeType() == KV_TEXT_NODE)
+            return m_text;
+        copy = getText();
+        return copy;
+    }
 
     bool isText() const override { return true; }
     bool isInline() const override { return true; }
