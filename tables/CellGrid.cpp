@@ -116,10 +116,13 @@ void FOTable::buildCellGrid(FObject* started)
     FObject* group = nullptr;
     FObject* from = nullptr;
     if (!started) {
-        for (KvNode* node = getFirstChild(); node && !group; node = node->getNextSibling()) {
+        // Stops at the first group: asking for the node after it would read that group whole.
+        for (KvNode* node = getFirstChild(); node; node = node->getNextSibling()) {
             FObject* fo = kvCast<FObject>(node);
-            if (!isSkipped(fo) && !kvCast<FOTableColumn>(fo))
+            if (!isSkipped(fo) && !kvCast<FOTableColumn>(fo)) {
                 group = fo;
+                break;
+            }
         }
         if (m_rowsPlaced != 0)
             resetGrid();

@@ -118,6 +118,10 @@ bool FOTable::limitRowsOnReentry(TableArea* table)
     m_reentryTable = nullptr;
     m_reentryRoom = 0.0f;
     m_rowsLeftToMake = false;
+    // A table cut as its rows are laid out makes no more rows than a column takes; reading it
+    // whole for notes would load every row at once.
+    if (m_cutWhileLaidOut)
+        return resuming;
     if (m_notesBelow < 0)
         m_notesBelow = holdsNotesBelow(this) ? 1 : 0;
     // Markers learn where they stand from every row; a nested table is cut with its cell.

@@ -248,5 +248,46 @@ TEST(TableFreeing, ATableBeingLaidOutIsReadNoFurtherThanItsRows)
     formatter->clearTrees();
 }
 
+TEST(TableFreeing, ALongFixedTableIsNotReadWholeWhereItStartsNorWhereItIsEnteredAgain)
+{
+    // The first page is narrower: the continuation carried onto the second is entered again
+    // there. Neither the table's start (with its body as its first group, or after a header)
+    // nor that entry may read the rows still to come.
+    std::string rows;
+    for (int i = 1; i <= 3000; ++i)
+        rows += "<fo:table-row>" + cell(std::to_string(i)) + cell("x") + "</fo:table-row>\n";
+    for (const bool header : {false, true}) {
+        SCOPED_TRACE(header ? "after a header" : "the body first");
+        const std::string xml =
+            "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
+            "<fo:simple-page-master master-name='first' page-width='400pt' page-height='240pt'>"
+            "<fo:region-body margin='20pt' margin-left='80pt'/></fo:simple-page-master>"
+            "<fo:simple-page-master master-name='rest' page-width='400pt' page-height='240pt'>"
+            "<fo:region-body margin='20pt'/></fo:simple-page-master>"
+            "<fo:page-sequence-master master-name='s'><fo:single-page-master-reference master-reference='first'/>"
+            "<fo:repeatable-page-master-reference master-reference='rest'/></fo:page-sequence-master>"
+            "</fo:layout-master-set><fo:page-sequence master-reference='s'><fo:flow flow-name='xsl-region-body' "
+            "font-family='DejaVu Sans' font-size='10pt' line-height='12pt'><fo:table table-layout='fixed' "
+            "width='100%'><fo:table-column column-width='proportional-column-width(1)' "
+            "number-columns-repeated='2'/>" +
+            (header ? "<fo:table-header><fo:table-row>" + cell("Head") + cell("Head") + "</fo:table-row></fo:table-header>"
+                    : std::string()) +
+            "<fo:table-body>" + rows + "</fo:table-body></fo:table></fo:flow></fo:page-sequence></fo:root>";
+        std::istringstream in(xml);
+        KvPtr<Formatter> formatter(new Formatter());
+        FOTree* tree = formatter->getFOTree();
+        tree->load(in);
+        formatter->startFormatting();
+        for (int pages = 0; pages < 3; ++pages) {
+            Area* page = formatter->nextPage();
+            ASSERT_NE(page, nullptr);
+            formatter->setDoneOutput(page);
+        }
+        EXPECT_FALSE(formatter->hasError());
+        EXPECT_FALSE(tree->getParser()->isDone()) << "the table was read whole";
+        formatter->clearTrees();
+    }
+}
+
 } // namespace
 } // namespace DroEngine::test
