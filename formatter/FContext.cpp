@@ -665,6 +665,11 @@ bool FContext::cutTableAtRowEnd(FOPageSequence* sequence)
         return false;
     KvPtr<Area> viewport(area->getParentArea());
     fo->releaseSavedWalkAreas();
+    // In the collapsing model the cells along the fragment's after side take it over at the
+    // cut, or at the table's end if no cut comes: the table draws none of it, as a table
+    // finished whole shows.
+    if (!fo->isSeparate())
+        area->setBorderOverridden(DRSide::AFTER);
     endArea();
     endArea();
     const int32_t pagesBefore = pages.absolutePageCount;

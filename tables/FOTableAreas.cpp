@@ -269,18 +269,18 @@ void FOTable::startFormatting()
 
 void FOTable::decideCutWhileLaidOut()
 {
-    // Automatic layout has its widths once the table starts. A collapsing border of the table
-    // itself is settled against its last row, and an automatic table on pages of other widths
-    // is laid out again from its finished fragments: such tables are cut once finished. A
-    // fixed table (on pages that run their lines one way) is cut while laid
+    // Automatic layout has its widths once the table starts. An automatic table on pages of
+    // other widths is laid out again from its finished fragments: such tables are cut once
+    // finished. A collapsing border of the table itself is settled for each fragment at its cut
+    // and for the last at the table's end. A fixed table (on pages that run their lines one
+    // way) is cut while laid
     // out with nothing read ahead of its rows: the cut carries whatever they hold. An automatic
     // table is cut so only in the collapsing model and only when no part of it gives a border
     // or a padding: where a row's after border meets the row below depends on the cut. In the
     // separate model automatic tables stay on the cut once finished.
     FContext* ctx = getFContext();
     auto* sequence = ctx ? kvCast<FOPageSequence>(ctx->pages.pageSequence) : nullptr;
-    m_cutWhileLaidOut = (m_separate || !hasNodeFlag(FOFlag::hasBorder)) && sequence &&
-                        pagesShareOneBodyWidth(sequence->getMaster(), m_fixedLayout) &&
+    m_cutWhileLaidOut = sequence && pagesShareOneBodyWidth(sequence->getMaster(), m_fixedLayout) &&
                         (m_fixedLayout || (!m_separate && !hasEdgedPart()));
 }
 

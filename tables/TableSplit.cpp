@@ -112,6 +112,35 @@ float overRow(const TableRowArea* row, const TableCellArea* cell)
     return needed - orZero(row->storedBPDimRange().getLength());
 }
 
+// The same for a cell spanning rows, against the rows it covers in its fragment: its side may
+// be resolved at a cut more than once, and rows the span covers may already hold it.
+float overSpan(const TableCellArea* cell)
+{
+    const TableRowArea* own = kvCast<TableRowArea>(cell->getParentArea());
+    if (!own)
+        return 0.0f;
+    const int32_t lastRow = cell->getTableRowNumber() + cell->getRowspan() - 1;
+    const TableRowArea* end = own;
+    for (int32_t guard = 0; guard < kMaxTableRowsSpanned; ++guard) {
+        const auto* next = kvCast<TableRowArea>(end->getNextSiblingArea());
+        if (!next || !next->isBodyRow() || next->getTableRowNumber() > lastRow)
+            break;
+        end = next;
+    }
+    const float covered = orZero(end->getRowPosition().getLength()) + orZero(end->storedBPDimRange().getLength()) -
+                          orZero(own->getRowPosition().getLength());
+    // A whole cell keeps its given height.
+    float content = orZero(cell->getContentAmount().getLength());
+    if (FObject* fo = cell->getGeneratedBy(); fo && cell->hasNodeFlag(Area::kBPDimensionGiven) && cell->isFirst() && cell->isLast()) {
+        const DRLengthRange given(fo->getPropertyValue(FPName(KN_block_progression_dimension), cell->getParentArea()));
+        const KvLength least = given.getMinimum().isNaN() ? given.getLength() : given.getMinimum();
+        content = std::max(content, static_cast<float>(orZero(least)));
+    }
+    const float needed =
+        orZero(cell->getBorderPlusPadding(DRSide::BEFORE)) + content + orZero(cell->getBorderPlusPadding(DRSide::AFTER));
+    return needed - covered;
+}
+
 // Resolves one side of the row's own cells again; the growth the row needs.
 float resolveSide(TableRowArea* row, DRSide side)
 {
@@ -712,9 +741,9 @@ void TableArea::resolveRowAtCut(TableRowArea* row, DRSide side)
         auto* fo = kvCast<FOTableCell>(cell->getGeneratedBy());
         if (!fo)
             continue;
-        const float overOwn = resolveCellSide(cell, fo, side);
+        resolveCellSide(cell, fo, side);
         const bool spanning = cell->getRowspan() > 1;
-        const float g = spanning ? overOwn : overRow(row, cell);
+        const float g = spanning ? overSpan(cell) : overRow(row, cell);
         largest = std::max(largest, g);
         // A row held at its given height leaves the growth to the cells that span it.
         if (spanning && g != 0.0f && cell->hasNodeFlag(kBPDimensionGiven) && row->isHeightFixed(largest)) {

@@ -210,13 +210,13 @@ TEST(TableFreeing, AHeaderRepeatedIntoTheLastFragmentMeetsThatFragmentsFirstBody
 TEST(TableFreeing, ATableBeingLaidOutIsReadNoFurtherThanItsRows)
 {
     // Rows already freed are only gone for good when the rows still to come are not read in
-    // ahead: the questions a row's layout asks stay within what is read. (The table's border
-    // keeps it from the cut while rows are laid out, whose decision for an automatic table
-    // reads the table whole.)
+    // ahead: the questions a row's layout asks stay within what is read. (The separate model
+    // keeps an automatic table from the cut while rows are laid out, whose decision for a
+    // collapsing one reads the table whole.)
     std::string rows;
     for (int i = 1; i <= 3000; ++i)
         rows += "<fo:table-row>" + cell(std::to_string(i)) + cell("x") + "</fo:table-row>\n";
-    const std::string fo = "<fo:table border-collapse='collapse' border='1pt solid'><fo:table-column "
+    const std::string fo = "<fo:table border-collapse='separate' border='1pt solid'><fo:table-column "
                            "column-width='100pt' "
                            "number-columns-repeated='2'/><fo:table-header><fo:table-row>" +
                            cell("Head") + cell("Head") + "</fo:table-row></fo:table-header><fo:table-body>" + rows +

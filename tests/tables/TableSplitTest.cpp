@@ -919,7 +919,8 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
          false},
         {"automatic layout, a padding on the first row", "", "", 1, "padding-top='1pt'", "", false, false},
         {"automatic layout, separate borders", "border-collapse='separate'", "", 0, "", "", false, false},
-        {"collapsing border on the table", fixed + " border='1pt solid'", "", 0, "", "", false, false},
+        {"collapsing border on the table", fixed + " border='1pt solid'", "", 0, "", "", true, true},
+        {"automatic layout, a collapsing border on the table", "border='1pt solid'", "", 0, "", "", true, true},
         {"a footnote inside", fixed,
          "<fo:footnote><fo:inline>1</fo:inline><fo:footnote-body><fo:block>n</fo:block></fo:footnote-body></fo:footnote>",
          0, "", "", true, true},
@@ -1176,13 +1177,15 @@ TEST(TableSplit, AFootnoteOfARowTheCutCarriesOnIsNotDeferred)
     };
     const char* const collapsed =
         "table-layout='fixed' width='200pt' border-collapse='collapse' border='1pt solid black'";
+    const char* const separate = "border-collapse='separate' border='1pt solid black'";
     const Case cases[] = {
         {"fixed", "table-layout='fixed' width='200pt'", true, {20, 36}},
         {"automatic", "", true, {20, 36}},
         // Page 1 keeps no note: no footnote area is left there.
         {"automatic, only the carried row's note", "", true, {36}},
-        {"collapsed border on the table", collapsed, false, {20, 36}},
-        {"collapsed border, only the carried row's note", collapsed, false, {36}},
+        {"collapsed border on the table", collapsed, true, {20, 36}},
+        {"automatic, separate border", separate, false, {20, 36}},
+        {"automatic, separate border, only the carried row's note", separate, false, {36}},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
