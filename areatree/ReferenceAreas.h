@@ -671,6 +671,12 @@ class TableArea : public AbsoluteReferenceArea {
 
     FOTable* getFOTable() const;
     float getBlockSeparation() const;
+    // The viewport's room less what a cut keeps below the rows (getRoomKeptAtCut).
+    KvLength getAmountLimit(Area* requester) const override;
+    // What a cut at the fragment's end keeps below its last row, the table's after border and
+    // padding where retained and, with withSeparation, the separation; less what the spaces
+    // just before the table can still shrink, which the room as laid out does not count.
+    float getRoomKeptAtCut(bool withSeparation) const;
     Area* getFirstRowArea() const;
     Area* getLastRowArea() const;
     Area* getFirstHeaderRowArea() const;

@@ -1,12 +1,14 @@
 // The table viewport and the table area of each fragment: the border model, the row-group
 // layout that places the rows (header, body, footer), the table's height and the queries by
 // which the other table code finds rows and cells.
+#include <algorithm>
 #include <cmath>
 
 #include "DRLengthRange.h"
 #include "areatree/FOAccess.h"
 #include "areatree/NormalAreas.h"
 #include "areatree/ReferenceAreas.h"
+#include "block/AreaCursor.h"
 #include "common/KvNameEnum.h"
 #include "fotree/FOTables.h"
 
@@ -107,6 +109,38 @@ float TableArea::getBlockSeparation() const
 {
     const FOTable* table = getFOTable();
     return table ? table->getBlockSeparation() : 0.0f;
+}
+
+KvLength TableArea::getAmountLimit(Area* requester) const
+{
+    const KvLength limit = AbsoluteReferenceArea::getAmountLimit(requester);
+    return limit.isNaN() ? limit : KvLength(float(limit) - getRoomKeptAtCut(false));
+}
+
+float TableArea::getRoomKeptAtCut(bool withSeparation) const
+{
+    float kept = withSeparation ? getBlockSeparation() : 0.0f;
+    Area* viewport = getTableViewportArea();
+    if (!viewport)
+        return kept;
+    if (viewport->isBorderSeparate() && float(orZero(viewport->getBorderPlusPadding(DRSide::AFTER))) > 0.0f) {
+        for (const KvNameEnum edge : {KN_border_width, KN_padding}) {
+            const FPName name(DRSide::concatName(DRSide::AFTER, KvName(edge)));
+            if (!readLengthConditional(viewport->getTrait(name), true).discard)
+                kept += float(orZero(edge == KN_padding ? viewport->getPadding(DRSide::AFTER) : viewport->getBorderWidth(DRSide::AFTER)));
+        }
+    }
+    if (!(kept > 0.0f))
+        return 0.0f;
+    // The flow fits the fragment by shrinking those spaces where it must.
+    AreaCursor c;
+    c.initBlock(viewport, AreaCursor::Position::BeforeEdge);
+    for (; kept > 0.0f && !c.isAreaCursorDone() && c.isEdge(); c.previous()) {
+        const DRLengthRange extent = c.getEdgeExtent();
+        if (!extent.getMinimum().isNaN())
+            kept -= std::max(0.0f, float(orZero(extent.getLength())) - float(extent.getMinimum()));
+    }
+    return std::max(kept, 0.0f);
 }
 
 int32_t TableArea::getTableColumnCount() const

@@ -234,8 +234,8 @@ KvLength TableRowArea::getAmountLimit(Area* requester) const
     const TableArea* table = getTableArea();
     if (!table)
         return AbsoluteReferenceArea::getAmountLimit(requester);
-    const KvLength limit = table->getAmountLimit(requester);
-    return limit.isNaN() ? limit : KvLength(limit - orZero(m_position.getLength()));
+    const KvLength limit = table->AbsoluteReferenceArea::getAmountLimit(requester);
+    return limit.isNaN() ? limit : KvLength(limit - orZero(m_position.getLength()) - table->getRoomKeptAtCut(true));
 }
 
 DRLengthRange TableRowArea::getContentAmount() const
