@@ -37,6 +37,7 @@ class LineArea;
 class TextArea;
 class FOPageSequence;
 class Formatter;
+class FContextSaver;
 
 // Which visit of an FO the walk makes: before its content (start hooks) or after it (end hooks).
 enum class FOVisit : uint8_t { kEntering, kLeaving };
@@ -357,8 +358,9 @@ private:
     // The innermost inline area of the last line whose FO holds the walk's FO: the open
     // inlines a new line of block continues.
     Area* findOpenInline(FObject* block, FObject* current) const;
-    // One walk of the pending list; false when the list changed under it.
-    bool resolvePendingPass(Area* page, bool secondPass, Formatter* formatter);
+    // One walk of the pending list; false when the list changed under it. The context is
+    // saved into saver before the walk first changes anything.
+    bool resolvePendingPass(Area* page, bool secondPass, Formatter* formatter, FContextSaver& saver);
 
     KvTreeIterator m_walk;
     KvPtr<Area> m_currentArea;

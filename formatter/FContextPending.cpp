@@ -142,9 +142,17 @@ bool FContext::hasPendingContentIn(const Area* area) const
 
 
 
-bool FContext::resolvePendingPass(Area* page, bool secondPass, Formatter* formatter)
+bool FContext::resolvePendingPass(Area* page, bool secondPass, Formatter* formatter, FContextSaver& saver)
 {
     const bool atEnd = !page || secondPass;
+    // The context is saved before the first entry is dropped or refreshed: a page whose
+    // entries all wait pays no copy of it.
+    auto ensureSaved = [&] {
+        if (!saver.isEmpty())
+            return;
+        saver.saveAndReset(this, /*nested=*/true);
+        pages.resolvingPending = true;
+    };
     for (auto it = m_pendingAreas.begin(); it != m_pendingAreas.end();) {
         KvPtr<Area> entry = *it;
         TextArea* text = kvCast<TextArea>(entry.get());
@@ -154,6 +162,7 @@ bool FContext::resolvePendingPass(Area* page, bool secondPass, Formatter* format
         }
         const Area* parent = text->getParentArea();
         if (!parent || !parent->isInline() || !text->getContainingPage()) {
+            ensureSaved();
             it = m_pendingAreas.erase(it);
             continue;
         }
@@ -177,6 +186,7 @@ bool FContext::resolvePendingPass(Area* page, bool secondPass, Formatter* format
             ++it;
             continue;
         }
+        ensureSaved();
         const uint64_t before = m_pendingChanges;
         const int32_t result = text->refreshNumberText();
         if (m_pendingChanges != before)
@@ -210,13 +220,12 @@ void FContext::resolvePendingAreas(Area* page)
     KvMutex hold(getPendingAreaLock());
     Formatter* formatter = formatterOf(this, page);
     if (!m_pendingAreas.empty()) {
-        FContextSaver saver(this, /*nested=*/true);
-        pages.resolvingPending = true;
+        FContextSaver saver;
         const bool secondPass = formatter && formatter->isSecondPass();
         // A pass that the list's changes cut short is run again, at most once per entry.
         const size_t rounds = m_pendingAreas.size();
         for (size_t round = 0; round < rounds; ++round) {
-            if (resolvePendingPass(page, secondPass, formatter))
+            if (resolvePendingPass(page, secondPass, formatter, saver))
                 break;
         }
     }
