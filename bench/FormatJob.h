@@ -2,6 +2,7 @@
 // page handed back as a host does, and the process's peak memory.
 #pragma once
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "Formatter.h"
+#include "common/KvXmlParser.h"
 #include "fotree/FOTree.h"
 
 namespace bench {
@@ -33,6 +35,32 @@ inline FormatJobResult formatWholeDocument(const std::filesystem::path& path)
     return r;
 }
 
+// As a host runs a job in two passes (droformat --two-pass): the first learns the page numbers
+// that citations show, the second formats with them known, so no page waits for a later one.
+inline FormatJobResult formatWholeDocumentInTwoPasses(const std::filesystem::path& path)
+{
+    FormatJobResult r;
+    KvPtr<DroEngine::Formatter> formatter(new DroEngine::Formatter());
+    DroEngine::FOTree* tree = formatter->getFOTree();
+    tree->setParser(KvPtr<KvXmlParser>(new KvXmlParser()).get());
+    formatter->prepareTwoPassFormatting(DroEngine::TwoPassState::kFirstPass);
+    tree->load(UnicodeString::fromUTF8(path.string()));
+    for (const DroEngine::TwoPassState pass : {DroEngine::TwoPassState::kFirstPass, DroEngine::TwoPassState::kSecondPass}) {
+        if (pass == DroEngine::TwoPassState::kSecondPass)
+            formatter->prepareTwoPassFormatting(pass);
+        formatter->startFormatting();
+        r.pages = 0;
+        while (DroEngine::Area* page = formatter->nextPage()) {
+            formatter->setDoneOutput(page);
+            ++r.pages;
+        }
+        formatter->setDoneFormatting(false);
+    }
+    r.clean = !formatter->hasError();
+    formatter->clearTrees();
+    return r;
+}
+
 // The process's peak so far: benchmark sizes run in ascending order, so each row is the peak
 // up to and including its own size.
 inline double peakRssMegabytes()
@@ -43,9 +71,11 @@ inline double peakRssMegabytes()
 }
 
 // Starts the process's peak afresh where the kernel lets it (Linux: the resident high-water
-// mark), so that a row can report its own peak whatever ran before it.
+// mark), so that a row can report its own peak whatever ran before it. The heap first gives
+// back what earlier jobs freed, or the mark would start from their peak.
 inline void restartPeakRss()
 {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 

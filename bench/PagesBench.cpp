@@ -112,7 +112,9 @@ int paragraphsOf(Content content, int pages)
                                           : (pages + 2) / 3 * kParagraphsPerThreePages;
 }
 
-void formatPages(benchmark::State& state, Content content)
+enum class Passes { One, Two };
+
+void formatPages(benchmark::State& state, Content content, Passes passes = Passes::One)
 {
     const int size = int(state.range(0));
     // Numbered on across repetitions and sizes too: each run of this function starts afresh.
@@ -127,7 +129,8 @@ void formatPages(benchmark::State& state, Content content)
         state.PauseTiming();
         const std::filesystem::path path = makeDocument(content, size, first);
         state.ResumeTiming();
-        const bench::FormatJobResult r = bench::formatWholeDocument(path);
+        const bench::FormatJobResult r = passes == Passes::One ? bench::formatWholeDocument(path)
+                                                               : bench::formatWholeDocumentInTwoPasses(path);
         state.PauseTiming();
         if (first != firstNumberOf(content))
             std::filesystem::remove(path);
@@ -154,7 +157,15 @@ void BM_FormatPagesWithTables(benchmark::State& state)
     formatPages(state, Content::WithTablesAndCitations);
 }
 
+// In one pass every page citing the last one waits until the end, held whole; in two passes
+// none waits, and memory stays flat.
+void BM_FormatPagesWithTablesInTwoPasses(benchmark::State& state)
+{
+    formatPages(state, Content::WithTablesAndCitations, Passes::Two);
+}
+
 BENCHMARK(BM_FormatPages)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FormatPagesWithTables)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatPagesWithTablesInTwoPasses)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
