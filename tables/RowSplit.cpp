@@ -10,6 +10,7 @@
 #include "areatree/ReferenceAreas.h"
 #include "block/KeepStrengths.h"
 #include "common/KvAssert.h"
+#include "common/KvLimits.h"
 #include "common/KvNameEnum.h"
 #include "formatter/FContext.h"
 #include "fotree/FOTables.h"
@@ -173,6 +174,70 @@ FObject* asFO(KvNode* node)
 
 } // namespace
 
+namespace {
+
+// The cell of the grid starting at (row, column) that has no area yet is formatted into the
+// row on trial, up to a little past its room; the open FOs are then aborted. Null when the
+// grid holds no such cell.
+KvPtr<Area> formatCellOnTrial(TableRowArea* row, FOTable* table, int32_t column, FContext* ctx)
+{
+    // A cell is created in its row's first part: only that part can hold the trial.
+    if (row->getPreviousContinued())
+        return KvPtr<Area>();
+    const int32_t number = row->getTableRowNumber();
+    FOTableCell* cellFO = table->getCell(number, column);
+    if (!cellFO || cellFO->getTableRowNumber() != number || cellFO->getTableColumnNumber() != column)
+        return KvPtr<Area>();
+    ctx->setCurrentArea(row);
+    ctx->setCurrentLineArea(nullptr);
+    ctx->setNextFO(cellFO, FOVisit::kEntering);
+    KvPtr<Area> cell;
+    float limit = 0.0f;
+    bool open = false;
+    for (int64_t steps = 0; steps < kMaxTrialCellSteps; ++steps) {
+        FObject* visited = ctx->formatNext(nullptr);
+        if (!visited || ctx->hasWalkEnded())
+            break;
+        if (!cell) {
+            cell = KvPtr<Area>(row->getCellArea(column));
+            if (cell) {
+                const bool fixed = row->hasNodeFlag(Area::kBPDimensionGiven) || cell->hasNodeFlag(Area::kBPDimensionGiven);
+                limit = float(orZero(cell->getAmountLimit(cell.get()))) + 10.0f * KvLength::kTolerance +
+                        (fixed ? 0.0f : float(orZero(row->getRowPosition().getLength())));
+            }
+        }
+        open = !(visited == cellFO && ctx->isLeaving());
+        if (!open || (cell && orZero(cell->getContentAmount().getLength()) > limit))
+            break;
+    }
+    if (open) {
+        if (ctx->getCurrentLineArea())
+            ctx->endLine();
+        FObject* current = ctx->getCurrentFO();
+        if (current && ctx->isLeaving())
+            current = current->getParentFO();
+        // From the innermost open FO up to the cell; bounded by the nesting depth.
+        for (FObject* fo = current; fo; fo = fo->getParentFO()) {
+            KvPtr<FObject> hold(fo);
+            fo->abortFormatting();
+            if (fo == cellFO)
+                break;
+        }
+    }
+    // No page is made while re-formatting: the cell's chain lies in the row.
+    for (Area* next = cell ? cell->getNextContinued() : nullptr; next;) {
+        Area* after = next->getNextContinued();
+        if (next->getParentArea() != row)
+            ctx->removeArea(next);
+        next = after;
+    }
+    ctx->setCurrentArea(row);
+    ctx->setCurrentLineArea(nullptr);
+    return cell;
+}
+
+} // namespace
+
 bool TableRowArea::canBreakInside(const Area* skipped, bool atBeforeEdge, int32_t threshold, bool modeFlag)
 {
     if (!atBeforeEdge && isUnbreakable())
@@ -195,19 +260,32 @@ bool TableRowArea::canBreakInside(const Area* skipped, bool atBeforeEdge, int32_
     const int32_t columns = table->getTableColumnCount();
     for (int32_t column = 1; column <= columns && answer; ++column) {
         TableCellArea* cell = coveringCell(this, column);
-        // Rows are cut once their cells exist: a grid slot without a cell area holds nothing.
-        if (!cell || cell->getTableColumnNumber() != column)
+        // A cell still to come is formatted into the row on trial; it is tried as it is.
+        KvPtr<Area> formatted;
+        if (!cell && !atBeforeEdge && ctx) {
+            formatted = formatCellOnTrial(this, fo, column, ctx);
+            cell = formatted ? kvCast<TableCellArea>(formatted.get()) : nullptr;
+        }
+        auto dropFormatted = [&]() {
+            if (formatted && formatted->getParentNode())
+                ctx->removeArea(formatted.get());
+        };
+        if (!cell || cell->getTableColumnNumber() != column) {
+            dropFormatted();
             continue;
+        }
         const bool startsHere = cell->getParentArea() == this;
         const int32_t keep = effectiveKeepTogether(cell->getGeneratedBy(), this);
         if (keep == kKeepAlways) {
             if (!(atBeforeEdge && startsHere)) {
+                dropFormatted();
                 answer = false;
                 break;
             }
         } else if (!atBeforeEdge && cell->hasNodeFlag(kBPDimensionGiven)) {
             const KvLength content = orZero(cell->getContentAmount().getLength());
             if (content > 0.0f && content <= orZero(cell->storedBPDimRange().getLength())) {
+                dropFormatted();
                 answer = false;
                 break;
             }
@@ -226,16 +304,23 @@ bool TableRowArea::canBreakInside(const Area* skipped, bool atBeforeEdge, int32_
             overflow = false;
             break;
         }
-        KvPtr<Area> copy = cell->clone(/*deep=*/true);
+        KvPtr<Area> copy = formatted ? formatted : cell->clone(/*deep=*/true);
         TableCellArea* trial = copy ? kvCast<TableCellArea>(copy.get()) : nullptr;
         if (!trial)
             continue;
-        appendChild(trial);
+        if (!formatted)
+            appendChild(trial);
         trial->setBPDimRange(DRLengthRange(orZero(trial->getAmountLimit(trial))));
         const KvLength limit = orZero(trial->getAmountLimit(trial));
+        auto dropTrial = [&](Area* area) {
+            if (formatted && area && area->getParentNode())
+                ctx->removeArea(area);
+            else
+                detach(area);
+        };
         if (modeFlag && !trial->hasBreakOpportunity()) {
             // Balancing counts only cells with a place to break below their top.
-            detach(trial);
+            dropTrial(trial);
             continue;
         }
         KvPtr<Area> rest = trial->splitAtOverflow(nullptr, /*forceBreak=*/false, /*noColumnChecks=*/false, modeFlag,
@@ -243,8 +328,8 @@ bool TableRowArea::canBreakInside(const Area* skipped, bool atBeforeEdge, int32_
         // A split that keeps nothing here does not break the cell within the room.
         const bool cellOverflows = rest ? !trial->getFirstChildArea()
                                         : orZero(trial->getContentAmount().getLength()) > limit + KvLength::kTolerance;
-        detach(rest.get());
-        detach(trial);
+        dropTrial(rest.get());
+        dropTrial(trial);
         if (!cellOverflows)
             continue;
         if (threshold != kKeepAlways) {

@@ -97,6 +97,9 @@ inline constexpr int32_t kMaxTableColumns = 1024;
 // Rows one table cell may span. The grid writes every slot of a span before the end of its
 // row group cuts it back, so a huge span must not allocate rows first.
 inline constexpr int32_t kMaxTableRowsSpanned = 1024;
+// A row's cut formats a cell not laid out yet on trial, to the room and a little past it;
+// this many walk steps mean the walk went astray.
+inline constexpr int64_t kMaxTrialCellSteps = int64_t(1) << 26;
 // Pages made one after the other without any of them taking the flow (masters whose bodies
 // never match it): past this the document cannot place its flow, and page making stops.
 inline constexpr int32_t kMaxPagesWithoutFlow = 1000;
