@@ -229,9 +229,11 @@ void LineArea::collectKashidaPoints(KashidaRecord& record)
             // The mark of a continued line is made without FO and takes no kashida.
             if (!text || !text->getGeneratedBy())
                 continue;
-            // What a shaper's isKashidaPossible answers, without making one for every text.
+            // What a shaper's isKashidaPossible answers, without making one for every text. The
+            // text is asked first: a text without Arabic answers at once, while a font's glyph
+            // past Latin-1 makes it read its whole character map.
             const DroFont::DRFont* font = text->getFont(false);
-            if (!font || !font->hasGlyph(kKashidaCharacter) || DroText::DRText::getKashidaPoints(text->getText()).empty())
+            if (!font || DroText::DRText::getKashidaPoints(text->getText()).empty() || !font->hasGlyph(kKashidaCharacter))
                 continue;
             record.areas.push_back(text);
             if (!std::isnan(record.total))

@@ -687,13 +687,21 @@ KvPtr<DRFont> DRFont::open(const FaceInfo& face, float stretchScale, bool vertic
     std::fill(std::begin(f.m_latin1), std::end(f.m_latin1), kNoGlyph);
     bool haveXHeight = false;
     bool haveAvgWidth = false;
+    // The file is mapped once, for HarfBuzz and FreeType alike; the font keeps the mapping.
+    f.m_blob = hb_blob_create_from_file_or_fail(path.c_str());
+    if (!f.m_blob)
+        return fail("not a readable font file");
     {
         std::lock_guard<std::mutex> hold(freeTypeLock());
         FT_Library lib = freeTypeLibrary();
         if (!lib)
             return fail("FreeType cannot be initialised");
+        unsigned int length = 0;
+        const char* data = hb_blob_get_data(f.m_blob, &length);
         FT_Face ft = nullptr;
-        if (FT_New_Face(lib, path.c_str(), face.index, &ft) != 0 || !ft)
+        if (!data || FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(data), static_cast<FT_Long>(length),
+                                        face.index, &ft) != 0 ||
+            !ft)
             return fail("not a readable font file");
         struct FaceCloser {
             FT_Face f;
@@ -724,20 +732,15 @@ KvPtr<DRFont> DRFont::open(const FaceInfo& face, float stretchScale, bool vertic
             f.m_ascender = f.m_upem * 4 / 5;
             f.m_descender = f.m_upem / 5;
         }
+        // FreeType walks a map in character order (each step the next character above):
+        // Latin-1 is its start, and the rest goes on from U+00FF when it is first asked for.
         FT_UInt gid = 0;
         FT_ULong c = FT_Get_First_Char(ft, &gid);
-        while (gid != 0) {
-            if (gid < kNoGlyph && c <= 0x10FFFF) {
-                if (c < 256)
-                    f.m_latin1[c] = static_cast<uint16_t>(gid);
-                else
-                    f.m_cmap.emplace_back(static_cast<UChar32>(c), static_cast<uint16_t>(gid));
-            }
+        while (gid != 0 && c < 256) {
+            if (gid < kNoGlyph)
+                f.m_latin1[c] = static_cast<uint16_t>(gid);
             c = FT_Get_Next_Char(ft, c, &gid);
         }
-        // FreeType walks a cmap in character order: sorting is for a table that does not.
-        if (!std::is_sorted(f.m_cmap.begin(), f.m_cmap.end()))
-            std::sort(f.m_cmap.begin(), f.m_cmap.end());
         if (face.weight <= 0) {
             f.m_face.weight = (os2 && os2->version != 0xFFFF && os2->usWeightClass >= 1 && os2->usWeightClass <= 1000)
                                   ? os2->usWeightClass
@@ -754,11 +757,7 @@ KvPtr<DRFont> DRFont::open(const FaceInfo& face, float stretchScale, bool vertic
         if (face.faceName.isEmpty() && ft->style_name)
             f.m_face.faceName = UnicodeString::fromUTF8(ft->style_name);
     }
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
-    if (!blob)
-        return fail("not a readable font file");
-    hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(face.index));
-    hb_blob_destroy(blob);
+    hb_face_t* hbFace = hb_face_create(f.m_blob, static_cast<unsigned>(face.index));
     hb_blob_t* kern = hb_face_reference_table(hbFace, HB_TAG('k', 'e', 'r', 'n'));
     f.m_hasKerning = hb_ot_layout_has_positioning(hbFace) || hb_blob_get_length(kern) > 0;
     hb_blob_destroy(kern);
@@ -797,10 +796,39 @@ DRFont::~DRFont()
 {
     if (m_hbFont)
         hb_font_destroy(m_hbFont);
+    hb_blob_destroy(m_blob);
+}
+
+void DRFont::readCharacterMapPastLatin1() const
+{
+    std::lock_guard<std::mutex> hold(freeTypeLock());
+    FT_Library lib = freeTypeLibrary();
+    unsigned int length = 0;
+    const char* data = hb_blob_get_data(m_blob, &length);
+    FT_Face ft = nullptr;
+    // The same bytes FreeType opened when the font was: it opens them again.
+    if (!lib || !data ||
+        FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(data), static_cast<FT_Long>(length), m_face.index,
+                           &ft) != 0 ||
+        !ft)
+        return;
+    struct FaceCloser {
+        FT_Face f;
+        ~FaceCloser() { FT_Done_Face(f); }
+    } closer{ft};
+    FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
+    FT_UInt gid = 0;
+    for (FT_ULong c = FT_Get_Next_Char(ft, 0xFF, &gid); gid != 0; c = FT_Get_Next_Char(ft, c, &gid)) {
+        if (gid < kNoGlyph && c <= 0x10FFFF)
+            m_cmap.emplace_back(static_cast<UChar32>(c), static_cast<uint16_t>(gid));
+    }
+    if (!std::is_sorted(m_cmap.begin(), m_cmap.end()))
+        std::sort(m_cmap.begin(), m_cmap.end());
 }
 
 uint16_t DRFont::mappedGlyph(UChar32 c) const
 {
+    std::call_once(m_cmapRead, [this] { readCharacterMapPastLatin1(); });
     auto it = std::lower_bound(m_cmap.begin(), m_cmap.end(), std::make_pair(c, uint16_t(0)));
     if (it == m_cmap.end() || it->first != c)
         return kNoGlyph;

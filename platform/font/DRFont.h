@@ -11,6 +11,7 @@
 #include "common/KvObject.h"
 #include "font/KvFontService.h"
 
+struct hb_blob_t;
 struct hb_font_t;
 struct hb_feature_t;
 
@@ -269,9 +270,14 @@ private:
     hb_font_t* m_hbFont = nullptr;
     bool m_hasKerning = false;       // GPOS or a kern table: shaping with kerning can differ
 
-    // Character map, read once: a direct table for Latin-1 and sorted pairs for the rest.
+    // Character map: a direct table for Latin-1, read at open, and sorted pairs for the rest,
+    // read from the font's bytes (m_blob) the first time a character past Latin-1 is asked:
+    // most documents ask none, and the whole map is thousands of characters.
     uint16_t m_latin1[256] = {};
-    std::vector<std::pair<UChar32, uint16_t>> m_cmap;
+    hb_blob_t* m_blob = nullptr;
+    mutable std::once_flag m_cmapRead;
+    mutable std::vector<std::pair<UChar32, uint16_t>> m_cmap;
+    void readCharacterMapPastLatin1() const;
 
     // Direct-mapped: a text goes to the slot its hash names and replaces what was there, so
     // the cache is bounded by construction and a lookup is one comparison.

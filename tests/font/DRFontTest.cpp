@@ -2,6 +2,7 @@
 #include "support/FontManagerSuite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "font/DRFont.h"
 #include "font/DRFontManager.h"
 #include "font/DRStringWithGlyphInfo.h"
+
+#include <hb.h>
 
 using namespace DroFont;
 
@@ -280,6 +283,55 @@ TEST_F(DRFontTest, MetricsComeFromTheTypographicValues)
     EXPECT_NEAR(sans->getBaselineOffset(DRBaseline::TextAfterEdge, 10.0f), -sans->getDepth(10.0f), kTolerance);
     EXPECT_LT(sans->getBaselineOffset(DRBaseline::Ideographic, 10.0f), 0.0f);
     EXPECT_GT(sans->getBaselineOffset(DRBaseline::Hanging, 10.0f), 0.0f);
+}
+
+// Latin-1 is read when a font is opened and the rest of its character map on the first
+// character past it: together they are the file's own map (HarfBuzz reading the same file),
+// whichever character comes first and however many threads ask at once.
+TEST_F(DRFontTest, CharacterMapIsTheFilesOwnOnBothSidesOfLatin1)
+{
+    DRFont* sans = font("DejaVu Sans");
+    ASSERT_NE(sans, nullptr);
+    const DRFont::FaceInfo& info = sans->getFaceInfo();
+    std::string path;
+    info.path.toUTF8String(path);
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
+    ASSERT_NE(blob, nullptr);
+    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(info.index));
+    hb_font_t* reference = hb_font_create(face);
+    std::vector<uint16_t> expected(0x10000, DRFont::kNoGlyph);
+    for (UChar32 c = 0; c < 0x10000; ++c) {
+        hb_codepoint_t glyph = 0;
+        if (hb_font_get_nominal_glyph(reference, static_cast<hb_codepoint_t>(c), &glyph) && glyph != 0)
+            expected[c] = static_cast<uint16_t>(glyph);
+    }
+    hb_font_destroy(reference);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    EXPECT_NE(expected[0xFF], DRFont::kNoGlyph);    // the edge of the two reads
+    EXPECT_NE(expected[0x100], DRFont::kNoGlyph);
+
+    for (UChar32 first : {UChar32(0x100), UChar32(0x0416), UChar32(0xFFFD)}) {
+        KvPtr<DRFont> fresh = DRFont::open(info, 1.0f, false, 1.0f, nullptr);
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(fresh->getGlyphIDCacheInfo(first), expected[first]);
+        EXPECT_EQ(fresh->getGlyphIDCacheInfo(0x10000), DRFont::kNoGlyph);
+    }
+    KvPtr<DRFont> fresh = DRFont::open(info, 1.0f, false, 1.0f, nullptr);
+    ASSERT_TRUE(fresh);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (UChar32 c = 0xFFFF - t; c >= 0; c -= 4) {
+                if (fresh->getGlyphIDCacheInfo(c) != expected[c])
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(DRFontTest, GlyphPresenceAndMissingIndex)
