@@ -1,5 +1,6 @@
 // End to end: one long table of one-line cells, 8 columns, with a header and a footer repeated
-// on every page, in fixed and in automatic layout, formatted page by page as a host does.
+// on every page, in fixed and in automatic layout, and fixed with a collapsing border of the
+// table's own, formatted page by page as a host does.
 // Reports pages per second and the process's peak memory; 20,000 rows beside 10,000 show
 // whether memory grows with the table.
 #include <benchmark/benchmark.h>
@@ -23,11 +24,16 @@ std::string row(const char* prefix, int number)
     return out + "</fo:table-row>\n";
 }
 
-std::filesystem::path makeDocument(int rows, bool automatic)
+enum class Kind { fixed, automatic, bordered };
+
+std::filesystem::path makeDocument(int rows, Kind kind)
 {
+    const bool automatic = kind == Kind::automatic;
     const std::string layout = automatic ? "auto" : "fixed";
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("droengine-table-" + std::to_string(rows) + "-" + layout + ".fo");
+    const std::string border = kind == Kind::bordered ? " border=\"1pt solid black\"" : "";
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("droengine-table-" + std::to_string(rows) + "-" + layout + (border.empty() ? "" : "-border") + ".fo");
     if (std::filesystem::exists(path))
         return path;
     std::ofstream out(path);
@@ -36,7 +42,7 @@ std::filesystem::path makeDocument(int rows, bool automatic)
            "page-height=\"297mm\"><fo:region-body margin=\"15mm\"/></fo:simple-page-master></fo:layout-master-set>"
            "<fo:page-sequence master-reference=\"A4\"><fo:flow flow-name=\"xsl-region-body\">\n"
            "<fo:table table-layout=\""
-        << layout << "\" width=\"100%\" border-collapse=\"collapse\">";
+        << layout << "\" width=\"100%\" border-collapse=\"collapse\"" << border << ">";
     if (!automatic)
         out << "<fo:table-column column-width=\"proportional-column-width(1)\" number-columns-repeated=\"" << kColumns
             << "\"/>";
@@ -50,8 +56,8 @@ std::filesystem::path makeDocument(int rows, bool automatic)
 
 void BM_FormatTable(benchmark::State& state)
 {
-    const bool automatic = state.range(1) != 0;
-    const std::filesystem::path path = makeDocument(int(state.range(0)), automatic);
+    const auto kind = static_cast<Kind>(state.range(1));
+    const std::filesystem::path path = makeDocument(int(state.range(0)), kind);
     int pages = 0;
     bool clean = true;
     for (auto _ : state) {
@@ -61,13 +67,16 @@ void BM_FormatTable(benchmark::State& state)
     }
     if (!clean)
         state.SkipWithError("the job reported errors");
-    state.SetLabel(automatic ? "automatic layout" : "fixed layout");
+    state.SetLabel(kind == Kind::automatic  ? "automatic layout"
+                   : kind == Kind::bordered ? "fixed layout, table border"
+                                            : "fixed layout");
     state.counters["pages"] = pages;
     state.counters["pages_per_s"] = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_rss_mb"] = bench::peakRssMegabytes();
 }
 
-// 4,000 rows beside 10,000 show whether the time grows with the rows alone.
+// 4,000 rows beside 10,000 show whether the time grows with the rows alone. The peak is the
+// process's: run one case at a time (--benchmark_filter) to read each one's own.
 BENCHMARK(BM_FormatTable)
     ->Args({4000, 0})
     ->Args({10000, 0})
@@ -75,6 +84,9 @@ BENCHMARK(BM_FormatTable)
     ->Args({4000, 1})
     ->Args({10000, 1})
     ->Args({20000, 1})
+    ->Args({4000, 2})
+    ->Args({10000, 2})
+    ->Args({20000, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
