@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/KvAssert.h"
+#include "common/KvSingleThread.h"
 
 // Every FO holds three of these, so the lock is two words: one futex-style word holding the
 // holder's thread number (zero when free) and a bit telling that some thread sleeps on it,
@@ -25,6 +26,13 @@ public:
             ++m_depth;
             return;
         }
+        // The only thread takes a free lock with a plain write: a thread it creates later
+        // finds the lock held and waits as for any holder.
+        if (state == kFree && kvSingleThreaded()) {
+            m_state.store(self, std::memory_order_relaxed);
+            m_depth = 1;
+            return;
+        }
         state = kFree;
         if (!m_state.compare_exchange_strong(state, self, std::memory_order_acquire, std::memory_order_relaxed))
             wait(self, state);
@@ -37,6 +45,11 @@ public:
                   "a lock is released by the thread that holds it");
         if (--m_depth != 0)
             return;
+        // Sleepers are other threads: with none, nothing is to be woken.
+        if (kvSingleThreaded()) {
+            m_state.store(kFree, std::memory_order_release);
+            return;
+        }
         if (m_state.exchange(kFree, std::memory_order_release) & kSleepers)
             m_state.notify_one();
     }

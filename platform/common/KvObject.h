@@ -7,6 +7,8 @@
 
 #include <unicode/unistr.h>
 
+#include "common/KvSingleThread.h"
+
 using icu::UnicodeString;
 
 // Declares the type identification of a class derived from Base: its 32-bit identifier,
@@ -40,10 +42,25 @@ public:
     KvRCObject(const KvRCObject&) : KvObjectBase() {}
     KvRCObject& operator=(const KvRCObject&) { return *this; }
 
-    void addRef() const noexcept { m_refCount.fetch_add(1, std::memory_order_relaxed); }
+    // With no other thread in the process the count is read and written plainly (no other
+    // thread can see it until one is created, and creation orders the writes before it).
+    void addRef() const noexcept
+    {
+        if (kvSingleThreaded())
+            m_refCount.store(m_refCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        else
+            m_refCount.fetch_add(1, std::memory_order_relaxed);
+    }
     void release() const noexcept
     {
-        if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        int32_t before;
+        if (kvSingleThreaded()) {
+            before = m_refCount.load(std::memory_order_relaxed);
+            m_refCount.store(before - 1, std::memory_order_relaxed);
+        } else {
+            before = m_refCount.fetch_sub(1, std::memory_order_acq_rel);
+        }
+        if (before == 1)
             delete this;
     }
     int32_t getRefCount() const noexcept { return m_refCount.load(std::memory_order_relaxed); }

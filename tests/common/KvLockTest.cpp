@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <barrier>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -124,6 +126,30 @@ TEST(KvLock, LivingThreadsNeverShareANumberAndEndedOnesComeBack)
     }
     EXPECT_EQ(oneAtATime.size(), 1u);
     EXPECT_LE(*oneAtATime.begin(), uint32_t(kAlive) + 1);
+}
+
+// A lock taken while the process had one thread (a plain write) holds against a thread
+// started during the hold, and its release, nested or not, wakes that thread.
+TEST(KvLock, AHoldTakenAloneExcludesThreadsStartedDuringIt)
+{
+    KvLock lock;
+    lock.lock();
+    lock.lock();
+    std::atomic<bool> inside{false};
+    std::thread other([&] {
+        KvMutex hold(lock);
+        inside = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(inside.load());
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(inside.load());
+    lock.unlock();
+    other.join();
+    EXPECT_TRUE(inside.load());
+    EXPECT_TRUE(lock.tryLock());
+    lock.unlock();
 }
 
 TEST(KvUUID, GeneratedTextForm)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "common/KvObject.h"
 
 namespace {
@@ -51,6 +54,32 @@ TEST(KvObject, TypeIdentificationWalksTheBases)
     EXPECT_EQ(kvCast<Counted>(base), d.get());
     KvPtr<Counted> plain(new Counted);
     EXPECT_EQ(kvCast<Derived>(plain.get()), nullptr);
+}
+
+// Counts are written plainly while the process has one thread: references taken then must
+// survive a thread started later, and from then on no update may be lost.
+TEST(KvObject, CountsStayExactOnceThreadsShareTheObject)
+{
+    g_destroyed = 0;
+    KvPtr<Counted> held(new Counted);
+    KvPtr<Counted> second = held;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100000; ++i) {
+                KvPtr<Counted> mine = held;
+            }
+        });
+    for (int i = 0; i < 100000; ++i) {
+        KvPtr<Counted> mine = second;
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(held->getRefCount(), 2);
+    second = nullptr;
+    EXPECT_EQ(held->getRefCount(), 1);
+    held = nullptr;
+    EXPECT_EQ(g_destroyed, 1);
 }
 
 } // namespace
