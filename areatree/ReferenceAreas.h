@@ -526,6 +526,9 @@ class TableCellArea : public FlowReferenceArea {
 
 private:
     TableCellBorders m_cellBorders;
+    // The record as last written as traits: a record unchanged since is not written again.
+    TableCellBorders m_writtenBorders;
+    bool m_bordersWritten = false;
 };
 
 class MultiColumnReferenceArea : public AbsoluteReferenceArea {

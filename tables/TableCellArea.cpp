@@ -1,7 +1,9 @@
 // Table cell areas: the table side of a cell's flow reference area. Its border record, its
 // height across the rows it spans, its room for content, its edges in the two border models
 // and at breaks, its first baseline and whether a side lies on the table's outer edge.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "DRLengthRange.h"
 #include "areatree/NormalAreas.h"
@@ -55,6 +57,20 @@ const LineArea* firstLine(const Area* area)
             return nullptr;
     }
     return nullptr;
+}
+
+// Field by field, lengths bit for bit (an unset length is NaN, unequal to itself).
+bool sameRecord(const TableCellBorders& a, const TableCellBorders& b)
+{
+    auto sameLength = [](KvLength x, KvLength y) {
+        return std::bit_cast<uint32_t>(float(x)) == std::bit_cast<uint32_t>(float(y));
+    };
+    for (size_t i = 0; i < size_t(TableCellBorders::kSideCount); ++i) {
+        if (a.style[i] != b.style[i] || !(a.color[i] == b.color[i]) || !sameLength(a.width[i], b.width[i]) ||
+            !sameLength(a.padding[i], b.padding[i]) || a.overridden[i] != b.overridden[i])
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -287,6 +303,12 @@ KvLength TableCellArea::getAmountLimit(Area* requester) const
 
 void TableCellArea::writeBordersAsTraits()
 {
+    // Written at the cell's start, its finish and its row's finish, the record mostly stands
+    // as it was; nothing else writes these traits of a cell area.
+    if (m_bordersWritten && sameRecord(m_cellBorders, m_writtenBorders))
+        return;
+    m_writtenBorders = m_cellBorders;
+    m_bordersWritten = true;
     for (int32_t i = 0; i < TableCellBorders::kSideCount; ++i) {
         const TableCellBorders::SideNames& names = TableCellBorders::kSideNames[i];
         const size_t k = static_cast<size_t>(i);
