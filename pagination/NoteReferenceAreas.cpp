@@ -63,6 +63,19 @@ void settleCopiesBesideTheirRows(Area* moved)
     }
 }
 
+// Notes whose citing lines the split carried into the new flow stand on their citations' page.
+void settleNotesCarriedInto(Area* moved, const Area* flow)
+{
+    for (Area* c = moved->getFirstChildArea(); c && flow; c = c->getNextSiblingArea()) {
+        auto* note = kvCast<FootnoteArea>(c);
+        const Area* citation = note && note->isDeferred() && note->isFirst() && !note->isRepeatedCopy()
+                                   ? note->getLastCitationFragment()
+                                   : nullptr;
+        if (citation && citation->isDescendantOf(flow))
+            note->setDeferred(false);
+    }
+}
+
 // Footnotes that moved on with their citations (a table's rows carried to the next page) are
 // not deferred: where nothing in the moved area is, it is the page's own and not continued
 // from the page before, which drops its area when no note is left there.
@@ -168,8 +181,10 @@ bool FOPageSequence::moveContinuedNoteAreas(Area* prevFlow, Area* newFlow)
             for (const KvPtr<Area>& a : moving) {
                 target->appendChild(a.get());
                 reformatForWidth(a.get(), target);
-                if (kind == KN_FootnoteReferenceArea)
+                if (kind == KN_FootnoteReferenceArea) {
                     settleCopiesBesideTheirRows(a.get());
+                    settleNotesCarriedInto(a.get(), newFlow);
+                }
                 moved = true;
             }
             if (kind == KN_FootnoteReferenceArea && moving.size() == 1)
