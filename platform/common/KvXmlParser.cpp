@@ -37,6 +37,24 @@ constexpr size_t kTextBlockBytes = 1 << 20;
 constexpr size_t kMaxSharedAttributeBytes = 64;
 constexpr size_t kAttributeTextSlots = 1024;
 
+// The texts kept from start tags start with this many slots and take their full count once
+// asked as many times: a short document touches a few pages of them, not a quarter megabyte
+// (every page a program touches first costs it a fault). What they keep is found again or
+// made again alike, so dropping it as they grow changes no answer.
+constexpr size_t kFirstKeptSlots = 64;
+
+template <typename Slot>
+Slot& keptSlot(std::vector<Slot>& slots, uint32_t& asked, size_t hash, size_t fullCount)
+{
+    if (slots.size() < fullCount && ++asked > kFirstKeptSlots) {
+        slots.clear();
+        slots.resize(fullCount);
+    } else if (slots.empty()) {
+        slots.resize(kFirstKeptSlots);
+    }
+    return slots[hash & (slots.size() - 1)];
+}
+
 uint32_t bit(int32_t feature) { return 1u << feature; }
 
 bool isXmlSpace(UChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -353,6 +371,7 @@ void KvXmlParser::reset()
     m_values.clear();
     m_parsed.clear();
     m_attributeTexts.clear();
+    m_valuesAsked = m_parsedAsked = m_attributeTextsAsked = 0;
     m_deliveredText = nullptr;
     m_deliveredUnits = nullptr;
     m_skipDepth = 0;
@@ -1038,9 +1057,8 @@ void KvXmlParser::buildStart(const QName& name, const char** atts)
         m_rawValue = a[1];
         const size_t rawLength = std::strlen(a[1]);
         if (rawLength <= kMaxSharedAttributeBytes) {
-            if (m_attributeTexts.empty())
-                m_attributeTexts.resize(kAttributeTextSlots);
-            AttributeText& entry = m_attributeTexts[hashBytes(a[1], rawLength) & (kAttributeTextSlots - 1)];
+            AttributeText& entry =
+                keptSlot(m_attributeTexts, m_attributeTextsAsked, hashBytes(a[1], rawLength), kAttributeTextSlots);
             if (entry.raw.size() != rawLength || std::memcmp(entry.raw.data(), a[1], rawLength) != 0) {
                 entry.raw.assign(a[1], rawLength);
                 entry.text = fromUtf8(a[1], rawLength);
@@ -1079,9 +1097,7 @@ KvValue KvXmlParser::getAttributeStringValue(const UnicodeString& text)
     std::string_view raw(m_rawValue);
     if (raw.size() > kMaxSharedLength)
         return KvValue(text);
-    if (m_values.empty())
-        m_values.resize(kSharedSlots);
-    SharedValue& slot = m_values[std::hash<std::string_view>()(raw) & (kSharedSlots - 1)];
+    SharedValue& slot = keptSlot(m_values, m_valuesAsked, std::hash<std::string_view>()(raw), kSharedSlots);
     if (!slot.value.isNull() && slot.text == raw)
         return slot.value;
     slot.text.assign(raw);
@@ -1114,9 +1130,7 @@ KvValue KvXmlParser::getParsedAttributeValue(const UnicodeString& text, int32_t 
     uint32_t hash = 2166136261u ^ static_cast<uint32_t>(mode);
     for (int32_t i = 0; i < length; ++i)
         hash = (hash ^ units[i]) * 16777619u;
-    if (m_parsed.empty())
-        m_parsed.resize(kParsedSlots);
-    ParsedValue& slot = m_parsed[hash & (kParsedSlots - 1)];
+    ParsedValue& slot = keptSlot(m_parsed, m_parsedAsked, hash, kParsedSlots);
     if (!slot.value.isNull() && slot.mode == mode && slot.text == text)
         return slot.value;
     const KvValue value = KvParser::parse(text, mode);

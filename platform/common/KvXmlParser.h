@@ -278,6 +278,10 @@ private:
         KvValue parsed;
     };
     std::vector<AttributeText> m_attributeTexts;
+    // How often each table was asked while below its full count of slots.
+    uint32_t m_valuesAsked = 0;
+    uint32_t m_parsedAsked = 0;
+    uint32_t m_attributeTextsAsked = 0;
     // The entry of the attribute being delivered and the text handed over for it.
     AttributeText* m_deliveredText = nullptr;
     const UnicodeString* m_deliveredUnits = nullptr;
