@@ -54,40 +54,15 @@ KvValue retained(KvLength width)
     return compound;
 }
 
-// Whether the FO's lines run across the page: then only its horizontal extents make its width.
-bool runsAcross(FObject* fo)
+// Whether two simple page masters, and their region bodies, run their lines one way. A table
+// keeps the widths it took at its start on every page (its fragments carried onto a page of
+// another width are laid out again with them), so only the direction of its rows matters.
+bool sameLineDirection(FObject* a, FObject* b)
 {
-    const KvValue orientation = fo->getPropertyValue(FPName(KN_reference_orientation));
-    const KvValue mode = fo->getPropertyValue(FPName(KN_writing_mode));
-    return orientation.isNumeric() && orientation.getIntegerValue() % 180 == 0 && mode.isName() &&
-           (mode.getNameValue() == KN_lr_tb || mode.getNameValue() == KN_rl_tb);
-}
-
-// Whether two simple page masters give their region bodies one width: every property the
-// width rests on is given alike (read as given: 15mm and 42.5pt count as other widths). With
-// widthFree, the table's rows do not rest on the width: only the way lines run must agree.
-bool sameBodyWidth(FObject* a, FObject* b, bool widthFree)
-{
-    static constexpr KvNameEnum kAcross[] = {
-        KN_page_width,        KN_margin_left,        KN_margin_right,          KN_padding_left, KN_padding_right,
-        KN_border_left_width, KN_border_right_width, KN_reference_orientation, KN_writing_mode, KN_column_count,
-        KN_column_gap};
-    static constexpr KvNameEnum kDown[] = {KN_page_height,    KN_margin_top,       KN_margin_bottom,      KN_padding_top,
-                                           KN_padding_bottom, KN_border_top_width, KN_border_bottom_width};
-    auto alike = [widthFree](FObject* x, FObject* y) {
-        if (widthFree)
-            return x->getPropertyValue(FPName(KN_reference_orientation)) ==
-                       y->getPropertyValue(FPName(KN_reference_orientation)) &&
-                   x->getPropertyValue(FPName(KN_writing_mode)) == y->getPropertyValue(FPName(KN_writing_mode));
-        for (KvNameEnum name : kAcross)
-            if (!(x->getPropertyValue(FPName(name)) == y->getPropertyValue(FPName(name))))
-                return false;
-        if (runsAcross(x) && runsAcross(y))
-            return true;
-        for (KvNameEnum name : kDown)
-            if (!(x->getPropertyValue(FPName(name)) == y->getPropertyValue(FPName(name))))
-                return false;
-        return true;
+    auto alike = [](FObject* x, FObject* y) {
+        return x->getPropertyValue(FPName(KN_reference_orientation)) ==
+                   y->getPropertyValue(FPName(KN_reference_orientation)) &&
+               x->getPropertyValue(FPName(KN_writing_mode)) == y->getPropertyValue(FPName(KN_writing_mode));
     };
     auto bodies = [](FObject* master) {
         std::vector<FObject*> out;
@@ -107,11 +82,8 @@ bool sameBodyWidth(FObject* a, FObject* b, bool widthFree)
     return true;
 }
 
-// Whether every page the sequence can take has a region body of one width. With widthFree,
-// only the way lines run must agree: a fixed table keeps the widths it took at its start on
-// every page (its fragments carried onto a page of another width are laid out again with
-// them), so its rows are the same whichever way it is cut.
-bool pagesShareOneBodyWidth(FObject* master, bool widthFree)
+// Whether every page the sequence can take runs its lines one way.
+bool pagesRunLinesOneWay(FObject* master)
 {
     if (hasName(master, KN_simple_page_master))
         return true;
@@ -128,7 +100,7 @@ bool pagesShareOneBodyWidth(FObject* master, bool widthFree)
             return true;
         if (!first)
             first = named;
-        return named != first && !sameBodyWidth(first, named, widthFree);
+        return named != first && !sameLineDirection(first, named);
     });
     return first && !other;
 }
@@ -269,18 +241,17 @@ void FOTable::startFormatting()
 
 void FOTable::decideCutWhileLaidOut()
 {
-    // Automatic layout has its widths once the table starts. An automatic table on pages of
-    // other widths is laid out again from its finished fragments: such tables are cut once
-    // finished. A collapsing border of the table itself is settled for each fragment at its cut
-    // and for the last at the table's end. A fixed table (on pages that run their lines one
-    // way) is cut while laid
+    // Automatic layout has its widths once the table starts, and every table keeps its widths
+    // on pages of other widths; pages that turn the lines lay the rows another way: tables on
+    // them are cut once finished. A collapsing border of the table itself is settled for each
+    // fragment at its cut and for the last at the table's end. A fixed table is cut while laid
     // out with nothing read ahead of its rows: the cut carries whatever they hold. An automatic
     // table is cut so only in the collapsing model and only when no part of it gives a border
     // or a padding: where a row's after border meets the row below depends on the cut. In the
     // separate model automatic tables stay on the cut once finished.
     FContext* ctx = getFContext();
     auto* sequence = ctx ? kvCast<FOPageSequence>(ctx->pages.pageSequence) : nullptr;
-    m_cutWhileLaidOut = sequence && pagesShareOneBodyWidth(sequence->getMaster(), m_fixedLayout) &&
+    m_cutWhileLaidOut = sequence && pagesRunLinesOneWay(sequence->getMaster()) &&
                         (m_fixedLayout || (!m_separate && !hasEdgedPart()));
 }
 

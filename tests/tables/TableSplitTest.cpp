@@ -904,6 +904,7 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
         std::string firstPageWidth; // set: a sequence master whose first page has this width
         bool cutAtFirstPage; // cut while laid out when the first page comes
         bool cutAtEnd;
+        std::string firstPageAttributes = "";
     };
     const std::string fixed = "table-layout='fixed' width='200pt'";
     const std::string inner = "<fo:table table-layout='fixed' width='50pt'><fo:table-body><fo:table-row><fo:table-cell>"
@@ -932,15 +933,17 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
         {"a break to an even page in the first row", fixed, "", 1, "break-before='even-page'", "", true, true},
         {"a break to the next page", fixed, "", 90, "break-after='page'", "", true, true},
         {"a first page of another height, of the same width", fixed, "", 0, "", "300pt", true, true},
-        // A fixed table keeps the widths it took at its start on every page, whatever they
-        // rest on: its rows are the same on a page of any width.
+        // A table keeps the widths it took at its start on every page, whatever they rest on:
+        // its rows are the same on a page of any width.
         {"a first page of another width", fixed, "", 0, "", "280pt", true, true},
         {"a first page of another width, proportional columns", fixed, "", 0, "", "280pt", true, true},
         {"a first page of another width, a table width in percent", "table-layout='fixed' width='90%'", "", 0, "",
          "280pt", true, true},
         {"a first page of another width, an indent in percent", fixed + " margin-left='5%'", "", 0, "", "280pt",
          true, true},
-        {"a first page of another width, automatic layout", "", "", 0, "", "280pt", false, false},
+        {"a first page of another width, automatic layout", "", "", 0, "", "280pt", true, true},
+        // Turned lines lay the rows out another way.
+        {"a first page turned", fixed, "", 0, "", "300pt", false, false, "reference-orientation='90'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -956,7 +959,7 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
                                         : "<fo:table-column column-width='100pt'/>";
         const std::string masters =
             sequenceMaster ? "<fo:simple-page-master master-name='f' page-width='" + c.firstPageWidth +
-                                 "' page-height='300pt'><fo:region-body margin='20pt'/></fo:simple-page-master>"
+                                 "' page-height='300pt' " + c.firstPageAttributes + "><fo:region-body margin='20pt'/></fo:simple-page-master>"
                                  "<fo:page-sequence-master master-name='s'><fo:single-page-master-reference "
                                  "master-reference='f'/><fo:repeatable-page-master-reference master-reference='p'/>"
                                  "</fo:page-sequence-master>"
