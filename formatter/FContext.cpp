@@ -524,6 +524,27 @@ void FContext::endLine(bool)
     m_currentLineArea = nullptr;
 }
 
+namespace {
+
+// The open table area stands in the normal flow, directly or in plain blocks.
+bool standsInFlow(const TableArea* table)
+{
+    if (table->isFinished())
+        return false;
+    const Area* viewport = table->getParentArea();
+    if (!viewport || viewport->getAreaName() != KN_TableViewportArea)
+        return false;
+    for (const Area* a = viewport->getParentArea(); a; a = a->getParentArea()) {
+        if (kvCast<NormalFlowReferenceArea>(const_cast<Area*>(a)))
+            return true;
+        if (a->getAreaName() != KN_BlockArea)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool FContext::isTableCutWhileLaidOut(const Area* area)
 {
     // A table inside a cell, a container or another viewport is cut by what holds it.
@@ -556,7 +577,10 @@ const Area* FContext::tableCutInsideRow(const Area* area, FObject* fo)
     auto* row = cell ? kvCast<TableRowArea>(cell->getParentArea()) : nullptr;
     TableArea* table = row ? row->getTableArea() : nullptr;
     if (!row || !row->isBodyRow() || row->isFinished() || !table || table->getLastChildArea() != row ||
-        !isTableCutWhileLaidOut(table) || cell->isFinished() || cell->getRowspan() > 1)
+        cell->isFinished() || cell->getRowspan() > 1)
+        return nullptr;
+    // A table cut once finished is cut inside a row only where a cell asks for a break.
+    if (!isTableCutWhileLaidOut(table) && (!fo || !standsInFlow(table)))
         return nullptr;
     // Asked at every block start and end in a cell: the answers that read least come first.
     // A break asked inside the cell splits the row; overflow alone cuts inside only the last
