@@ -365,7 +365,12 @@ KvValue FObject::getPropertyValue(FPName name, Area* area, FObject* fontSizeCont
     // The most common unspecified reads, answered without the attributes or the parents.
     if (isBorderWidthOrPadding(code) && !hasNodeFlag(FOFlag::hasBorder | FOFlag::hasPadding))
         return KvValue(KvLength(0.0f));
-    return getAttributeOrDefault(name, area, fontSizeContext).normalizeUnit();
+    KvValue v = getAttributeOrDefault(name, area, fontSizeContext);
+    // Only numbers, and lists and compounds of them, have units to normalise: the others
+    // are handed on without a copy at every level of an inherited read.
+    if (v.isNumber() || v.isArray() || v.isCompound())
+        v = v.normalizeUnit();
+    return v;
 }
 
 KvValue FObject::getUnresolvedLineHeight(FPName name, Area* area)
