@@ -578,9 +578,10 @@ bool DRFont::shapeByWords(const UChar* text, int32_t length, const DRShapeParams
         const WordGlyphs& word = *found[w];
         const auto offset = static_cast<uint32_t>(starts[w]);
         const size_t at = out.size();
+        const size_t count = word.glyphs.size();
         out.insert(out.end(), word.glyphs.begin(), word.glyphs.end());
-        DRShapedGlyph* to = out.data();
-        for (size_t g = at; g < out.size(); ++g)
+        DRShapedGlyph* to = out.data() + at;
+        for (size_t g = 0; g < count; ++g)
             to[g].cluster += offset;
         if (unsafe)
             unsafe->insert(unsafe->end(), word.unsafeToBreak.begin(), word.unsafeToBreak.end());
