@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 #include "common/KvLength.h"
@@ -83,6 +84,59 @@ private:
     KvLength m_optimum{0.0f};
     KvLength m_maximum{0.0f};
 };
+
+// The sums and differences of ranges are taken at nearly every step of stacking and
+// measuring: they are inline.
+inline DRLengthRange& DRLengthRange::operator+=(const DRLengthRange& o) noexcept
+{
+    m_length = float(m_length) + float(o.m_length);
+    m_minimum = float(m_minimum) + float(o.m_minimum);
+    m_optimum = float(m_optimum) + float(o.m_optimum);
+    m_maximum = float(m_maximum) + float(o.m_maximum);
+    return *this;
+}
+
+inline DRLengthRange& DRLengthRange::operator-=(const DRLengthRange& o) noexcept
+{
+    m_length = float(m_length) - float(o.m_length);
+    m_minimum = float(m_minimum) - float(o.m_minimum);
+    m_optimum = float(m_optimum) - float(o.m_optimum);
+    m_maximum = float(m_maximum) - float(o.m_maximum);
+    return *this;
+}
+
+inline void DRLengthRange::normalize() noexcept
+{
+    const float opt = m_optimum;
+    if (std::isnan(opt))
+        return;
+    if (std::isnan(float(m_minimum)))
+        m_minimum = 0.0f;
+    if (float(m_minimum) > opt)
+        m_minimum = opt;
+    if (!std::isnan(float(m_maximum)) && float(m_maximum) < opt)
+        m_maximum = opt;
+    if (equalWithinEpsilon(m_minimum, opt))
+        m_minimum = opt;
+    if (equalWithinEpsilon(m_maximum, opt))
+        m_maximum = opt;
+}
+
+inline DRLengthRange DRLengthRange::operator+(const DRLengthRange& o) const noexcept
+{
+    DRLengthRange r(*this);
+    r += o;
+    r.normalize();
+    return r;
+}
+
+inline DRLengthRange DRLengthRange::operator-(const DRLengthRange& o) const noexcept
+{
+    DRLengthRange r(*this);
+    r -= o;
+    r.normalize();
+    return r;
+}
 
 // A space specifier: a range with precedence, conditionality and the suppression a break
 // resolution applies.

@@ -70,22 +70,6 @@ bool DRLengthRange::operator==(const DRLengthRange& o) const noexcept
            eq(m_maximum, o.m_maximum);
 }
 
-DRLengthRange DRLengthRange::operator+(const DRLengthRange& o) const noexcept
-{
-    DRLengthRange r(*this);
-    r += o;
-    r.normalize();
-    return r;
-}
-
-DRLengthRange DRLengthRange::operator-(const DRLengthRange& o) const noexcept
-{
-    DRLengthRange r(*this);
-    r -= o;
-    r.normalize();
-    return r;
-}
-
 DRLengthRange DRLengthRange::operator*(float f) const noexcept
 {
     DRLengthRange r(*this);
@@ -114,24 +98,6 @@ DRLengthRange DRLengthRange::operator-() const noexcept
     return r;
 }
 
-DRLengthRange& DRLengthRange::operator+=(const DRLengthRange& o) noexcept
-{
-    m_length = float(m_length) + float(o.m_length);
-    m_minimum = float(m_minimum) + float(o.m_minimum);
-    m_optimum = float(m_optimum) + float(o.m_optimum);
-    m_maximum = float(m_maximum) + float(o.m_maximum);
-    return *this;
-}
-
-DRLengthRange& DRLengthRange::operator-=(const DRLengthRange& o) noexcept
-{
-    m_length = float(m_length) - float(o.m_length);
-    m_minimum = float(m_minimum) - float(o.m_minimum);
-    m_optimum = float(m_optimum) - float(o.m_optimum);
-    m_maximum = float(m_maximum) - float(o.m_maximum);
-    return *this;
-}
-
 DRLengthRange& DRLengthRange::operator*=(float f) noexcept
 {
     m_length = float(m_length) * f;
@@ -148,23 +114,6 @@ DRLengthRange& DRLengthRange::operator/=(float f) noexcept
     m_optimum = float(m_optimum) / f;
     m_maximum = float(m_maximum) / f;
     return *this;
-}
-
-void DRLengthRange::normalize() noexcept
-{
-    if (isNaN(m_optimum))
-        return;
-    const float opt = m_optimum;
-    if (isNaN(m_minimum))
-        m_minimum = 0.0f;
-    if (float(m_minimum) > opt)
-        m_minimum = opt;
-    if (!isNaN(m_maximum) && float(m_maximum) < opt)
-        m_maximum = opt;
-    if (eq(m_minimum, opt))
-        m_minimum = opt;
-    if (eq(m_maximum, opt))
-        m_maximum = opt;
 }
 
 void DRLengthRange::normalizeZeroDefault() noexcept
