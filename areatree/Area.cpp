@@ -92,31 +92,6 @@ FObject* Area::getFOFlow() const
 
 // Navigation.
 
-Area* Area::getParentArea() const
-{
-    return asArea(getParentNode());
-}
-
-Area* Area::getFirstChildArea() const
-{
-    return asArea(getFirstChild());
-}
-
-Area* Area::getLastChildArea() const
-{
-    return asArea(getLastChild());
-}
-
-Area* Area::getNextSiblingArea() const
-{
-    return asArea(getNextSibling());
-}
-
-Area* Area::getPreviousSiblingArea() const
-{
-    return asArea(getPreviousSibling());
-}
-
 Area* Area::getFirstChildNormalArea() const
 {
     for (Area* a = getFirstChildArea(); a; a = a->getNextSiblingArea())

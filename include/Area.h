@@ -571,6 +571,7 @@ public:
     KvNode* getGeneratedByNode() const noexcept;
 
     // Navigation; "area" is a node whose isArea answers true.
+    static Area* asAreaNode(KvNode* node) noexcept;
     Area* getParentArea() const;
     Area* getFirstChildArea() const;
     Area* getLastChildArea() const;
@@ -723,5 +724,36 @@ private:
     // a host reading finished areas may fill it while formatting fills others.
     mutable std::atomic<Area*> m_containingReference{nullptr};
 };
+
+// Every walk over areas takes these steps: they are inline.
+inline Area* Area::asAreaNode(KvNode* node) noexcept
+{
+    return (node && node->isArea()) ? static_cast<Area*>(static_cast<KvElement*>(node)) : nullptr;
+}
+
+inline Area* Area::getParentArea() const
+{
+    return asAreaNode(getParentNode());
+}
+
+inline Area* Area::getFirstChildArea() const
+{
+    return asAreaNode(getFirstChild());
+}
+
+inline Area* Area::getLastChildArea() const
+{
+    return asAreaNode(getLastChild());
+}
+
+inline Area* Area::getNextSiblingArea() const
+{
+    return asAreaNode(getNextSibling());
+}
+
+inline Area* Area::getPreviousSiblingArea() const
+{
+    return asAreaNode(getPreviousSibling());
+}
 
 } // namespace DroEngine
