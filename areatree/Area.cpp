@@ -141,10 +141,8 @@ Area* Area::getContainingLineArea() const
     return nullptr;
 }
 
-Area* Area::getContainingReferenceArea() const
+Area* Area::findContainingReferenceArea() const
 {
-    if (Area* known = m_containingReference.load(std::memory_order_relaxed))
-        return known;
     Area* found = nullptr;
     for (Area* a = asArea(getParentNode()); a && !found; a = asArea(a->getParentNode())) {
         if (a->isReferenceArea())

@@ -583,7 +583,13 @@ public:
     Area* getPreviousSiblingNormalArea() const;
     Area* getContainingBlockArea() const;
     Area* getContainingLineArea() const;
-    Area* getContainingReferenceArea() const;
+    // Kept once asked: most questions are answered inline.
+    Area* getContainingReferenceArea() const
+    {
+        if (Area* known = m_containingReference.load(std::memory_order_relaxed))
+            return known;
+        return findContainingReferenceArea();
+    }
     // The page viewport area that holds the area (or is it); null when it is on no page.
     Area* getContainingPage() const;
     bool isChildOfViewportArea() const;
@@ -704,6 +710,7 @@ protected:
     KvValue getDefaultTrait(FPName name, bool withFontStretch) const;
 
 private:
+    Area* findContainingReferenceArea() const;
     bool computeAreaOnlyTrait(FPName name, KvValue& out) const;
     bool computePropertyTrait(FPName name, KvValue& out) const;
 

@@ -507,7 +507,15 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
     bool nonFit = false;
     int32_t failPosition = -1;
     DRLengthRange failWidth;
-    int32_t pairs = 0;
+    // Every thousandth step of a search that found no break yet checks it is still within
+    // one and a half widths of the line.
+    int32_t stepsToCheck = 1000;
+    auto checkDue = [&stepsToCheck] {
+        if (--stepsToCheck > 0)
+            return false;
+        stepsToCheck = 1000;
+        return true;
+    };
     const UChar* xs = x.getBuffer();
     const UChar* ws = w.getBuffer();
     const int32_t xLength = x.length();
@@ -524,7 +532,7 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
                 const int32_t cand = cur + 1;
                 if (cand > rangeEnd)
                     break;
-                if (++pairs % 1000 == 0 && lastBreak < 0 && cand > tStart &&
+                if (checkDue() && lastBreak < 0 && cand > tStart &&
                     float(widthUpTo(std::min(cand, tEnd)).getOptimum()) > 1.5f * width)
                     break;
                 cur = cand;
@@ -534,7 +542,7 @@ int32_t LineArea::findLineBreak(TextArea* text, float width, UnicodeString& firs
         const int32_t cand = nextIndex(xs, xLength, cur);
         if (cand > rangeEnd)
             break;
-        if (++pairs % 1000 == 0 && lastBreak < 0 && cand > tStart &&
+        if (checkDue() && lastBreak < 0 && cand > tStart &&
             float(widthUpTo(std::min(cand, tEnd)).getOptimum()) > 1.5f * width)
             break;
         const UChar32 a = codePointAt(xs, xLength, cur);

@@ -177,11 +177,9 @@ void FPName::construct(KvName namespaceUri, KvName localName)
         m_row = undefinedRow();
 }
 
-KvName FPName::getNamespaceUri() const
+KvName FPName::prefixedNamespaceUri() const
 {
     switch (m_row->prefix) {
-    case KvNameEnum{}:
-        return KvName();
     case KN_qvr:
         return namespaceNames().extension;
     case KN_trait:

@@ -41,7 +41,7 @@ public:
     KvName getName() const noexcept { return KvName(m_row->localName); }
     KvName getLocalName() const noexcept { return KvName(m_row->localName); }
     KvName getPrefix() const noexcept { return KvName(m_row->prefix); }
-    KvName getNamespaceUri() const;
+    KvName getNamespaceUri() const { return m_row->prefix == KvNameEnum{} ? KvName() : prefixedNamespaceUri(); }
     // prefix:local, or the local name for an unprefixed row.
     KvName getQName() const;
     KvName getGroup() const noexcept { return KvName(m_row->group); }
@@ -118,6 +118,7 @@ public:
     static void cleanup();
 
 private:
+    KvName prefixedNamespaceUri() const;
     bool has(uint32_t bit) const noexcept { return (m_row->flags & bit) != 0; }
     bool any(uint32_t mask) const noexcept { return (m_row->flags & mask) != 0; }
     bool init(KvName name) noexcept;
