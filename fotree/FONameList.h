@@ -2,6 +2,7 @@
 // each class, as XSL 1.1 lists them per formatting object.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -9,19 +10,44 @@
 
 namespace DroEngine {
 
+// One bit per generated name code, for lists known when the engine is compiled.
+using FONameBits = std::array<uint64_t, (static_cast<size_t>(KN__COUNT) + 63) / 64>;
+
+template <size_t N>
+consteval FONameBits makeNameBits(const KvNameEnum (&names)[N])
+{
+    FONameBits bits{};
+    for (const KvNameEnum n : names)
+        bits[static_cast<size_t>(n) / 64] |= uint64_t{1} << (static_cast<size_t>(n) % 64);
+    return bits;
+}
+
 // A view of a constant array of name codes; the arrays are static members of the classes.
 struct FONameList {
     const KvNameEnum* names = nullptr;
     int32_t count = 0;
+    // The same names as bits where the list is a constant (the property lists, some fifty names
+    // long and asked for each FO), so that a lookup is one test instead of a scan.
+    const FONameBits* bits = nullptr;
 
     constexpr FONameList() noexcept = default;
     template <size_t N>
     constexpr FONameList(const KvNameEnum (&array)[N]) noexcept : names(array), count(static_cast<int32_t>(N)) {}
+    template <size_t N>
+    constexpr FONameList(const KvNameEnum (&array)[N], const FONameBits& nameBits) noexcept
+        : names(array), count(static_cast<int32_t>(N)), bits(&nameBits)
+    {
+    }
 
     bool contains(KvName name) const noexcept
     {
         if (name.isNull())
             return false;
+        if (bits) {
+            // Names interned at run time lie past the generated codes and are in no such list.
+            const auto code = static_cast<uint32_t>(name.getCode());
+            return code < static_cast<uint32_t>(KN__COUNT) && (((*bits)[code / 64] >> (code % 64)) & 1) != 0;
+        }
         for (int32_t i = 0; i < count; ++i) {
             if (KvName(names[i]) == name)
                 return true;
@@ -63,7 +89,8 @@ KvNameEnum getPropertyGroupName(FOPropertyGroup group);
     ::DroEngine::FONameList Class::getApplicableProperties() const                              \
     {                                                                                          \
         static constexpr KvNameEnum kProperties[] = {__VA_ARGS__};                             \
-        return ::DroEngine::FONameList(kProperties);                                           \
+        static constexpr ::DroEngine::FONameBits kBits = ::DroEngine::makeNameBits(kProperties); \
+        return ::DroEngine::FONameList(kProperties, kBits);                                    \
     }
 
 // Declares both list operations in a class body.
