@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "common/KvLimits.h"
@@ -140,10 +141,12 @@ public:
             return 0; // past the limit a new text interns as the null name
         Entry* chunk = m_chunks[n >> kChunkBits].load(std::memory_order_relaxed);
         if (!chunk) {
-            chunk = new Entry[kChunkSize];
+            // Raw storage, each entry made as its name is interned: a chunk touches only the
+            // pages of the names it holds (a page touched first costs the program a fault).
+            chunk = static_cast<Entry*>(::operator new(sizeof(Entry) * kChunkSize));
             m_chunks[n >> kChunkBits].store(chunk, std::memory_order_release);
         }
-        Entry& e = chunk[n & (kChunkSize - 1)];
+        Entry& e = *new (&chunk[n & (kChunkSize - 1)]) Entry();
         e.text.setTo(text, length);
         e.hash = hash;
         m_count.store(n + 1, std::memory_order_release);
@@ -227,7 +230,10 @@ private:
     std::mutex m_writeLock;
     std::atomic<Index*> m_index{nullptr};
     std::vector<std::unique_ptr<Index>> m_indexes; // every index ever published, kept alive
-    std::atomic<Entry*> m_chunks[kChunkCount] = {};
+    // Chunks are never freed (the names live as long as the program) and only ever read
+    // below m_count, so no entry is read before it is made. The chunk table is static:
+    // zero from the start without a write to its pages.
+    static inline std::atomic<Entry*> m_chunks[kChunkCount] = {};
     std::atomic<int32_t> m_count{0};
 };
 
