@@ -173,6 +173,8 @@ public:
     // Carries those continuations on to the column of to (a next column made when to is
     // null) and to to's region; true when anything moved.
     bool moveContinuedNoteAreas(Area* from, Area* to);
+    // After the flow's fragments took their columns: column notes carried with their citations.
+    void settleColumnNotesOfFragments(Area* flow);
     // Folds the continued footnote reference areas of the flow area's column back into its
     // first one; footnotes without citation are dropped.
     void mergeFootnoteReferenceAreas(Area* flowArea);

@@ -108,6 +108,35 @@ void standAloneWhenNothingIsDeferred(Area* before, Area* moved, FContext* ctx)
 
 } // namespace
 
+void FOPageSequence::settleColumnNotesOfFragments(Area* flow)
+{
+    for (Area* f = flow; f; f = f->getNextContinued()) {
+        Area* column = kvCast<ColumnReferenceArea>(f->getParentArea());
+        Area* notes = firstChildOfKind(column, KN_FootnoteReferenceArea);
+        Area* before = notes ? notes->getPreviousContinued() : nullptr;
+        if (!before || before->getParentArea() == column)
+            continue;
+        // Notes whose citations the split carried into this column stand beside them; an area
+        // holding only such whole notes continues nothing.
+        bool holdsNote = false;
+        bool continues = false;
+        for (Area* c = notes->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+            auto* note = kvCast<FootnoteArea>(c);
+            if (!note || !note->getAnchor())
+                continue;
+            const Area* citation = note->isDeferred() && note->isFirst() ? note->getLastCitationFragment() : nullptr;
+            if (citation && citation->isDescendantOf(column))
+                note->setDeferred(false);
+            holdsNote = true;
+            continues = continues || note->isDeferred() || !note->isFirst();
+        }
+        if (holdsNote && !continues) {
+            before->setNextContinued(nullptr);
+            notes->setPreviousContinued(nullptr);
+        }
+    }
+}
+
 bool FOPageSequence::hasContinuedNoteArea(const Area* flowArea) const
 {
     Area* column = flowArea ? flowArea->getParentArea() : nullptr;

@@ -907,6 +907,7 @@ bool FOPageSequence::splitOverflow(bool final, bool balance, bool closing, FObje
         if (pass.n > 1) {
             if (!(!pass.final && m_chosenForLast && ctx->pages.currentFlow == m_currentFlow)) {
                 placeFragments(pass);
+                settleColumnNotesOfFragments(pass.flow);
                 const int32_t count = std::max(column->getColumnCount(), 1);
                 if (pass.final && column->getColumnNumber() - 1 + pass.n == count + 1) {
                     Area* f = ctx->getCurrentNormalFlowReferenceArea();
