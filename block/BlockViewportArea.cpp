@@ -458,6 +458,16 @@ Area* BlockViewportArea::splitTable(TableArea* table, bool forceBreak, bool bala
         }
         if (wasFinished)
             table->layoutRowGroups(true, false);
+        // A break asked at the start of the table's first body row: the table moves on whole
+        // when something stands before it in its flow.
+        if (const KvName before = table->isFirst() ? table->getBreakType() : KvName(KN_auto);
+            breakAt && before != KvName(KN_auto)) {
+            table->setBreakType(KvName(KN_auto));
+            if (isFirst() && getPreviousSiblingArea()) {
+                setPendingBreakType(before);
+                return this;
+            }
+        }
         return nullptr;
     }
     if (wasFinished)

@@ -547,6 +547,12 @@ Area* TableArea::scanForBreakRow(KvNode* breakAt, KvName& breakType, bool force,
             breakType = recorded != KvName(KN_auto) ? recorded : cellForced;
             return split.get();
         }
+        // In the table's first body row the break belongs before the table: the viewport
+        // takes it (read by the viewport's split).
+        if (last && last == firstBody && isFirst()) {
+            setBreakType(cellForced);
+            return nullptr;
+        }
     }
     // A break asked before anything of its cell is laid out breaks before a row instead.
     if (fits && !force && cellForced == KvName(KN_auto))
