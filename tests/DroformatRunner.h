@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -31,11 +32,20 @@ inline RunResult runDroformat(const std::string& args)
     return r;
 }
 
+// A temporary folder of the test's own: its process's number keeps test runs of other builds on
+// the same machine from writing the same files at once.
+inline std::filesystem::path tempFolder(const std::string& folder)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / (folder + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 // Writes text to a file of that name in a temporary folder of the test's own.
 inline std::filesystem::path writeTemp(const std::string& folder, const std::string& name, const std::string& text)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / folder;
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = tempFolder(folder);
     const std::filesystem::path p = dir / name;
     std::ofstream(p) << text;
     return p;

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "common/KvNameEnum.h"
 #include "font/DRFontManager.h"
@@ -17,7 +20,8 @@ namespace {
 
 TEST(FontService, NoInstalledFontIsReportedWhenTheFirstFontIsAskedFor)
 {
-    const std::filesystem::path conf = std::filesystem::temp_directory_path() / "droengine-no-fonts.conf";
+    const std::filesystem::path conf = std::filesystem::temp_directory_path() /
+                                              ("droengine-no-fonts-" + std::to_string(::getpid()) + ".conf");
     std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>"
                            "<cachedir>" << std::filesystem::temp_directory_path().string() << "</cachedir></fontconfig>\n";
     setenv("FONTCONFIG_FILE", conf.c_str(), 1);

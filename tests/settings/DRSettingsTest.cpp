@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include <unicode/uscript.h>
 
 #include "common/KvNameEnum.h"
@@ -52,7 +54,7 @@ public:
     TempDir()
     {
         m_path = std::filesystem::temp_directory_path() /
-                 ("drsettings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ("drsettings-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_path);
     }

@@ -55,8 +55,7 @@ TEST(Droformat, MalformedXmlReportsItsPosition)
 
 TEST(Droformat, WritesTheFoTreeOfTheBundledExample)
 {
-    fs::path out = fs::temp_directory_path() / "droformat-test" / "hello.fo-tree.xml";
-    fs::create_directories(out.parent_path());
+    fs::path out = droformat_test::tempFolder("droformat-test") / "hello.fo-tree.xml";
     fs::remove(out);
     RunResult r = runDroformat(std::string("'") + DROENGINE_SOURCE_DIR + "/examples/hello.fo' --fo-tree '" +
                          out.string() + "'");
@@ -116,7 +115,7 @@ TEST(Droformat, AFailedWriteIsReportedWithTheFileAndExits2)
         EXPECT_NE(r.output.find(c.named), std::string::npos) << c.args << "\n" << r.output;
     }
     // Standard output on a full device: standard error goes to a file of its own.
-    const fs::path err = fs::temp_directory_path() / "droformat-test" / "stdout-full.err";
+    const fs::path err = droformat_test::tempFolder("droformat-test") / "stdout-full.err";
     for (const char* flag : {"-o", "--fo-tree"}) {
         const std::string cmd = std::string("'") + DROFORMAT_BIN + "' " + hello + " " + flag + " - > /dev/full 2> '" +
                                 err.string() + "'";
@@ -128,8 +127,7 @@ TEST(Droformat, AFailedWriteIsReportedWithTheFileAndExits2)
 
 TEST(Droformat, AnOutputNamingTheInputIsRefusedAndTheInputKept)
 {
-    const fs::path dir = fs::temp_directory_path() / "droformat-test";
-    fs::create_directories(dir);
+    const fs::path dir = droformat_test::tempFolder("droformat-test");
     const std::string text = readFile(fs::path(DROENGINE_SOURCE_DIR) / "examples" / "hello.fo");
     const fs::path in = writeTemp("self.fo", text);
     const fs::path link = dir / "self-link.fo";
@@ -256,8 +254,7 @@ namespace {
 // Formats a document, reads the area tree back and writes it again: both files are the same.
 TEST(Droformat, SavedAreaTreeReadsBackUnchanged)
 {
-    const fs::path dir = fs::temp_directory_path() / "droformat-test";
-    fs::create_directories(dir);
+    const fs::path dir = droformat_test::tempFolder("droformat-test");
     for (const char* input : {"examples/hello.fo", "tests/data/areatree/round-trip.fo"}) {
         const fs::path a = dir / "round-a.xml";
         const fs::path b = dir / "round-b.xml";
