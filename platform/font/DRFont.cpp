@@ -377,7 +377,7 @@ size_t wordHash(const UChar* text, int32_t length, int32_t rule) noexcept
 // something, up to their limit: a short document neither zero-fills nor frees the full tables
 // of every font it opens. Sizes are powers of two, so the entry of slot i goes to slot i or
 // i + n of the doubled table, and growing keeps every entry.
-constexpr size_t kFirstShapeCacheSlots = 256;
+constexpr size_t kFirstShapeCacheSlots = 64;
 static_assert((kMaxShapeCacheEntries & (kMaxShapeCacheEntries - 1)) == 0 && kMaxShapeCacheEntries >= 256);
 static_assert((kMaxWordShapeCacheEntries & (kMaxWordShapeCacheEntries - 1)) == 0 && kMaxWordShapeCacheEntries >= 256);
 
