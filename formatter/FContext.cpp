@@ -735,8 +735,16 @@ bool FContext::trySplitOverflow(bool force, FObject* fo)
         return false;
     if (!pages.currentFlow || !hasName(pages.currentFlow, KN_flow) || m_reformatting)
         return false;
-    if (fo && !force && breakCellAfterCut(fo))
-        return true;
+    if (fo && !force && breakCellAfterCut(fo)) {
+        // What passed the parts' room went on first; where the rest holds content in the
+        // row's open last part, the break is made there as in any open row.
+        const Area* cell = m_currentArea.get();
+        while (cell && cell->getAreaName() != KN_TableCellArea)
+            cell = cell->getParentArea();
+        const KvLength held = cell ? cell->getContentAmount().getLength() : KvLength(0.0f);
+        if (!(held > 0.0f) || !tableCutInsideRow(m_currentArea.get(), fo))
+            return true;
+    }
     bool inFlowArea = false;
     // A fixed-layout table standing in the flow is cut between its body rows as they are laid
     // out; any other table moves or overflows as a whole once it is finished.
