@@ -242,8 +242,6 @@ public:
     void releaseSavedWalkAreas();
     // Decides isCutWhileLaidOut as the table starts, from the table and its page sequence.
     void decideCutWhileLaidOut();
-    // Whether a column, group, row or cell of the table gives a border or a padding.
-    bool hasEdgedPart();
     // Whether area lies in rows of a fragment a cut while laid out opened again.
     static bool standsInReopenedFragment(const Area* area);
     float getProportionalTotal() const noexcept { return m_proportionalTotal; }

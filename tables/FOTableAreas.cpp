@@ -105,37 +105,6 @@ bool pagesRunLinesOneWay(FObject* master)
     return first && !other;
 }
 
-bool isTablePart(const FObject* fo)
-{
-    switch (fo->getFOName()) {
-    case KN_table_column:
-    case KN_table_header:
-    case KN_table_footer:
-    case KN_table_body:
-    case KN_table_row:
-    case KN_table_cell:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A border (of style none as well) or a padding given: resolved properties say so by their
-// flags, the others by their attributes.
-bool hasGivenEdge(const FObject* fo)
-{
-    if (fo->hasNodeFlag(FOFlag::hasBorder | FOFlag::hasPadding))
-        return true;
-    const KvName collapse(KN_border_collapse), separation(KN_border_separation);
-    for (int32_t i = 0; i < fo->getStoredAttributeCount(); ++i) {
-        const KvName name = fo->getAttributeAt(i).localName;
-        const UnicodeString& text = name.toString();
-        if ((name != collapse && name != separation && text.startsWith(u"border")) || text.startsWith(u"padding"))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool FOTable::standsInReopenedFragment(const Area* area)
@@ -243,37 +212,12 @@ void FOTable::decideCutWhileLaidOut()
 {
     // Automatic layout has its widths once the table starts, and every table keeps its widths
     // on pages of other widths; pages that turn the lines lay the rows another way: tables on
-    // them are cut once finished. A collapsing border of the table itself is settled for each
-    // fragment at its cut and for the last at the table's end. A fixed table is cut while laid
-    // out with nothing read ahead of its rows: the cut carries whatever they hold. An automatic
-    // table is cut so only in the collapsing model and only when no part of it gives a border
-    // or a padding: where a row's after border meets the row below depends on the cut. In the
-    // separate model automatic tables stay on the cut once finished.
+    // them are cut once finished. Every other table is cut while laid out with nothing read
+    // ahead of its rows: the cut carries whatever they hold. In the collapsing model the
+    // borders at a cut are resolved there, the last fragment's after side at the table's end.
     FContext* ctx = getFContext();
     auto* sequence = ctx ? kvCast<FOPageSequence>(ctx->pages.pageSequence) : nullptr;
-    m_cutWhileLaidOut = sequence && pagesRunLinesOneWay(sequence->getMaster()) &&
-                        (m_fixedLayout || (!m_separate && !hasEdgedPart()));
-}
-
-bool FOTable::hasEdgedPart()
-{
-    // Reads the table whole, as measuring all its rows would: columns, groups, rows and cells,
-    // not what the cells hold.
-    auto next = [this](KvNode* node, bool descend) -> KvNode* {
-        if (descend && node->getFirstChild())
-            return node->getFirstChild();
-        while (node && node != this && !node->getNextSibling())
-            node = node->getParentNode();
-        return node && node != this ? node->getNextSibling() : nullptr;
-    };
-    for (KvNode* node = getFirstChild(); node;) {
-        const auto* fo = kvCast<FObject>(node);
-        const bool part = fo && isTablePart(fo);
-        if (part && hasGivenEdge(fo))
-            return true;
-        node = next(node, part && fo->getFOName() != KN_table_cell);
-    }
-    return false;
+    m_cutWhileLaidOut = sequence && pagesRunLinesOneWay(sequence->getMaster());
 }
 
 void FOTable::endFormatting()

@@ -914,12 +914,15 @@ TEST(TableSplit, AFixedTableIsCutWhileItsRowsAreLaidOut)
         {"fixed, separate borders", fixed + " border-collapse='separate' border='1pt solid'", "", 0, "", "", true,
          true},
         {"automatic layout", "", "", 0, "", "", true, true},
-        {"automatic layout, a collapsing border on the first row", "", "", 1, "border-top='1pt solid'", "", false,
-         false},
-        {"automatic layout, a collapsing border on a late row", "", "", 90, "border-top='1pt solid'", "", false,
-         false},
-        {"automatic layout, a padding on the first row", "", "", 1, "padding-top='1pt'", "", false, false},
-        {"automatic layout, separate borders", "border-collapse='separate'", "", 0, "", "", false, false},
+        {"automatic layout, a collapsing border on the first row", "", "", 1, "border-top='1pt solid'", "", true,
+         true},
+        {"automatic layout, a collapsing border on a late row", "", "", 90, "border-top='1pt solid'", "", true,
+         true},
+        {"automatic layout, a padding on the first row", "", "", 1, "padding-top='1pt'", "", true, true},
+        {"automatic layout, separate borders", "border-collapse='separate'", "", 0, "", "", true, true},
+        {"automatic layout, separate borders, spaced, a border and a padding on the table and a row",
+         "border-collapse='separate' border-spacing='2pt 3pt' border='1pt solid' padding='2pt'", "", 1,
+         "border-top='1pt solid' padding-top='1pt'", "", true, true},
         {"collapsing border on the table", fixed + " border='1pt solid'", "", 0, "", "", true, true},
         {"automatic layout, a collapsing border on the table", "border='1pt solid'", "", 0, "", "", true, true},
         {"a footnote inside", fixed,
@@ -1177,6 +1180,7 @@ TEST(TableSplit, AFootnoteOfARowTheCutCarriesOnIsNotDeferred)
         const char* attributes;
         bool cutWhileLaidOut;
         std::vector<int> notedRows;
+        bool firstPageTurned = false;
     };
     const char* const collapsed =
         "table-layout='fixed' width='200pt' border-collapse='collapse' border='1pt solid black'";
@@ -1187,8 +1191,10 @@ TEST(TableSplit, AFootnoteOfARowTheCutCarriesOnIsNotDeferred)
         // Page 1 keeps no note: no footnote area is left there.
         {"automatic, only the carried row's note", "", true, {36}},
         {"collapsed border on the table", collapsed, true, {20, 36}},
-        {"automatic, separate border", separate, false, {20, 36}},
-        {"automatic, separate border, only the carried row's note", separate, false, {36}},
+        {"automatic, separate border", separate, true, {20, 36}},
+        // Turned lines on the first page keep the cut once finished.
+        {"automatic, a first page turned", "", false, {20, 36}, true},
+        {"automatic, a first page turned, only the carried row's note", separate, false, {36}, true},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -1198,9 +1204,21 @@ TEST(TableSplit, AFootnoteOfARowTheCutCarriesOnIsNotDeferred)
                         (std::count(tc.notedRows.begin(), tc.notedRows.end(), i) ? "<fo:footnote><fo:inline>*</fo:inline><fo:footnote-body><fo:block>n" +
                                                   std::to_string(i) + "</fo:block></fo:footnote-body></fo:footnote>"
                                             : std::string()));
-        TableDocument doc = loadDocument(document(std::string("<fo:table ") + tc.attributes +
-                                                  "><fo:table-column column-width='100pt'/><fo:table-body>" + rows +
-                                                  "</fo:table-body></fo:table>"));
+        std::string text = document(std::string("<fo:table ") + tc.attributes +
+                                    "><fo:table-column column-width='100pt'/><fo:table-body>" + rows +
+                                    "</fo:table-body></fo:table>");
+        if (tc.firstPageTurned) {
+            const std::string masters = "</fo:simple-page-master></fo:layout-master-set>";
+            text.replace(text.find(masters), masters.size(),
+                         "</fo:simple-page-master><fo:simple-page-master master-name='f' page-width='240pt' "
+                         "page-height='300pt' reference-orientation='90'><fo:region-body margin='20pt'/></fo:simple-page-master>"
+                         "<fo:page-sequence-master master-name='s'><fo:single-page-master-reference "
+                         "master-reference='f'/><fo:repeatable-page-master-reference master-reference='p'/>"
+                         "</fo:page-sequence-master></fo:layout-master-set>");
+            const std::string reference = "master-reference='p'><fo:flow";
+            text.replace(text.find(reference), reference.size(), "master-reference='s'><fo:flow");
+        }
+        TableDocument doc = loadDocument(text);
         doc.format();
         ASSERT_EQ(doc.table()->isCutWhileLaidOut(), tc.cutWhileLaidOut);
         std::vector<const FootnoteArea*> notes;
