@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "common/KvLimits.h"
@@ -43,13 +44,20 @@ const UnicodeString& emptyString()
 }
 
 // Four code units a step: names are short, and hashing is most of the cost of a lookup.
-uint32_t hashText(const char16_t* text, int32_t length)
+// Also run by the compiler, for the index of the static names: there the four units make
+// the word a little-endian load would.
+constexpr uint32_t hashText(const char16_t* text, int32_t length)
 {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(length);
     int32_t i = 0;
     for (; i + 4 <= length; i += 4) {
-        uint64_t word;
-        std::memcpy(&word, text + i, sizeof word);
+        uint64_t word = 0;
+        if (std::is_constant_evaluated()) {
+            for (int32_t k = 3; k >= 0; --k)
+                word = (word << 16) | static_cast<uint16_t>(text[i + k]);
+        } else {
+            std::memcpy(&word, text + i, sizeof word);
+        }
         h = (h ^ word) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
     }
@@ -66,51 +74,60 @@ bool sameText(const char16_t* a, const char16_t* b, int32_t length)
     return std::memcmp(a, b, sizeof(char16_t) * static_cast<size_t>(length)) == 0;
 }
 
-// Hash index over the static table, built on first use. Measured against a binary search of
-// the ordered table (about ten comparisons of names that share long prefixes), one hash and a
-// probe or two take a third of the time, and interning is hot while documents are parsed.
+// Hash index over the static table, made by the compiler. Measured against a binary search
+// of the ordered table (about ten comparisons of names that share long prefixes), one hash and
+// a probe or two take a third of the time, and interning is hot while documents are parsed.
+constexpr uint32_t staticIndexSize()
+{
+    uint32_t size = 16;
+    while (size < static_cast<uint32_t>(kStaticNameCount) * 2)
+        size *= 2;
+    return size;
+}
+
+struct StaticIndexTable {
+    int16_t slots[staticIndexSize()] = {};      // code, 0 for a free slot
+    uint32_t hashes[kStaticNameCount] = {};
+};
+static_assert(kStaticNameCount <= INT16_MAX, "static name codes fit the index's slots");
+
+consteval StaticIndexTable makeStaticIndex()
+{
+    StaticIndexTable t;
+    constexpr uint32_t mask = staticIndexSize() - 1;
+    for (int32_t code = 1; code < kStaticNameCount; ++code) {
+        const uint32_t hash = hashText(kStaticNames[code].text, kStaticNames[code].length);
+        t.hashes[code] = hash;
+        uint32_t i = hash & mask;
+        while (t.slots[i] != 0)
+            i = (i + 1) & mask;
+        t.slots[i] = static_cast<int16_t>(code);
+    }
+    return t;
+}
+
+constexpr StaticIndexTable kStaticIndex = makeStaticIndex();
+
 class StaticIndex {
 public:
     static const StaticIndex& instance()
     {
-        static const StaticIndex* index = new StaticIndex();
-        return *index;
+        static constexpr StaticIndex index;
+        return index;
     }
 
     int32_t find(const char16_t* text, int32_t length, uint32_t hash) const
     {
-        for (uint32_t i = hash & m_mask;; i = (i + 1) & m_mask) {
-            const int32_t code = m_slots[i];
+        constexpr uint32_t mask = staticIndexSize() - 1;
+        for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+            const int32_t code = kStaticIndex.slots[i];
             if (code == 0)
                 return 0;
             const KvStaticNameEntry& e = kStaticNames[code];
-            if (m_hashes[code] == hash && e.length == length && sameText(e.text, text, length))
+            if (kStaticIndex.hashes[code] == hash && e.length == length && sameText(e.text, text, length))
                 return code;
         }
     }
-
-private:
-    StaticIndex()
-    {
-        uint32_t size = 16;
-        while (size < static_cast<uint32_t>(kStaticNameCount) * 2)
-            size *= 2;
-        m_mask = size - 1;
-        m_slots.assign(size, 0);
-        m_hashes.assign(kStaticNameCount, 0);
-        for (int32_t code = 1; code < kStaticNameCount; ++code) {
-            const uint32_t hash = hashText(kStaticNames[code].text, kStaticNames[code].length);
-            m_hashes[code] = hash;
-            uint32_t i = hash & m_mask;
-            while (m_slots[i] != 0)
-                i = (i + 1) & m_mask;
-            m_slots[i] = code;
-        }
-    }
-
-    uint32_t m_mask = 0;
-    std::vector<int32_t> m_slots;
-    std::vector<uint32_t> m_hashes;
 };
 
 // Names met at run time. Readers never lock: entries live in chunks that are never moved or
