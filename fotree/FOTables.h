@@ -517,6 +517,10 @@ public:
     static void copyBorderToCellArea(FObject* fo, DroCommon::DRSide side, TableCellArea* area, int32_t index);
     // Writes the winning border of each side into the cell area's record (collapsing models).
     void resolveCollapsedBorders(TableCellArea* area);
+    // The after border width a cut at the fragment's end would give the cell area: its own,
+    // its row's and group's and the table's edge, each discarded by its conditionality where
+    // it goes on (cellGoesOn: the cell is cut inside, else the cut follows its row).
+    KvLength getAfterWidthAtCut(const TableCellArea* area, bool cellGoesOn);
 
     // ---- Character alignment (tables/CharacterAlignment.cpp) ----------------------------
     // Lines the first line of the cell area up with the aligned cells above in its column

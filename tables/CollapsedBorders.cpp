@@ -665,4 +665,29 @@ void FOTableCell::resolveCollapsedBorders(TableCellArea* area)
     table->mapCollapsedInsetOutset(area);
 }
 
+KvLength FOTableCell::getAfterWidthAtCut(const TableCellArea* area, bool cellGoesOn)
+{
+    TableArea* tableArea = area ? area->getTableArea() : nullptr;
+    FOTable* table = tableArea ? tableArea->getFOTable() : nullptr;
+    const auto* rowArea = area ? kvCast<TableRowArea>(area->getParentArea()) : nullptr;
+    if (!table || table->isSeparate() || !rowArea)
+        return KvLength(0.0f);
+    const DRSide after(DRSide::AFTER);
+    FObject* rowFO = kvCast<FOTableRow>(rowArea->getGeneratedBy()) ? rowArea->getGeneratedBy() : nullptr;
+    FObject* group = rowFO ? rowFO->getParentFO() : rowArea->getGeneratedBy();
+    FOTableColumn* columnFO = table->findColumn(m_columnNumber, std::max(m_columnsSpanned, 1));
+    if (!columnFO)
+        columnFO = table->findColumn(m_columnNumber, 1);
+    const bool precedence =
+        table->getPropertyValue(FPName(KN_border_collapse)).isName(KvName(KN_collapse_with_precedence));
+    SideResolution r{this, after, cellGoesOn, precedence};
+    if (getNumberRowsSpanned() <= 1)
+        r.against(rowFO, after, cellGoesOn);
+    if (isAtRowGroupEdge(this, after))
+        r.against(group, after, cellGoesOn);
+    r.against(columnFO, after, true);
+    r.against(table, after, true);
+    return r.winner ? readBorder(r.winner, r.side).width : KvLength(0.0f);
+}
+
 } // namespace DroEngine

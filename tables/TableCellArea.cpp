@@ -136,9 +136,13 @@ KvLength TableCellArea::getAfterEdgeAtBreak(bool discarded) const
         return readLengthConditional(cell ? cell->getPropertyValue(property) : getTrait(property), true);
     };
     float edge = 0.0f;
-    if (conditional(KN_border_after_width).discard == discarded) {
-        const KvLength w = m_cellBorders.width[1];
-        edge += orZero(isBorderSeparate() ? w : KvLength(w * 0.5f));
+    if (!isBorderSeparate()) {
+        // Collapsing: the cut gives the side the border its resolution there will find.
+        auto* own = kvCast<FOTableCell>(cell);
+        if (!discarded && own)
+            edge += orZero(KvLength(own->getAfterWidthAtCut(this, true) * 0.5f));
+    } else if (conditional(KN_border_after_width).discard == discarded) {
+        edge += orZero(m_cellBorders.width[1]);
     }
     if (conditional(KN_padding_after).discard == discarded)
         edge += orZero(m_cellBorders.padding[1]);

@@ -157,6 +157,27 @@ float resolveSide(TableRowArea* row, DRSide side)
     return growth;
 }
 
+// How much the last row grows when the fragment is cut after it (collapsing models): its
+// cells' after sides then meet the fragment's edge, whose border may be wider than the one
+// they met below.
+float growthAtCut(const TableArea* table, const TableRowArea* last)
+{
+    const FOTable* fo = table->getFOTable();
+    if (!last || !last->isBodyRow() || table->isBorderSeparate() || !fo || (fo->hasFooter() && !fo->isOmitFooterAtBreak()))
+        return 0.0f;
+    float growth = 0.0f;
+    for (Area* child = last->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
+        const TableCellArea* cell = kvCast<TableCellArea>(child);
+        auto* cellFO = cell ? kvCast<FOTableCell>(cell->getGeneratedBy()) : nullptr;
+        if (!cellFO || cell->getRowspan() > 1 || !cell->isLast())
+            continue;
+        const float now = orZero(cell->getCellBorders().width[1]) * 0.5f;
+        const float atCut = orZero(cellFO->getAfterWidthAtCut(cell, false)) * 0.5f;
+        growth = std::max(growth, atCut - now + overRow(last, cell));
+    }
+    return growth;
+}
+
 void growCell(TableCellArea* cell, const DRLengthRange& range)
 {
     cell->setBPDimRange(range);
@@ -482,8 +503,9 @@ Area* TableArea::scanForBreakRow(KvNode* breakAt, KvName& breakType, bool force,
         if (refit(row))
             return nullptr;
         const DRLengthRange& position = row->getRowPosition();
-        const float top = orZero(position.getLength());
         const int32_t k = getKeepStrengthBeforeRow(row, omitHeader, omitFooter);
+        // A cut before the row grows the one above it by the border the cut gives it.
+        const float top = orZero(position.getLength()) + growthAtCut(this, asRow(row->getPreviousSiblingArea()));
         if (orZero(position.getMinimum()) != 0.0f && top > avail) {
             // The row starts beyond the room: the best place found so far, else a break the
             // keeps only allow as a last resort.
