@@ -76,34 +76,44 @@ bool isAllSpace(const UnicodeString& s)
     return true;
 }
 
-// Sixteen bytes at a time where the processor has SSE2.
-bool isAscii(const char* s, size_t n) noexcept
-{
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16)
-        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) != 0)
-            return false;
-#endif
-    unsigned char high = 0;
-    for (; i < n; ++i)
-        high |= static_cast<unsigned char>(s[i]);
-    return (high & 0x80) == 0;
-}
-
-void widenAscii(const char* s, size_t n, UChar* out) noexcept
+// Widens UTF-8 that is all ASCII into out, one pass that tests and stores sixteen bytes at a
+// time where the processor has SSE2, else eight; false at the first byte above ASCII (out then
+// holds a part to throw away).
+bool widenIfAscii(const char* s, size_t n, UChar* out) noexcept
 {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            return false;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
     }
+    if (i + 8 <= n) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        i += 8;
+    }
+#else
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, sizeof w);
+        if ((w & 0x8080808080808080u) != 0)
+            return false;
+        for (size_t k = 0; k < 8; ++k)
+            out[i + k] = static_cast<UChar>(static_cast<unsigned char>(s[i + k]));
+    }
 #endif
-    for (; i < n; ++i)
+    unsigned char high = 0;
+    for (; i < n; ++i) {
+        high |= static_cast<unsigned char>(s[i]);
         out[i] = static_cast<UChar>(static_cast<unsigned char>(s[i]));
+    }
+    return (high & 0x80) == 0;
 }
 
 // Eight bytes a step; for short texts (attribute values).
@@ -131,23 +141,28 @@ uint64_t hashBytes(const char* s, size_t n) noexcept
 // character; any other text goes through ICU. expat hands over well-formed UTF-8 only.
 UnicodeString fromUtf8(const char* s, size_t n)
 {
-    const auto length = static_cast<int32_t>(std::min<size_t>(n, INT32_MAX));
-    if (!isAscii(s, n) || n > static_cast<size_t>(INT32_MAX))
-        return UnicodeString::fromUTF8(icu::StringPiece(s, length));
-    // Short texts, most attribute values among them, are widened on the stack.
+    if (n > static_cast<size_t>(INT32_MAX))
+        return UnicodeString::fromUTF8(icu::StringPiece(s, INT32_MAX));
+    const auto length = static_cast<int32_t>(n);
+    // Short texts, most attribute values among them, are widened on the stack and kept inside
+    // the string itself.
     constexpr size_t kShort = 24;
     if (n <= kShort) {
         UChar units[kShort];
-        widenAscii(s, n, units);
-        return UnicodeString(units, length);
-    }
-    UnicodeString text;
-    UChar* buf = text.getBuffer(length);
-    if (!buf)
+        if (widenIfAscii(s, n, units))
+            return UnicodeString(units, length);
         return UnicodeString::fromUTF8(icu::StringPiece(s, length));
-    widenAscii(s, n, buf);
-    text.releaseBuffer(length);
-    return text;
+    }
+    // Made at its capacity: asking an empty string for a buffer costs ICU a round of checks.
+    UnicodeString text(length, UChar32(0), 0);
+    UChar* buf = text.getBuffer(length);
+    if (buf && widenIfAscii(s, n, buf)) {
+        text.releaseBuffer(length);
+        return text;
+    }
+    if (buf)
+        text.releaseBuffer(0);
+    return UnicodeString::fromUTF8(icu::StringPiece(s, length));
 }
 
 UnicodeString fromUtf8(const char* s)
@@ -734,20 +749,19 @@ UnicodeString KvXmlParser::takeText()
     m_textBlocks.push_back(std::move(m_text));
     m_text = std::string();
     size_t n = 0;
-    bool ascii = true;
-    for (const std::string& block : m_textBlocks) {
+    for (const std::string& block : m_textBlocks)
         n += block.size();
-        ascii = ascii && isAscii(block.data(), block.size());
-    }
     UnicodeString text;
-    UChar* buf = ascii && n <= static_cast<size_t>(INT32_MAX) ? text.getBuffer(static_cast<int32_t>(n)) : nullptr;
-    if (buf) {
-        for (const std::string& block : m_textBlocks) {
-            widenAscii(block.data(), block.size(), buf);
-            buf += block.size();
-        }
-        text.releaseBuffer(static_cast<int32_t>(n));
-    } else {
+    UChar* const buf = n <= static_cast<size_t>(INT32_MAX) ? text.getBuffer(static_cast<int32_t>(n)) : nullptr;
+    bool ascii = buf != nullptr;
+    size_t at = 0;
+    for (size_t b = 0; ascii && b < m_textBlocks.size(); ++b) {
+        ascii = widenIfAscii(m_textBlocks[b].data(), m_textBlocks[b].size(), buf + at);
+        at += m_textBlocks[b].size();
+    }
+    if (buf)
+        text.releaseBuffer(ascii ? static_cast<int32_t>(n) : 0);
+    if (!ascii) {
         std::string whole;
         whole.reserve(n);
         for (const std::string& block : m_textBlocks)

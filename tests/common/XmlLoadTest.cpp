@@ -340,21 +340,55 @@ TEST(XmlLoadTest, ReadsEncodingsBeyondExpatsOwn)
     EXPECT_THROW(doc2->load(unknown), KvError);
 }
 
-// Text and attribute values come out as written, whether all ASCII (widened as it stands) or
-// with other characters anywhere, in short texts and past the first words of eight bytes.
+// Text and attribute values come out as ICU's own conversion gives them, whether all ASCII
+// (widened as it stands) or with another character at any place, for lengths on either side of
+// the steps of eight and sixteen bytes, the short texts kept inside the string among them.
 TEST(XmlLoadTest, TextsKeepEveryCharacterWhereverItFalls)
 {
-    for (const std::string ascii : {"0123456789abcdefghij", "0123456789abcdefghijklmnopqrstuvwxyz01234567"}) {
+    const std::string digits = "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
+    for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 20, 23, 24, 25, 31, 32, 33, 44, 47, 48, 49}) {
+        const std::string ascii = digits.substr(0, length);
         for (size_t at = 0; at <= ascii.size(); ++at) {
-            for (const char* other : {"", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"}) {
+            for (const char* other : {"", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\x7F"}) {
                 std::string text = ascii.substr(0, at) + other + ascii.substr(at);
                 SCOPED_TRACE(text);
                 std::istringstream in("<r a='" + text + "'>" + text + "</r>");
                 KvPtr<KvDocument> doc(new KvDocument);
                 doc->load(in);
                 doc->loadAll();
-                EXPECT_EQ(str(doc->getDocumentElement()->getInnerText()), text);
-                EXPECT_EQ(str(doc->getDocumentElement()->getAttribute(N("a")).getStringValue()), text);
+                const UnicodeString expected = UnicodeString::fromUTF8(text);
+                EXPECT_EQ(doc->getDocumentElement()->getInnerText(), expected);
+                EXPECT_EQ(doc->getDocumentElement()->getAttribute(N("a")).getStringValue(), expected);
+            }
+        }
+    }
+}
+
+// Bytes that are not UTF-8 (a lone continuation byte, a cut sequence, an overlong form, a
+// surrogate, a byte past the last plane) are an error at their own column in a text or an
+// attribute value, after an ASCII run of any length.
+TEST(XmlLoadTest, BytesThatAreNotUtf8AreAnErrorWhereTheyStand)
+{
+    const std::string digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (const char* bad : {"\x80", "\xC3", "\xE6\x97", "\xC0\x80", "\xED\xA0\x80", "\xF5\x80\x80\x80", "\xFF"}) {
+        for (size_t at : {0, 7, 8, 9, 15, 16, 17, 24, 25, 33}) {
+            const std::string before = digits.substr(0, at);
+            for (const auto& [xml, column] :
+                 {std::pair{"<r>" + before + bad + "z</r>", 4 + at}, std::pair{"<r a='" + before + bad + "z'/>", 7 + at}}) {
+                SCOPED_TRACE(xml);
+                std::istringstream in(xml);
+                KvPtr<KvDocument> doc(new KvDocument);
+                try {
+                    doc->load(in);
+                    doc->loadAll();
+                    ASSERT_TRUE(doc->getParser()->hasError());
+                    throw doc->getParser()->getError();
+                } catch (const KvError& e) {
+                    EXPECT_EQ(e.getCode(), KV_XML_ERROR_SYNTAX);
+                    EXPECT_EQ(e.getLineNumber(), 1);
+                    EXPECT_EQ(e.getColumnNumber(), static_cast<int>(column));
+                    EXPECT_EQ(str(e.getMessage()), "not well-formed (invalid token)");
+                }
             }
         }
     }
