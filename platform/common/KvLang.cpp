@@ -152,7 +152,7 @@ bool readCountry(std::u16string_view subtag, char out[4])
 
 } // namespace
 
-KvLang::KvLang() : m_locale(icu::Locale::getRoot()) {}
+KvLang::KvLang() : m_locale(std::shared_ptr<void>(), &icu::Locale::getRoot()) {}
 
 KvLang::KvLang(const char* tag) : KvLang()
 {
@@ -210,14 +210,14 @@ void KvLang::assign(const UnicodeString& tag, const UnicodeString* country)
                 break;
         }
     }
-    m_locale = icu::Locale(m_language, m_country[0] != '\0' ? m_country : nullptr);
+    m_locale = std::make_shared<const icu::Locale>(m_language, m_country[0] != '\0' ? m_country : nullptr);
 }
 
 const char* KvLang::getISO3Language() const
 {
     if (isEmpty())
         return "";
-    return m_locale.getISO3Language();
+    return m_locale->getISO3Language();
 }
 
 UnicodeString KvLang::toISO3String() const
@@ -225,7 +225,7 @@ UnicodeString KvLang::toISO3String() const
     UnicodeString s(getISO3Language(), -1, US_INV);
     if (m_country[0] == '\0')
         return s;
-    const char* country = m_locale.getISO3Country();
+    const char* country = m_locale->getISO3Country();
     s.append(u'-');
     s.append(UnicodeString(country[0] != '\0' ? country : m_country, -1, US_INV));
     return s;
@@ -245,7 +245,7 @@ KvScript KvLang::toScript() const
 {
     if (isEmpty())
         return KvScript();
-    icu::Locale likely(m_locale);
+    icu::Locale likely(*m_locale);
     UErrorCode status = U_ZERO_ERROR;
     likely.addLikelySubtags(status);
     if (U_FAILURE(status) || likely.getScript()[0] == '\0')

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <compare>
+#include <memory>
 
 #include <unicode/locid.h>
 
@@ -24,6 +25,9 @@ public:
     // here replaces one inside the tag.
     KvLang(const UnicodeString& tag, const UnicodeString& country);
     explicit KvLang(const icu::Locale& locale);
+    // Copies share the locale (no move: a moved-from language keeps its locale).
+    KvLang(const KvLang&) = default;
+    KvLang& operator=(const KvLang&) = default;
 
     bool isEmpty() const noexcept { return m_language[0] == '\0'; }
     // The two-letter code where ISO 639-1 has one, else the three-letter one; "" for none.
@@ -40,8 +44,8 @@ public:
     // zh Hans, zh-TW Hant, ko Kore, en Latn); the unknown script for no language.
     KvScript toScript() const;
 
-    const icu::Locale& getLocale() const noexcept { return m_locale; }
-    operator const icu::Locale&() const noexcept { return m_locale; }
+    const icu::Locale& getLocale() const noexcept { return *m_locale; }
+    operator const icu::Locale&() const noexcept { return *m_locale; }
 
     friend bool operator==(const KvLang& a, const KvLang& b) noexcept;
     // Ordered by language, then country, in code order; no language comes first.
@@ -52,5 +56,7 @@ private:
 
     char m_language[4] = {};
     char m_country[4] = {};
-    icu::Locale m_locale;
+    // Languages are copied far more often than made, and an icu::Locale copy is dear; no
+    // language points at ICU's root locale, owning nothing.
+    std::shared_ptr<const icu::Locale> m_locale;
 };

@@ -91,4 +91,25 @@ TEST(KvLangTest, UsualScript)
     EXPECT_FALSE(KvLang("en").toScript().isCJK());
 }
 
+// Copies share one locale: each keeps it whole after the others are gone, reassigned or
+// moved from.
+TEST(KvLangTest, CopiesKeepTheirLocale)
+{
+    KvLang copy;
+    KvLang moved;
+    {
+        KvLang de("de-AT");
+        copy = de;
+        moved = std::move(de);
+        EXPECT_STREQ(de.getLocale().getName(), "de_AT");
+        de = KvLang("fr");
+        EXPECT_STREQ(de.getLocale().getName(), "fr");
+    }
+    EXPECT_STREQ(copy.getLocale().getName(), "de_AT");
+    EXPECT_STREQ(moved.getLocale().getName(), "de_AT");
+    copy = KvLang();
+    EXPECT_STREQ(copy.getLocale().getName(), "");
+    EXPECT_STREQ(moved.getLocale().getISO3Language(), "deu");
+}
+
 } // namespace
