@@ -743,8 +743,9 @@ class TableArea : public AbsoluteReferenceArea {
     // one resolved again: rows grow by the change, overridden cut edges carry the cells' width.
     void resolveCollapsedBordersAtBreak(TableArea* previous);
     // One side of the cells covering a row at a cut resolved again; the row grows, or where
-    // its given height holds it, the fixed cells spanning it.
-    void resolveRowAtCut(TableRowArea* row, DRSide side);
+    // its given height holds it, the fixed cells spanning it. endingInRow leaves out cells
+    // that span below the row.
+    void resolveRowAtCut(TableRowArea* row, DRSide side, bool endingInRow = false);
     // The collapsed borders where header and footer rows meet the body resolved again; rows
     // grow by the change.
     void resolveJunctionBorders();

@@ -320,6 +320,26 @@ void FOTable::setCollapsedTablePadding(Area* tableArea)
 
 // ---- Rows --------------------------------------------------------------------------------------
 
+namespace {
+
+// The finished row whose cells' after sides meet a row just created: its cells were settled
+// at its end, before this row was read, and so met no row below. None in the separate model,
+// while trial formatting, across a footer (its junction is resolved when the rows are laid out
+// in full) or for a row cut into parts.
+TableRowArea* rowAboveToMeet(const FOTable* fo, const FContext* ctx, const TableRowArea* row)
+{
+    if (fo->isSeparate() || ctx->isReformatting())
+        return nullptr;
+    TableRowArea* above = row->getPreviousRowInDisplayOrder();
+    if (!above || !above->isFinished() || !above->isFirst() || !above->isLast() || above->isSplit() ||
+        above->getTableRowNumber() <= 0 || above->getTableRowNumber() >= row->getTableRowNumber())
+        return nullptr;
+    const bool sameGroupKind = above->getRowGroupType() == row->getRowGroupType();
+    return sameGroupKind || (above->isHeaderRow() && row->isBodyRow()) ? above : nullptr;
+}
+
+} // namespace
+
 Area* FOTable::createRowArea(FObject* fo)
 {
     FContext* ctx = getFContext();
@@ -361,6 +381,20 @@ Area* FOTable::createRowArea(FObject* fo)
     row->setRowGroupType(kind);
     row->setTraitAttribute(FPName(KN_row_group_type), KvValue(kind));
     row->setIdSuffix(ctx->tables.duplicatedIdSuffix);
+    if (TableRowArea* above = rowAboveToMeet(this, ctx, row)) {
+        const KvLength was = above->storedBPDimRange().getLength();
+        table->resolveRowAtCut(above, DRSide::AFTER, /*endingInRow=*/true);
+        const KvLength now = above->storedBPDimRange().getLength();
+        if (!was.isNaN() && !now.isNaN() && now != was) {
+            // This row stands below the row that grew.
+            if (above == previous) {
+                position += DRLengthRange(KvLength(now - was));
+            } else if (previous) {
+                table->layoutRowGroups(false, false);
+                position = previous->getRowPosition() + previous->storedBPDimRange() + separation;
+            }
+        }
+    }
     // With the footer omitted at breaks, a body row takes the footer's place and the footer
     // is laid out after it.
     if (hasFooter() && previous && previous->isFooterRow() && !footer && isOmitFooterAtBreak()) {

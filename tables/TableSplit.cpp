@@ -747,18 +747,23 @@ bool TableRowArea::isHeightFixed(float growth) const
     return std::fabs(own - given.getLength()) <= std::fabs(growth) + KvLength::kTolerance;
 }
 
-void TableArea::resolveRowAtCut(TableRowArea* row, DRSide side)
+void TableArea::resolveRowAtCut(TableRowArea* row, DRSide side, bool endingInRow)
 {
     // The cells that cover the row and start in their column: its own and those spanning
     // into it from above.
     std::vector<TableCellArea*> cells;
     const int32_t columns = getTableColumnCount();
-    for (int32_t column = 1; column <= columns && row->getTableRowNumber() > 0; ++column) {
-        TableCellArea* cell = getCellArea(row->getTableRowNumber(), column);
-        if (cell && cell->getTableColumnNumber() == column && kvCast<TableRowArea>(cell->getParentArea()))
+    const int32_t number = row->getTableRowNumber();
+    auto endsBelow = [&](const TableCellArea* cell) {
+        return endingInRow && cell->getTableRowNumber() + cell->getRowspan() - 1 > number;
+    };
+    for (int32_t column = 1; column <= columns && number > 0; ++column) {
+        TableCellArea* cell = getCellArea(number, column);
+        if (cell && cell->getTableColumnNumber() == column && kvCast<TableRowArea>(cell->getParentArea()) &&
+            !endsBelow(cell))
             cells.push_back(cell);
     }
-    if (cells.empty()) {
+    if (cells.empty() && !endingInRow) {
         for (Area* child = row->getFirstChildArea(); child; child = child->getNextSiblingArea()) {
             if (TableCellArea* cell = kvCast<TableCellArea>(child))
                 cells.push_back(cell);
@@ -774,7 +779,9 @@ void TableArea::resolveRowAtCut(TableRowArea* row, DRSide side)
         const float g = spanning ? overSpan(cell) : overRow(row, cell);
         largest = std::max(largest, g);
         // A row held at its given height leaves the growth to the cells that span it.
-        if (spanning && g != 0.0f && cell->hasNodeFlag(kBPDimensionGiven) && row->isHeightFixed(largest)) {
+        // Met by the row below, a cell only takes more room: its row was sized at its end.
+        if (spanning && g != 0.0f && !(endingInRow && g < 0.0f) && cell->hasNodeFlag(kBPDimensionGiven) &&
+            row->isHeightFixed(largest)) {
             DRLengthRange range = cell->getBPDimRange();
             range += DRLengthRange(KvLength(g));
             growCell(cell, range);
