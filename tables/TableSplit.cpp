@@ -123,7 +123,7 @@ float overSpan(const TableCellArea* cell)
     const TableRowArea* end = own;
     for (int32_t guard = 0; guard < kMaxTableRowsSpanned; ++guard) {
         const auto* next = kvCast<TableRowArea>(end->getNextSiblingArea());
-        if (!next || !next->isBodyRow() || next->getTableRowNumber() > lastRow)
+        if (!next || next->getRowGroupType() != own->getRowGroupType() || next->getTableRowNumber() > lastRow)
             break;
         end = next;
     }

@@ -647,6 +647,63 @@ TEST(TableSplit, AWiderBorderAtTheCutGrowsTheLastRowOrTheFixedCellsSpanningIt)
     }
 }
 
+// Each row of each fragment: its height and its cells' after widths, "|" between cells.
+std::string rowHeightsAndAfterWidths(const TableArea* table)
+{
+    std::string out;
+    for (Area* r = table->getFirstChildArea(); r; r = r->getNextSiblingArea()) {
+        const TableRowArea* row = kvCast<TableRowArea>(r);
+        if (!row)
+            continue;
+        out += (out.empty() ? "" : " / ") + std::to_string(row->storedBPDimRange().getLength()) + ":";
+        for (Area* c = r->getFirstChildArea(); c; c = c->getNextSiblingArea()) {
+            if (const TableCellArea* cell = kvCast<TableCellArea>(c))
+                out += " " + std::to_string(orZeroForTest(cell->getCellBorders().width[1]));
+        }
+    }
+    return out;
+}
+
+TEST(TableSplit, ARowMeetsTheWiderBorderOfTheRowBelowItInEveryLayout)
+{
+    // Every third row has a 4pt row border before it, the other rows' first cells 1pt or 3pt
+    // ones: the row above takes the wider border and grows by half of it. A fixed table is
+    // cut as its rows are laid out, an automatic one with bordered cells once finished; a
+    // table that fits is not cut at all. All must agree.
+    auto table = [](const char* layout, int rows) {
+        std::string body;
+        for (int i = 1; i <= rows; ++i) {
+            body += std::string("<fo:table-row") +
+                    (i % 3 == 0 ? " border-before-style='solid' border-before-width='4pt'" : "") +
+                    "><fo:table-cell border-before-style='solid' border-before-width='" + (i % 2 ? "3pt" : "1pt") +
+                    "'><fo:block>r" + std::to_string(i) + "</fo:block></fo:table-cell><fo:table-cell><fo:block>x"
+                    "</fo:block></fo:table-cell></fo:table-row>";
+        }
+        return document(std::string("<fo:table border-collapse='collapse' table-layout='") + layout +
+                        "' width='200pt'><fo:table-column column-width='100pt' number-columns-repeated='2'/>"
+                        "<fo:table-body>" + body + "</fo:table-body></fo:table>");
+    };
+    for (const int rows : {6, 40}) {
+        std::vector<std::string> got[2];
+        for (int k = 0; k < 2; ++k) {
+            TableDocument doc = loadDocument(table(k == 0 ? "fixed" : "auto", rows));
+            doc.format();
+            std::vector<TableArea*> tables;
+            collectTables(doc.formatter->getAreaTree()->getAreaRoot(), tables);
+            for (const TableArea* t : tables)
+                got[k].push_back(rowHeightsAndAfterWidths(t));
+        }
+        ASSERT_FALSE(got[0].empty());
+        EXPECT_EQ(got[0], got[1]) << rows << " rows";
+        EXPECT_EQ(rows == 6, got[0].size() == 1u) << rows << " rows";
+        // Row 1: 12pt, half its own 3pt and half of row 2's 1pt; row 2: half its 1pt and half
+        // of row 3's 4pt row border.
+        EXPECT_EQ(got[0][0].substr(0, got[0][0].find(" / ", got[0][0].find(" / ") + 3)),
+                  "14.000000: 1.000000 0.000000 / 14.500000: 4.000000 4.000000")
+            << rows << " rows";
+    }
+}
+
 } // namespace
 } // namespace DroEngine::test
 
