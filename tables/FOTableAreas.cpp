@@ -326,16 +326,33 @@ namespace {
 // at its end, before this row was read, and so met no row below. None in the separate model,
 // while trial formatting, across a footer (its junction is resolved when the rows are laid out
 // in full) or for a row cut into parts.
-TableRowArea* rowAboveToMeet(const FOTable* fo, const FContext* ctx, const TableRowArea* row)
+TableRowArea* rowAboveToMeet(FOTable* fo, const FContext* ctx, TableRowArea* row)
 {
     if (fo->isSeparate() || ctx->isReformatting())
         return nullptr;
     TableRowArea* above = row->getPreviousRowInDisplayOrder();
+    const int32_t number = row->getTableRowNumber();
     if (!above || !above->isFinished() || !above->isFirst() || !above->isLast() || above->isSplit() ||
-        above->getTableRowNumber() <= 0 || above->getTableRowNumber() >= row->getTableRowNumber())
+        above->getTableRowNumber() <= 0 || above->getTableRowNumber() >= number)
         return nullptr;
     const bool sameGroupKind = above->getRowGroupType() == row->getRowGroupType();
-    return sameGroupKind || (above->isHeaderRow() && row->isBodyRow()) ? above : nullptr;
+    if (!sameGroupKind && !(above->isHeaderRow() && row->isBodyRow()))
+        return nullptr;
+    // Only a border given on the new row, its group or its cells can beat what the row above
+    // already has: without one, nothing changes (most rows).
+    FObject* rowFO = kvCast<FOTableRow>(row->getGeneratedBy()) ? row->getGeneratedBy() : nullptr;
+    FObject* group = row->getRowGroupFO();
+    bool bordered = (rowFO && rowFO->hasNodeFlag(FOFlag::hasBorder)) ||
+                    (group && group != above->getRowGroupFO() && group->hasNodeFlag(FOFlag::hasBorder));
+    for (int32_t c = 1; !bordered && c <= fo->getColumnCount(); ++c) {
+        FOTableCell* cell = fo->getCell(number, c);
+        if (!cell || cell->getTableRowNumber() != number)
+            continue;
+        if (!cell->hasNodeFlag(FOFlag::propertiesResolved))
+            cell->resolveProperties(0);
+        bordered = cell->hasNodeFlag(FOFlag::hasBorder);
+    }
+    return bordered ? above : nullptr;
 }
 
 } // namespace
