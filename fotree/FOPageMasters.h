@@ -151,6 +151,12 @@ public:
     // Finishes the open page: every region once (static content and secondary flows formatted
     // into theirs), the flow-content flags, then the page itself.
     void finishPages();
+    // A page a table row was cut on while it was still open: its later cells go to it, so
+    // finishing it leaves it open until they are done (as a row's finished page is held).
+    // False when another page is held already.
+    bool holdOpenPage(Area* page);
+    // Lets go of it; true when it was finished meanwhile (the caller marks it finished then).
+    bool releaseOpenPage(const Area* page);
     // Formats a secondary flow into its region of the current page, in a walk of its own that
     // is saved in the flow when the flow asks for another page.
     void formatFlowOnPage(FlowFO* flow);
@@ -331,6 +337,8 @@ private:
     // before use.
     Area* m_strandedPage = nullptr;
     Area* m_strandedFlowArea = nullptr;
+    KvPtr<KvRCObject> m_openPageHeld;
+    bool m_openPageFinished = false;
     FObject* m_flowMap = nullptr;
     std::vector<KvName> m_fromPageMasterRegion;
     int32_t m_backgroundPageCount = 0;

@@ -299,6 +299,8 @@ private:
     KvPtr<KvRCObject> m_reentryTable;
     KvPtr<KvRCObject> m_heldPage;
     const FObject* m_heldRow = nullptr;
+    // The held page was still open (a column cut): its sequence keeps it open once finished.
+    bool m_heldOpen = false;
     float m_reentryRoom = 0.0f;
     bool m_rowsLeftToMake = false;
     bool m_resumingRowsLeft = false;

@@ -164,6 +164,30 @@ void FOPageSequence::finishPages()
         ctx->setCurrentArea(page);
         ctx->endArea();
     }
+    if (m_openPageHeld && page == static_cast<Area*>(m_openPageHeld.get()) && page->isFinished()) {
+        page->setFinished(false);
+        m_openPageFinished = true;
+    }
+}
+
+bool FOPageSequence::holdOpenPage(Area* page)
+{
+    // One at a time: a table nested in the row's later cells holds none of its own.
+    if (m_openPageHeld || !page || page->isFinished())
+        return false;
+    m_openPageHeld = KvPtr<KvRCObject>(page);
+    m_openPageFinished = false;
+    return true;
+}
+
+bool FOPageSequence::releaseOpenPage(const Area* page)
+{
+    if (!page || !m_openPageHeld || page != static_cast<Area*>(m_openPageHeld.get()))
+        return false;
+    const bool finished = m_openPageFinished;
+    m_openPageHeld = nullptr;
+    m_openPageFinished = false;
+    return finished;
 }
 
 // A page closed before later content of the sequence was laid out (pages made while a

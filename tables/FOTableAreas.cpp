@@ -257,9 +257,17 @@ void FOTable::endFormatting()
 void FOTable::holdPageOfRow(Area* row)
 {
     Area* page = row ? row->getContainingPage() : nullptr;
-    if (!page || m_heldPage || !page->isFinished())
+    if (!page || m_heldPage)
         return;
-    page->setFinished(false);
+    if (page->isFinished()) {
+        page->setFinished(false);
+    } else {
+        // Cut into the next column: the page is finished by a later cut, before these cells.
+        auto* sequence = kvCast<FOPageSequence>(page->getGeneratedBy());
+        if (!sequence || !sequence->holdOpenPage(page))
+            return;
+        m_heldOpen = true;
+    }
     m_heldPage = KvPtr<KvRCObject>(page);
     m_heldRow = row->getGeneratedBy();
 }
@@ -269,10 +277,14 @@ void FOTable::releaseHeldPage(const FObject* row)
     // Rows formatted meanwhile (a header repeated into the continuation) end before it.
     if (row && row != m_heldRow)
         return;
-    if (auto* page = static_cast<Area*>(m_heldPage.get()))
-        page->setFinished(true);
+    if (auto* page = static_cast<Area*>(m_heldPage.get())) {
+        auto* sequence = m_heldOpen ? kvCast<FOPageSequence>(page->getGeneratedBy()) : nullptr;
+        if (!m_heldOpen || (sequence && sequence->releaseOpenPage(page)))
+            page->setFinished(true);
+    }
     m_heldPage = nullptr;
     m_heldRow = nullptr;
+    m_heldOpen = false;
 }
 
 void FOTable::releaseSavedWalkAreas()
