@@ -550,18 +550,7 @@ bool FContext::isTableCutWhileLaidOut(const Area* area)
     // A table inside a cell, a container or another viewport is cut by what holds it.
     const auto* table = kvCast<TableArea>(const_cast<Area*>(area));
     const auto* fo = table ? table->getFOTable() : nullptr;
-    if (!fo || !fo->isCutWhileLaidOut() || table->isFinished())
-        return false;
-    const Area* viewport = table->getParentArea();
-    if (!viewport || viewport->getAreaName() != KN_TableViewportArea)
-        return false;
-    for (const Area* a = viewport->getParentArea(); a; a = a->getParentArea()) {
-        if (kvCast<NormalFlowReferenceArea>(const_cast<Area*>(a)))
-            return true;
-        if (a->getAreaName() != KN_BlockArea)
-            return false;
-    }
-    return false;
+    return fo && fo->isCutWhileLaidOut() && standsInFlow(table);
 }
 
 const Area* FContext::tableCutInsideRow(const Area* area, FObject* fo)
